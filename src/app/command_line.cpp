@@ -1,0 +1,57 @@
+#include "app/command_line.h"
+
+CommandLine ParseCommandLine(const QStringList& arguments) {
+    CommandLine cl;
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        auto value = [&](const QString& option) -> QString {
+            if (i + 1 >= arguments.size()) {
+                cl.error = option + " needs a value";
+                return {};
+            }
+            return arguments[++i];
+        };
+        if (a == "--program-dir") {
+            cl.programDirectory = value(a);
+        } else if (a.startsWith("--program-dir=")) {
+            cl.programDirectory = a.mid(14);
+        } else if (a == "--non-interactive") {
+            cl.nonInteractive = true;
+        } else if (a == "--record") {
+            const QString n = value(a);
+            bool ok = false;
+            cl.recordPoints = n.toInt(&ok);
+            if (cl.error.isEmpty() && (!ok || cl.recordPoints < 1))
+                cl.error = "--record needs a whole number of points of at least 1, not \"" + n + "\"";
+        } else if (a == "--export") {
+            cl.exportFile = value(a);
+        } else if (a == "--version") {
+            cl.showVersion = true;
+        } else if (a == "--help" || a == "-h") {
+            cl.showHelp = true;
+        } else {
+            cl.error = "unknown argument \"" + a + "\"";
+        }
+        if (!cl.error.isEmpty()) return cl;
+    }
+    if (cl.recordPoints > 0 && cl.exportFile.isEmpty()) cl.error = "--record needs --export FILE";
+    if (cl.recordPoints == 0 && !cl.exportFile.isEmpty()) cl.error = "--export needs --record N";
+    return cl;
+}
+
+QString CommandLineUsage() {
+    return QStringLiteral(
+        "Usage: vellograph [--program-dir DIR] [--non-interactive] [--record N --export FILE]\n"
+        "                  [--version] [--help]\n"
+        "\n"
+        "Vellograph records x-ray intensities of an electron microprobe.\n"
+        "\n"
+        "  --program-dir DIR   the program folder holding TARNIVEX.INI and the data files\n"
+        "                      (default: the folder of the executable)\n"
+        "  --non-interactive   no one at the screen: messages go to standard error and\n"
+        "                      questions take their default answer\n"
+        "  --record N          record N points on every ticked scaler, then exit\n"
+        "  --export FILE       with --record: the file the recorded points are written to\n"
+        "  --version           print the version and exit\n"
+        "  --help              print this help and exit\n");
+}

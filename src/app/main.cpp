@@ -1,0 +1,30 @@
+// vellograph: the x-ray intensity recording program.
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <cstdio>
+
+#include "app/command_line.h"
+#include "app/startup_wiring.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("vellograph");
+    QApplication::setApplicationVersion(VELLOGRAPH_VERSION);
+
+    const CommandLine cl = ParseCommandLine(QApplication::arguments());
+    if (!cl.error.isEmpty()) {
+        std::fprintf(stderr, "vellograph: %s\n\n%s", qPrintable(cl.error), qPrintable(CommandLineUsage()));
+        return 2;
+    }
+    if (cl.showHelp) {
+        std::printf("%s", qPrintable(CommandLineUsage()));
+        return 0;
+    }
+    if (cl.showVersion) {
+        std::printf("vellograph %s\n", VELLOGRAPH_VERSION);
+        return 0;
+    }
+    return RunProgram(cl);
+}

@@ -1,0 +1,5 @@
+#include "app/startup_wiring.h"
+
+#include <QApplication>
+
+int RunProgram(const CommandLine&) { return 0; }

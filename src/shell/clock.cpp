@@ -1,0 +1,57 @@
+#include "shell/clock.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QCursor>
+#include <QGuiApplication>
+
+namespace {
+bool manual = false;
+double manualNow = 0.0;
+double advancePerRead = 0.0;
+bool hourglass = false;
+}  // namespace
+
+double Clock::now() {
+    if (manual) {
+        const double t = manualNow;
+        manualNow += advancePerRead;
+        return t;
+    }
+    return static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+}
+
+void Clock::useSystem() {
+    manual = false;
+    advancePerRead = 0.0;
+}
+
+void Clock::useManual(double start) {
+    manual = true;
+    manualNow = start;
+    advancePerRead = 0.0;
+}
+
+void Clock::advance(double seconds) { manualNow += seconds; }
+void Clock::setAdvancePerRead(double seconds) { advancePerRead = seconds; }
+bool Clock::isManual() { return manual; }
+
+void YieldToEventLoop() {
+    if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void SetHourglassPointer() {
+    if (hourglass) return;
+    hourglass = true;
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void SetDefaultPointer() {
+    if (!hourglass) return;
+    hourglass = false;
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        QGuiApplication::restoreOverrideCursor();
+}
+
+bool HourglassPointerShown() { return hourglass; }

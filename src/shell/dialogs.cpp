@@ -1,0 +1,205 @@
+#include "shell/dialogs.h"
+#include "shell/shell_state.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <cstdio>
+
+namespace {
+
+const char* iconName(int buttons) {
+    switch (buttons & 0x70) {
+        case MsgBox::Critical: return "critical";
+        case MsgBox::Question: return "question";
+        case MsgBox::Exclamation: return "warning";
+        case MsgBox::Information: return "information";
+        default: return "message";
+    }
+}
+
+void writeToStandardError(const QString& title, const QString& kind, const QString& text) {
+    QString line = title + " [" + kind + "]: " + text;
+    line.replace("\r\n", "\n");
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+// "Text (*.X)|*.X|All Files (*.*)|*.*|" -> "Text (*.X);;All Files (*.*)"
+QString qtFilter(const QString& filter) {
+    const QStringList parts = filter.split('|', Qt::SkipEmptyParts);
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) out << parts[i] + " (" + parts[i + 1] + ")";
+    return out.join(";;");
+}
+
+// Old common-dialog flag: 1024 when the chosen name's extension differs from the default.
+int extensionFlag(const QString& fileName, const QString& defaultExtension) {
+    if (defaultExtension.isEmpty()) return 0;
+    return QFileInfo(fileName).suffix().compare(defaultExtension, Qt::CaseInsensitive) == 0 ? 0
+                                                                                            : 1024;
+}
+
+// Takes the next queued scripted answer, or `fallback` when none is queued.
+template <class T>
+T takeNext(std::deque<T>& queue, T fallback) {
+    if (queue.empty()) return fallback;
+    T answer = std::move(queue.front());
+    queue.pop_front();
+    return answer;
+}
+
+}  // namespace
+
+DialogService& DialogService::instance() {
+    static DialogService service;
+    return service;
+}
+
+int DialogService::defaultAnswer(int buttons) {
+    const int set = buttons & 0x7;
+    const int defaultButton = buttons & 0x300;
+    switch (set) {
+        case 1:  // OK/Cancel
+            return defaultButton == MsgBox::DefaultButton2 ? MsgBox::Cancel : MsgBox::Ok;
+        case MsgBox::YesNoCancel:
+            if (defaultButton == 512) return MsgBox::Cancel;
+            return defaultButton == MsgBox::DefaultButton2 ? MsgBox::No : MsgBox::Yes;
+        case MsgBox::YesNo:
+            return defaultButton == MsgBox::DefaultButton2 ? MsgBox::No : MsgBox::Yes;
+        default:
+            return MsgBox::Ok;
+    }
+}
+
+void DialogService::resetScripted() {
+    *this = DialogService{};
+    mode = DialogMode::Scripted;
+}
+
+int DialogService::messageBox(const QString& text, int buttons, const QString& title) {
+    int answer = defaultAnswer(buttons);
+    if (mode == DialogMode::Scripted) {
+        answer = takeNext(messageAnswers, answer);
+    } else if (mode == DialogMode::NonInteractive) {
+        writeToStandardError(title, iconName(buttons), text);
+    } else {
+        QMessageBox box(parentWindow);
+        box.setWindowTitle(title);
+        box.setText(text);
+        switch (buttons & 0x70) {
+            case MsgBox::Critical: box.setIcon(QMessageBox::Critical); break;
+            case MsgBox::Question: box.setIcon(QMessageBox::Question); break;
+            case MsgBox::Exclamation: box.setIcon(QMessageBox::Warning); break;
+            case MsgBox::Information: box.setIcon(QMessageBox::Information); break;
+            default: break;
+        }
+        const int set = buttons & 0x7;
+        QMessageBox::StandardButtons standard = QMessageBox::Ok;
+        if (set == 1) standard = QMessageBox::Ok | QMessageBox::Cancel;
+        if (set == MsgBox::YesNoCancel)
+            standard = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        if (set == MsgBox::YesNo) standard = QMessageBox::Yes | QMessageBox::No;
+        box.setStandardButtons(standard);
+        auto toQt = [](int a) {
+            switch (a) {
+                case MsgBox::Yes: return QMessageBox::Yes;
+                case MsgBox::No: return QMessageBox::No;
+                case MsgBox::Cancel: return QMessageBox::Cancel;
+                default: return QMessageBox::Ok;
+            }
+        };
+        box.setDefaultButton(toQt(answer));
+        if (set == MsgBox::YesNoCancel || set == 1) box.setEscapeButton(QMessageBox::Cancel);
+        switch (box.exec()) {
+            case QMessageBox::Yes: answer = MsgBox::Yes; break;
+            case QMessageBox::No: answer = MsgBox::No; break;
+            case QMessageBox::Cancel: answer = MsgBox::Cancel; break;
+            default: answer = MsgBox::Ok; break;
+        }
+    }
+    shownMessages.append({text, buttons, title, answer});
+    return answer;
+}
+
+std::optional<FileDialogResult> DialogService::fileDialog(const FileDialogRequest& request) {
+    shownFileDialogs.append(request);
+    QString chosen;
+    if (mode == DialogMode::Scripted) {
+        const std::optional<QString> answer = takeNext(fileAnswers, std::optional<QString>());
+        if (!answer) return std::nullopt;
+        chosen = *answer;
+        if (QFileInfo(chosen).isRelative())
+            chosen = QDir(request.initialDirectory).filePath(chosen);
+    } else if (mode == DialogMode::NonInteractive) {
+        return std::nullopt;
+    } else {
+        QFileDialog dialog(parentWindow, request.title, request.initialDirectory, qtFilter(request.filter));
+        dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        // the caller asks about overwriting itself (mode 1 deletes the file)
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, !(request.options & 2));
+        if (!request.fileName.isEmpty() && !request.fileName.contains('*'))
+            dialog.selectFile(request.fileName);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        chosen = dialog.selectedFiles().first();
+    }
+    return FileDialogResult{chosen, extensionFlag(chosen, request.defaultExtension)};
+}
+
+std::optional<FontChoice> DialogService::fontDialog(const FontChoice& preset) {
+    if (mode == DialogMode::Scripted) {
+        return takeNext(fontAnswers, std::optional<FontChoice>());
+    }
+    if (mode == DialogMode::NonInteractive) return std::nullopt;
+    QFont initial(preset.name, preset.size);
+    initial.setBold(preset.bold);
+    initial.setItalic(preset.italic);
+    initial.setUnderline(preset.underline);
+    initial.setStrikeOut(preset.strikethru);
+    bool ok = false;
+    const QFont font = QFontDialog::getFont(&ok, initial, parentWindow);
+    if (!ok) return std::nullopt;
+    return FontChoice{font.family(), font.pointSize(), font.bold(), font.italic(),
+                      font.underline(), font.strikeOut()};
+}
+
+bool DialogService::printerDialog(QPrinter& printer, const PrinterDialogRequest& request) {
+    shownPrinterDialogs.append(request);
+    if (mode == DialogMode::Scripted) {
+        return takeNext(printerAnswers, true);
+    }
+    if (mode == DialogMode::NonInteractive) return true;
+    QPrintDialog dialog(&printer, parentWindow);
+    QAbstractPrintDialog::PrintDialogOptions options = QAbstractPrintDialog::PrintShowPageSize;
+    if (request.options & 1) options |= QAbstractPrintDialog::PrintSelection;
+    if (!(request.options & 8)) options |= QAbstractPrintDialog::PrintPageRange;
+    if (!(request.options & 256)) options |= QAbstractPrintDialog::PrintToFile;
+    dialog.setOptions(options);
+    if (request.options & 1) dialog.setPrintRange(QAbstractPrintDialog::Selection);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+std::optional<QString> DialogService::passwordDialog(const QString& caption, const QString& prompt) {
+    shownPasswordPrompts.append(prompt);
+    if (mode == DialogMode::Scripted) {
+        return takeNext(passwordAnswers, std::optional<QString>());
+    }
+    if (mode == DialogMode::NonInteractive) return std::nullopt;
+    bool ok = false;
+    const QString text =
+        QInputDialog::getText(parentWindow, caption, prompt, QLineEdit::Password, QString(), &ok);
+    if (!ok) return std::nullopt;
+    return text;
+}
+
+int IOMsgBox(const QString& text, int buttons, const QString& title) {
+    return DialogService::instance().messageBox(text, buttons, title);
+}

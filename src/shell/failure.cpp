@@ -1,0 +1,15 @@
+#include "shell/failure.h"
+
+#include "shell/dialogs.h"
+
+void ReportRuntimeFailure(const QString& procedure, const QString& text) {
+    IOMsgBox(text, MsgBox::Critical, procedure);
+    Shell.ErrorFlag = true;
+}
+
+void ReportFailure(const QString& procedure, const QString& text) {
+    IOMsgBox(text, MsgBox::Exclamation, procedure);
+    Shell.ErrorFlag = true;
+}
+
+void ReportMessageText(const QString& procedure) { ReportFailure(procedure, Shell.MessageText); }

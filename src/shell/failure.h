@@ -1,0 +1,50 @@
+#pragma once
+// The failure convention in one place.
+//
+// A procedure clears ErrorFlag on entry, reports its own failure once with a
+// message box titled with its own name, sets ErrorFlag and returns; callers
+// test ErrorFlag after every call and return at once. RunProcedure wraps a
+// procedure body so that a run-time failure (an exception from a file, a
+// conversion or a library) becomes the critical message, and
+// ReportFailure is the exclamation message for failures a procedure detects.
+
+#include <QString>
+#include <stdexcept>
+#include <type_traits>
+
+#include "shell/shell_state.h"
+
+// A run-time failure whose text becomes the message (the old "Err.Description").
+class RuntimeFailure : public std::runtime_error {
+public:
+    explicit RuntimeFailure(const QString& text) : std::runtime_error(text.toStdString()) {}
+};
+
+// Shows `text` with the critical icon titled `procedure` and sets ErrorFlag.
+void ReportRuntimeFailure(const QString& procedure, const QString& text);
+
+// Shows `text` with the exclamation icon titled `procedure` and sets ErrorFlag.
+void ReportFailure(const QString& procedure, const QString& text);
+
+// Same, with the text built in Shell.MessageText.
+void ReportMessageText(const QString& procedure);
+
+// Runs `body` as the procedure `procedure`: ErrorFlag is cleared first; an
+// exception escaping the body is reported as a run-time failure and the
+// procedure's return value is then the value-initialised result (0, false,
+// an empty text).
+template <class Body>
+auto RunProcedure(const char* procedure, Body&& body) -> std::invoke_result_t<Body> {
+    using Result = std::invoke_result_t<Body>;
+    Shell.ErrorFlag = false;
+    try {
+        if constexpr (std::is_void_v<Result>) {
+            body();
+        } else {
+            return body();
+        }
+    } catch (const std::exception& e) {
+        ReportRuntimeFailure(QString::fromLocal8Bit(procedure), QString::fromStdString(e.what()));
+    }
+    if constexpr (!std::is_void_v<Result>) return Result{};
+}
