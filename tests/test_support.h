@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "shell/dialogs.h"
+#include "shell/shell_state.h"
 
 // Resets the shell flags, the settings and the dialogs service (scripted, empty).
 void ResetProgramState();

@@ -2,14 +2,21 @@
 #include "shell/shell_state.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
-#include <QInputDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -188,16 +195,75 @@ bool DialogService::printerDialog(QPrinter& printer, const PrinterDialogRequest&
 }
 
 std::optional<QString> DialogService::passwordDialog(const QString& caption, const QString& prompt) {
-    shownPasswordPrompts.append(prompt);
+    PasswordDialogRequest request;
+    request.caption = caption;
+    request.prompt = prompt;
+    return passwordDialog(request);
+}
+
+std::optional<QString> DialogService::passwordDialog(const PasswordDialogRequest& request) {
+    shownPasswordPrompts.append(request.prompt);
+    shownPasswordDialogs.append(request);
     if (mode == DialogMode::Scripted) {
         return takeNext(passwordAnswers, std::optional<QString>());
     }
-    if (mode == DialogMode::NonInteractive) return std::nullopt;
-    bool ok = false;
-    const QString text =
-        QInputDialog::getText(parentWindow, caption, prompt, QLineEdit::Password, QString(), &ok);
-    if (!ok) return std::nullopt;
-    return text;
+    if (mode == DialogMode::NonInteractive) {
+        // the typed text is never written anywhere; only that nobody could type it
+        writeToStandardError(request.caption, "password",
+                             "nobody can enter a password with --non-interactive: cancelled");
+        return std::nullopt;
+    }
+
+    QDialog dialog(parentWindow);
+    dialog.setObjectName(request.windowName);
+    dialog.setWindowTitle(request.caption);
+    dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    dialog.setProperty("helpContextId", request.helpContextId);
+
+    auto* label = new QLabel(request.prompt, &dialog);
+    label->setObjectName("Label1");
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    auto* entry = new QLineEdit(&dialog);
+    entry->setObjectName("TextPassword");
+    entry->setEchoMode(QLineEdit::Password);
+    entry->setStyleSheet("lineedit-password-character: 42");  // "*"
+    auto* ok = new QPushButton("OK", &dialog);
+    ok->setObjectName("Command1");
+    ok->setDefault(true);
+    auto* cancel = new QPushButton("Cancel", &dialog);
+    cancel->setObjectName("Command2");
+    QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(label);
+    layout->addWidget(entry);
+    layout->addLayout(buttons);
+
+    // the design size in twips (1440 a logical inch), grown where the prompt needs more
+    const double pixelsPerTwip = dialog.logicalDpiX() / 1440.0;
+    const int width = std::max(static_cast<int>(request.widthTwips * pixelsPerTwip),
+                               layout->totalMinimumSize().width());
+    const int height = std::max(static_cast<int>(request.heightTwips * pixelsPerTwip),
+                                layout->totalHeightForWidth(width));
+    dialog.setFixedSize(width, height);
+    const QScreen* screen = parentWindow ? parentWindow->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        QRect frame(QPoint(0, 0), dialog.size());
+        frame.moveCenter(screen->availableGeometry().center());
+        dialog.move(frame.topLeft());
+    }
+    entry->setFocus();
+
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return entry->text();
 }
 
 int IOMsgBox(const QString& text, int buttons, const QString& title) {

@@ -49,6 +49,18 @@ struct FontChoice {
     bool strikethru = false;
 };
 
+// A password window: a caption, a centred prompt, an entry that shows "*"
+// for every character typed, and OK / Cancel. The window's objectName is
+// `windowName`; `helpContextId` is kept on it as the property "helpContextId".
+struct PasswordDialogRequest {
+    QString windowName;
+    QString caption;
+    QString prompt;
+    int helpContextId = 1;
+    int widthTwips = 0;  // design size: the initial size, grown to fit the prompt
+    int heightTwips = 0;
+};
+
 struct PrinterDialogRequest {
     int options = 0;  // 1 selection, 8 no page numbers, 64 set-up, 256 no print-to-file
     bool setupOnly = false;
@@ -69,6 +81,7 @@ public:
     bool printerDialog(QPrinter& printer, const PrinterDialogRequest& request);
     // a masked single-line entry; nullopt on cancel
     std::optional<QString> passwordDialog(const QString& caption, const QString& prompt);
+    std::optional<QString> passwordDialog(const PasswordDialogRequest& request);
 
     // --- scripted mode: queued answers and the record of what was shown ---
     std::deque<int> messageAnswers;                  // empty: the default button
@@ -80,6 +93,7 @@ public:
     QList<FileDialogRequest> shownFileDialogs;
     QList<PrinterDialogRequest> shownPrinterDialogs;
     QList<QString> shownPasswordPrompts;
+    QList<PasswordDialogRequest> shownPasswordDialogs;
 
     // Resets to scripted mode with empty queues and record (for tests).
     void resetScripted();

@@ -1,5 +1,8 @@
 #include "shell/failure.h"
 
+#include <QCoreApplication>
+#include <cstdlib>
+
 #include "shell/dialogs.h"
 
 void ReportRuntimeFailure(const QString& procedure, const QString& text) {
@@ -13,3 +16,8 @@ void ReportFailure(const QString& procedure, const QString& text) {
 }
 
 void ReportMessageText(const QString& procedure) { ReportFailure(procedure, Shell.MessageText); }
+
+void ReportFatalHandlerFailure(const QString& handler, const QString& text) {
+    IOMsgBox("Fatal error in " + handler + ": " + text, MsgBox::Critical, handler);
+    std::exit(1);
+}

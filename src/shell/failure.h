@@ -48,3 +48,19 @@ auto RunProcedure(const char* procedure, Body&& body) -> std::invoke_result_t<Bo
     }
     if constexpr (!std::is_void_v<Result>) return Result{};
 }
+
+// Window event handlers do not touch ErrorFlag and run a failing statement
+// past while DebugMode is off; in debug mode a failure is fatal: its text is
+// shown and the program ends.
+void ReportFatalHandlerFailure(const QString& handler, const QString& text);
+
+template <class Body>
+void RunEventHandler(const char* handler, Body&& body) {
+    try {
+        body();
+    } catch (const std::exception& e) {
+        if (Shell.DebugMode)
+            ReportFatalHandlerFailure(QString::fromLocal8Bit(handler),
+                                      QString::fromStdString(e.what()));
+    }
+}

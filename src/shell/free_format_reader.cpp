@@ -1,0 +1,230 @@
+#include "shell/free_format_reader.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "shell/failure.h"
+#include "shell/number_format.h"
+
+namespace {
+
+constexpr char kEndOfData = 0x1A;     // Ctrl-Z
+constexpr int kShownItemLength = 40;  // longer items are cut in failure texts
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
+bool EndsNumber(char c) { return c == ' ' || c == '\t' || c == ',' || c == '\n' || c == '\r'; }
+
+}  // namespace
+
+FreeFormatReader FreeFormatReader::fromFile(const QString& path) {
+    QFile file(path);
+    if (!QFileInfo(path).isFile()) throw RuntimeFailure("File not found (" + path + ")");
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw RuntimeFailure("Path/File access error (" + path + ")");
+    }
+    return FreeFormatReader(file.readAll(), path);
+}
+
+FreeFormatReader::FreeFormatReader(QByteArray bytes, QString sourceName)
+    : bytes_(std::move(bytes)), sourceName_(std::move(sourceName)) {
+    const void* stop = std::memchr(bytes_.constData(), kEndOfData, bytes_.size());
+    size_ = stop ? static_cast<std::size_t>(static_cast<const char*>(stop) - bytes_.constData())
+                 : static_cast<std::size_t>(bytes_.size());
+    if (sourceName_.isEmpty()) sourceName_ = QStringLiteral("the data");
+}
+
+bool FreeFormatReader::skipToItem() {
+    const char* const data = bytes_.constData();
+    std::size_t p = pos_;
+    while (p < size_) {
+        const char c = data[p];
+        if (IsBlank(c)) {
+            ++p;
+        } else if (c == '\n') {
+            ++p;
+            ++line_;
+        } else if (c == '\r') {
+            ++p;
+            ++line_;
+            if (p < size_ && data[p] == '\n') ++p;
+        } else {
+            break;
+        }
+    }
+    pos_ = p;
+    return p < size_;
+}
+
+void FreeFormatReader::consumeLineEnd() {
+    const char* const data = bytes_.constData();
+    if (data[pos_] == '\r' && pos_ + 1 < size_ && data[pos_ + 1] == '\n') ++pos_;
+    ++pos_;
+    ++line_;
+    lineEnded_ = true;
+}
+
+void FreeFormatReader::consumeSeparator() {
+    const char* const data = bytes_.constData();
+    while (pos_ < size_ && IsBlank(data[pos_])) ++pos_;
+    lineEnded_ = false;
+    if (pos_ >= size_) {
+        lineEnded_ = true;
+        return;
+    }
+    if (data[pos_] == ',') {
+        ++pos_;
+    } else if (IsLineEnd(data[pos_])) {
+        consumeLineEnd();
+    }
+}
+
+double FreeFormatReader::readNumberItem(const char* wanted) {
+    if (!skipToItem()) failPastEnd();
+    itemLine_ = line_;
+    const char* const data = bytes_.constData();
+    if (data[pos_] == ',') {
+        ++pos_;
+        lineEnded_ = false;
+        return 0.0;
+    }
+    if (data[pos_] == '"') {
+        // a quoted item where a number belongs: show it up to its closing quote
+        std::size_t end = pos_ + 1;
+        while (end < size_ && data[end] != '"' && !IsLineEnd(data[end])) ++end;
+        if (end < size_ && data[end] == '"') ++end;
+        failItem("Type mismatch",
+                 itemForMessage(view(pos_, end)) + " where " + wanted + " belongs");
+    }
+    const std::size_t start = pos_;
+    std::size_t end = start;
+    while (end < size_ && !EndsNumber(data[end])) ++end;
+    const std::string_view item = view(start, end);
+    if (NumberPrefixLength(item) != item.size()) {
+        failItem("Type mismatch", itemForMessage(item) + " where " + wanted + " belongs");
+    }
+    double value = 0;
+    try {
+        value = NumberFromText(item);
+    } catch (const RuntimeFailure&) {
+        failItem("Overflow", itemForMessage(item) + " is too large");
+    }
+    pos_ = end;
+    consumeSeparator();
+    return value;
+}
+
+int16_t FreeFormatReader::readInt16() {
+    const double value = readNumberItem("a 16-bit integer");
+    const double rounded = RoundHalfToEven(value);
+    if (!(rounded >= -32768.0 && rounded <= 32767.0)) {
+        failItem("Overflow", NumberText(value).trimmed() + " does not fit a 16-bit integer");
+    }
+    return static_cast<int16_t>(rounded);
+}
+
+int32_t FreeFormatReader::readInt32() {
+    const double value = readNumberItem("a 32-bit integer");
+    const double rounded = RoundHalfToEven(value);
+    if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) {
+        failItem("Overflow", NumberText(value).trimmed() + " does not fit a 32-bit integer");
+    }
+    return static_cast<int32_t>(rounded);
+}
+
+float FreeFormatReader::readFloat() {
+    const double value = readNumberItem("a number");
+    if (std::fabs(value) > 3.4028234663852886e38) {
+        failItem("Overflow", NumberText(value).trimmed() + " does not fit a 32-bit float");
+    }
+    return static_cast<float>(value);
+}
+
+double FreeFormatReader::readDouble() { return readNumberItem("a number"); }
+
+QString FreeFormatReader::readText() {
+    if (!skipToItem()) failPastEnd();
+    itemLine_ = line_;
+    const char* const data = bytes_.constData();
+    if (data[pos_] == ',') {
+        ++pos_;
+        lineEnded_ = false;
+        return QString();
+    }
+    if (data[pos_] == '"') {
+        const std::size_t start = pos_ + 1;
+        std::size_t end = start;
+        while (end < size_ && data[end] != '"' && !IsLineEnd(data[end])) ++end;
+        if (end >= size_ || data[end] != '"') {
+            failItem("Unclosed quote", itemForMessage(view(pos_, end)) + " has no closing quote");
+        }
+        pos_ = end + 1;
+        consumeSeparator();
+        return QString::fromLatin1(data + start, static_cast<qsizetype>(end - start));
+    }
+    const std::size_t start = pos_;
+    std::size_t end = start;
+    while (end < size_ && data[end] != ',' && !IsLineEnd(data[end])) ++end;
+    pos_ = end;
+    while (end > start && IsBlank(data[end - 1])) --end;
+    consumeSeparator();
+    return QString::fromLatin1(data + start, static_cast<qsizetype>(end - start));
+}
+
+void FreeFormatReader::skipRestOfLine() {
+    if (lineEnded_) return;
+    const char* const data = bytes_.constData();
+    while (pos_ < size_ && !IsLineEnd(data[pos_])) ++pos_;
+    if (pos_ < size_) {
+        consumeLineEnd();
+    } else {
+        lineEnded_ = true;
+    }
+}
+
+QString FreeFormatReader::readLine() {
+    if (pos_ >= size_) failPastEnd();
+    itemLine_ = line_;
+    const char* const data = bytes_.constData();
+    const std::size_t start = pos_;
+    while (pos_ < size_ && !IsLineEnd(data[pos_])) ++pos_;
+    const QString line = QString::fromLatin1(data + start, static_cast<qsizetype>(pos_ - start));
+    if (pos_ < size_) {
+        consumeLineEnd();
+    } else {
+        lineEnded_ = true;
+    }
+    return line;
+}
+
+bool FreeFormatReader::atEnd() { return !skipToItem(); }
+
+void FreeFormatReader::failPastEnd() const {
+    const QString where = itemLine_ == 0
+                              ? sourceName_ + " holds no items"
+                              : "no item after line " + QString::number(itemLine_) + " of " +
+                                    sourceName_;
+    throw RuntimeFailure("Input past end of file (" + where + ")");
+}
+
+void FreeFormatReader::failItem(const char* failure, const QString& detail) const {
+    throw RuntimeFailure(QString::fromLatin1(failure) + " (" + detail + ", line " +
+                         QString::number(itemLine_) + " of " + sourceName_ + ")");
+}
+
+QString FreeFormatReader::itemForMessage(std::string_view item) const {
+    QString shown;
+    const std::size_t length = std::min<std::size_t>(item.size(), kShownItemLength);
+    shown.reserve(static_cast<qsizetype>(length) + 5);
+    for (std::size_t i = 0; i < length; ++i) {
+        const auto c = static_cast<unsigned char>(item[i]);
+        // control bytes of a damaged file would garble the message
+        shown += (c < 0x20 || (c >= 0x7F && c < 0xA0)) ? QChar('?') : QChar(c);
+    }
+    if (item.size() > length) shown += "...";
+    if (!shown.startsWith('"')) shown = '"' + shown + '"';
+    return shown;
+}

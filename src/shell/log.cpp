@@ -1,0 +1,208 @@
+#include "shell/log.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include "config/settings.h"
+#include "shell/clock.h"
+#include "shell/dialogs.h"
+#include "shell/failure.h"
+#include "shell/number_format.h"
+#include "shell/output_services.h"
+
+namespace {
+
+QPlainTextEdit* logWindow = nullptr;
+QAction* diskLogItem = nullptr;
+QFile diskLog;
+
+// The pending text passes 500 characters: flush at once instead of waiting for the timer.
+constexpr int kFlushThreshold = 500;
+// One cut of this many characters per flush keeps the window near its buffer size.
+constexpr int kTrimBlock = 4000;
+
+void setDiskLogCheck(bool on) {
+    if (diskLogItem) diskLogItem->setChecked(on);
+}
+
+QTextCharFormat logFontFormat() {
+    QTextCharFormat format;
+    format.setFontFamilies({Log.LogWindowFontName});
+    format.setFontPointSize(Log.LogWindowFontSize);
+    format.setFontWeight(Log.LogWindowFontBold ? QFont::Bold : QFont::Normal);
+    format.setFontItalic(Log.LogWindowFontItalic);
+    format.setFontUnderline(Log.LogWindowFontUnderline);
+    format.setFontStrikeOut(Log.LogWindowFontStrikethru);
+    return format;
+}
+
+void writeDiskLog(const QByteArray& bytes) {
+    if (diskLog.write(bytes) != bytes.size()) throw RuntimeFailure(diskLog.errorString());
+    // a crash or power loss must not take the last lines with it
+    if (!diskLog.flush()) throw RuntimeFailure(diskLog.errorString());
+}
+
+}  // namespace
+
+void AttachLogWindow(QPlainTextEdit* window) { logWindow = window; }
+void AttachDiskLogMenuItem(QAction* item) { diskLogItem = item; }
+QPlainTextEdit* LogWindow() { return logWindow; }
+
+void IOWriteLog(const QString& text) {
+    RunProcedure("IOWriteLog", [&] {
+        Log.PendingLogText += text;
+        Log.PendingLogText += QStringLiteral("\r\n");
+        if (Log.PendingLogText.size() > kFlushThreshold) IODumpLog();
+    });
+}
+
+void IODumpLog() {
+    RunProcedure("IODumpLog", [&] {
+        if (Log.PendingLogText.isEmpty()) return;
+        if (logWindow) {
+            QTextDocument* document = logWindow->document();
+            // characterCount() counts the closing paragraph separator too
+            if (document->characterCount() - 1 > Log.LogWindowBufferSize) {
+                QTextCursor cut(document);
+                cut.setPosition(0);
+                cut.setPosition(std::min(kTrimBlock, document->characterCount() - 1),
+                                QTextCursor::KeepAnchor);
+                cut.removeSelectedText();
+            }
+            IODumpLogFont();
+            if (Shell.ErrorFlag) return;  // the text stays pending for the next flush
+            QString shown = Log.PendingLogText;
+            shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            QTextCursor end = logWindow->textCursor();
+            end.insertText(shown, logFontFormat());
+            IODumpLogFont();
+            if (Shell.ErrorFlag) return;
+        }
+        if (Log.SaveToDiskLog && diskLog.isOpen()) writeDiskLog(Log.PendingLogText.toUtf8());
+        Log.PendingLogText.clear();
+    });
+    if (Shell.ErrorFlag) SetDefaultPointer();
+}
+
+void IODumpLogFont() {
+    RunProcedure("IODumpLogFont", [&] {
+        if (!logWindow) return;
+        QTextCursor cursor = logWindow->textCursor();
+        cursor.movePosition(QTextCursor::End);
+        logWindow->setTextCursor(cursor);
+        logWindow->setCurrentCharFormat(logFontFormat());
+    });
+}
+
+bool OpenDiskLogFile(const QString& path, bool append) {
+    if (diskLog.isOpen()) diskLog.close();
+    diskLog.setFileName(path);
+    return diskLog.open(append ? (QIODevice::WriteOnly | QIODevice::Append)
+                               : (QIODevice::WriteOnly | QIODevice::Truncate));
+}
+
+bool DiskLogIsOpen() { return diskLog.isOpen(); }
+
+void IOOpenOUTFile() {
+    RunProcedure("IOOpenOUTFile", [&] {
+        QString name = Log.DiskLogFileName;
+        IOGetFileName(0, "OUT", name);
+        if (Shell.ErrorFlag) return;
+        bool append = true;
+        if (QFileInfo::exists(name)) {
+            const int answer = IOMsgBox("Output File: \r\n" + name +
+                                            "\r\n already exists, are you sure you want to "
+                                            "overwrite it (click No to append)?",
+                                        MsgBox::Question + MsgBox::YesNoCancel +
+                                            MsgBox::DefaultButton2,
+                                        "IOOpenOUTFile");
+            if (answer == MsgBox::Cancel) {
+                Shell.ErrorFlag = true;
+                return;
+            }
+            if (diskLog.isOpen()) diskLog.close();
+            if (answer == MsgBox::Yes) {
+                append = false;
+                QFile::remove(name);
+            }
+        }
+        if (!OpenDiskLogFile(name, append)) throw RuntimeFailure(diskLog.errorString());
+        Log.DiskLogFileName = name;
+        Log.SaveToDiskLog = true;
+        setDiskLogCheck(true);
+    });
+}
+
+void IOCloseOUTFile() {
+    RunProcedure("IOCloseOUTFile", [&] {
+        if (diskLog.isOpen()) diskLog.close();
+        Log.SaveToDiskLog = false;
+        setDiskLogCheck(false);
+    });
+}
+
+qint64 IOViewLog() {
+    return RunProcedure("IOViewLog", [&]() -> qint64 {
+        if (Log.DiskLogFileName.isEmpty()) {
+            ReportFailure("IOViewLog", "There is no current disk log file");
+            return 0;
+        }
+        const QString copy = QDir(Settings.UserDataDirectory).filePath("temp.out");
+        QString problem;
+        const bool wasOpen = diskLog.isOpen();
+        if (wasOpen) diskLog.close();
+        QFile::remove(copy);
+        if (!QFile::copy(Log.DiskLogFileName, copy))
+            problem = "Could not copy " + Log.DiskLogFileName + " to " + copy;
+        if (wasOpen) OpenDiskLogFile(diskLog.fileName(), true);
+
+        qint64 pid = 0;
+        if (problem.isEmpty()) {
+            // the viewer and the file are separate arguments: no shell sees the path
+            QStringList viewer = QProcess::splitCommand(Settings.FileViewer);
+            if (viewer.isEmpty() || !QProcess::startDetached(viewer.takeFirst(), viewer << copy,
+                                                             QString(), &pid))
+                problem = "Could not start the file viewer";
+        }
+        if (!problem.isEmpty()) {
+            ReportRuntimeFailure("IOViewLog", problem +
+                                                  "\r\nMake sure that the file viewer executable " +
+                                                  Settings.FileViewer + ", is correctly specified.");
+            return 0;
+        }
+        return pid;
+    });
+}
+
+void IOSendLog(int keyCode) {
+    RunProcedure("IOSendLog", [&] {
+        if (!Log.SaveToDiskLog || !diskLog.isOpen()) return;
+        QByteArray bytes = QString(QChar(keyCode)).toUtf8();
+        if (keyCode == 13) bytes += '\n';
+        writeDiskLog(bytes);
+    });
+}
+
+void LogInitStartupState() {
+    if (Shell.DebugMode) {
+        Log.SaveToDiskLog = true;
+        setDiskLogCheck(true);
+        OpenDiskLogFile(Settings.ApplicationDirectory + Settings.ExecutableName + ".OUT", false);
+    } else {
+        setDiskLogCheck(false);
+    }
+    Log.DiskLogFileName.clear();
+
+    if (Shell.DebugMode) IOWriteLog("");
+    IOWriteLog("Welcome to " + Settings.ExecutableName +
+               " (Quorra for Windows 95/98/NT (32 bit) v. " + NumberText(5.41f) + ")");
+    IOWriteLog("");
+    IOWriteLog("Press the F1 key in any window for context sensitive help");
+    IOWriteLog("");
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The program's log: lines collect in a pending buffer and move into the log
+// window in batches (one window update per log-timer tick or per 500 pending
+// characters), optionally copied to a disk log file.
+
+#include <QString>
+#include <cstdint>
+
+class QPlainTextEdit;
+class QAction;
+
+struct LogState {
+    QString PendingLogText;  // every line ends with CR LF
+    int32_t LogWindowBufferSize = 512000;
+    QString LogWindowFontName = "Courier New";
+    int16_t LogWindowFontSize = 10;
+    bool LogWindowFontBold = true;
+    bool LogWindowFontItalic = false;
+    bool LogWindowFontUnderline = false;
+    bool LogWindowFontStrikethru = false;
+    bool SaveToDiskLog = false;
+    QString DiskLogFileName;
+};
+
+inline LogState Log;
+
+// The window the log flushes into and the menu item that shows whether the
+// disk log is on (both owned by the main window; either may be null).
+void AttachLogWindow(QPlainTextEdit* window);
+void AttachDiskLogMenuItem(QAction* item);
+QPlainTextEdit* LogWindow();
+
+void IOWriteLog(const QString& text);
+void IODumpLog();
+void IODumpLogFont();
+void IOOpenOUTFile();
+void IOCloseOUTFile();
+// Returns the viewer's process id, 0 on failure.
+qint64 IOViewLog();
+void IOSendLog(int keyCode);
+
+// Opens `path` as the disk log, from empty or for appending (no dialog).
+bool OpenDiskLogFile(const QString& path, bool append);
+bool DiskLogIsOpen();
+
+// The log's part of the start-up: menu check marks, the debug-mode disk log
+// named after the executable, and the welcome lines.
+void LogInitStartupState();

@@ -1,0 +1,37 @@
+#pragma once
+// The automation status window: shows the progress of a running move or strip
+// chart and lets the user pause, continue or cancel it.
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+class FormSTATUSAUTO : public QDialog {
+    Q_OBJECT
+public:
+    explicit FormSTATUSAUTO(QWidget* parent = nullptr);
+
+    QLabel* Label1 = nullptr;
+    QPushButton* Command1 = nullptr;  // Cancel
+    QPushButton* Command2 = nullptr;  // Pause / Continue
+
+    // Window activation: clears CancelRequested, shows Pause or Continue.
+    void FormActivate();
+    // The user closes the window: during a move or a chart, ask first.
+    // Returns whether the window may close.
+    bool QueryUnload();
+
+protected:
+    bool event(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void reject() override;
+
+public:
+    void Command1Click();
+    void Command2Click();
+};
+
+// The one status window of the program (created on first use).
+FormSTATUSAUTO& StatusAutoWindow();

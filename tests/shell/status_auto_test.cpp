@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include "shell/status_auto.h"
+#include "test_support.h"
+
+TEST(StatusAuto, PauseContinueAndCancelSetTheFlagsWithoutAsking) {
+    ResetProgramState();
+    FormSTATUSAUTO status;
+    EXPECT_EQ(status.windowTitle(), "Automation Status");
+    status.show();
+    EXPECT_EQ(status.Command2->text(), "Pause");
+
+    status.Command2->click();
+    EXPECT_TRUE(Shell.AutomationPaused);
+    EXPECT_EQ(status.Command2->text(), "Continue");
+    status.Command2->click();
+    EXPECT_FALSE(Shell.AutomationPaused);
+    EXPECT_EQ(status.Command2->text(), "Pause");
+
+    Shell.HardwareBusy = true;
+    Shell.AutomationPaused = true;
+    status.Command1->click();
+    EXPECT_TRUE(Shell.CancelRequested);
+    EXPECT_FALSE(Shell.HardwareBusy);
+    EXPECT_FALSE(Shell.AutomationPaused);
+
+    // activation clears a cancel and shows the state of the pause
+    Shell.AutomationPaused = true;
+    status.FormActivate();
+    EXPECT_FALSE(Shell.CancelRequested);
+    EXPECT_EQ(status.Command2->text(), "Continue");
+
+    QTest::keyClick(&status, Qt::Key_Escape);
+    EXPECT_TRUE(Shell.CancelRequested);
+    EXPECT_TRUE(status.isVisible());
+    EXPECT_TRUE(Dialogs().shownMessages.isEmpty());
+}
+
+TEST(StatusAuto, TheUserClosingItDuringAMoveIsAskedFirst) {
+    ResetProgramState();
+    FormSTATUSAUTO status;
+    EXPECT_TRUE(status.QueryUnload());  // nothing running: no question
+    EXPECT_TRUE(Dialogs().shownMessages.isEmpty());
+
+    Shell.MoveInProgress = true;
+    Dialogs().messageAnswers = {MsgBox::No};
+    EXPECT_FALSE(status.QueryUnload());
+    EXPECT_FALSE(Shell.CancelRequested);
+    ASSERT_EQ(Dialogs().shownMessages.size(), 1);
+    EXPECT_EQ(Dialogs().shownMessages[0].text,
+              "Are you sure you want to cancel the current automation action?");
+    EXPECT_EQ(Dialogs().shownMessages[0].title, "StatusAuto");
+    EXPECT_EQ(Dialogs().shownMessages[0].buttons, 32 + 4 + 256);
+
+    Dialogs().messageAnswers = {MsgBox::Yes};
+    EXPECT_TRUE(status.QueryUnload());
+    EXPECT_TRUE(Shell.CancelRequested);
+}
