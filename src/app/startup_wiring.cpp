@@ -6,10 +6,14 @@
 #include <QStandardPaths>
 #include <cstdio>
 
+#include "config/help_context.h"
+#include "config/init_files.h"
+#include "config/init_ini.h"
 #include "config/settings.h"
 #include "shell/dialogs.h"
 #include "shell/form_main.h"
 #include "shell/log.h"
+#include "shell/shell_state.h"
 
 namespace {
 
@@ -25,8 +29,14 @@ QString instanceLockPath() {
 
 MainWindowLinks programLinks() {
     MainWindowLinks links;
+    links.InitFiles = InitFiles;
+    links.InitINI = InitINI;
     // the log's start-up state and welcome lines come with the reference data
-    links.InitData = [] { LogInitStartupState(); };
+    links.InitData = [] {
+        Shell.ErrorFlag = false;
+        LogInitStartupState();
+    };
+    links.HelpContextID = [](const QString& window) { return int(IOGetHelpContextID(window)); };
     return links;
 }
 
@@ -45,6 +55,9 @@ int RunProgram(const CommandLine& commandLine) {
 
     DialogService::instance().mode =
         commandLine.nonInteractive ? DialogMode::NonInteractive : DialogMode::Interactive;
+
+    // the configured log font applies to the log window as soon as it is read
+    InitApplyLogFontHook = [](bool) { IODumpLogFont(); };
 
     FormMAIN main(programLinks());
     if (!main.FormLoad(instanceLockPath())) return 1;

@@ -8,6 +8,7 @@
 #include "config/file_lookup.h"
 #include "config/settings.h"
 #include "shell/failure.h"
+#include "shell/misc_text.h"
 
 namespace {
 
@@ -25,18 +26,6 @@ QString ProgramFolder(QString folder) {
     folder = QDir::cleanPath(QDir(folder).absolutePath());
     if (!folder.endsWith('/')) folder += '/';
     return folder;
-}
-
-// The folder that holds the program folder becomes the current folder, as the
-// shared installation's programs expect when they start one another.
-// TODO(developer A's MiscChangePath): use it once it is in src/shell/misc_text.h.
-void ChangeToParentOfProgramFolder(const QString& programFolder) {
-    QString path = programFolder;
-    if (path.endsWith('/')) path.chop(1);
-    if (path.isEmpty()) return;
-    const QString parent = QFileInfo(path).path();
-    if (!QDir::setCurrent(parent))
-        throw RuntimeFailure("Unable to change the current folder to " + parent);
 }
 
 void SetDataFilePaths(const QString& folder) {
@@ -130,7 +119,9 @@ void InitFiles() {
 
         Settings.HelpFileName = FilePathInFolder(folder, kHelpFile);
 
-        ChangeToParentOfProgramFolder(folder);
+        // the folder that holds the program folder becomes the current folder,
+        // as the programs of the shared installation expect
+        MiscChangePath(folder.chopped(1));
         if (Shell.ErrorFlag) return;
 
         SetDataFilePaths(folder);

@@ -103,37 +103,46 @@ KeyRow KeyRow::inLowerCase() const {
     return row;
 }
 
-KeyRow Int(const QString& key, int16_t* setting, int defaultValue, NumberCheck check,
-           const QString& stem) {
-    KeyRow row{.key = key, .setting = setting, .number = double(defaultValue)};
+namespace {
+
+KeyRow NumberRow(const QString& key, Setting setting, double defaultValue, NumberCheck check,
+                 const QString& stem) {
+    KeyRow row;
+    row.key = key;
+    row.setting = setting;
+    row.number = defaultValue;
     row.numberCheck = std::move(check);
     row.stem = stem;
     return row;
+}
+
+}  // namespace
+
+KeyRow Int(const QString& key, int16_t* setting, int defaultValue, NumberCheck check,
+           const QString& stem) {
+    return NumberRow(key, setting, defaultValue, std::move(check), stem);
 }
 
 KeyRow Int32(const QString& key, int32_t* setting, int defaultValue, NumberCheck check,
              const QString& stem) {
-    KeyRow row{.key = key, .setting = setting, .number = double(defaultValue)};
-    row.numberCheck = std::move(check);
-    row.stem = stem;
-    return row;
+    return NumberRow(key, setting, defaultValue, std::move(check), stem);
 }
 
 KeyRow Bool(const QString& key, bool* setting, bool defaultValue) {
-    return KeyRow{.key = key, .setting = setting, .number = defaultValue ? 1.0 : 0.0};
+    return NumberRow(key, setting, defaultValue ? 1.0 : 0.0, {}, {});
 }
 
 KeyRow Real(const QString& key, float* setting, double defaultValue, NumberCheck check,
             const QString& stem) {
-    KeyRow row{.key = key, .setting = setting, .number = defaultValue};
-    row.numberCheck = std::move(check);
-    row.stem = stem;
-    return row;
+    return NumberRow(key, setting, defaultValue, std::move(check), stem);
 }
 
 KeyRow Text(const QString& key, QString* setting, const QString& defaultValue, TextCheck check,
             const QString& stem) {
-    KeyRow row{.key = key, .setting = setting, .text = defaultValue};
+    KeyRow row;
+    row.key = key;
+    row.setting = setting;
+    row.text = defaultValue;
     row.textCheck = std::move(check);
     row.stem = stem;
     return row;

@@ -50,7 +50,11 @@ void writeDiskLog(const QByteArray& bytes) {
 
 }  // namespace
 
-void AttachLogWindow(QPlainTextEdit* window) { logWindow = window; }
+void AttachLogWindow(QPlainTextEdit* window) {
+    logWindow = window;
+    // an undo history would keep every line ever cut from the window
+    if (window) window->document()->setUndoRedoEnabled(false);
+}
 void AttachDiskLogMenuItem(QAction* item) { diskLogItem = item; }
 QPlainTextEdit* LogWindow() { return logWindow; }
 
@@ -67,22 +71,23 @@ void IODumpLog() {
         if (Log.PendingLogText.isEmpty()) return;
         if (logWindow) {
             QTextDocument* document = logWindow->document();
+            // the cut and the insertion stay two small edits: as one edit block the
+            // window would lay out everything between the start and the end again
+            QTextCursor edit(document);
             // characterCount() counts the closing paragraph separator too
             if (document->characterCount() - 1 > Log.LogWindowBufferSize) {
-                QTextCursor cut(document);
-                cut.setPosition(0);
-                cut.setPosition(std::min(kTrimBlock, document->characterCount() - 1),
-                                QTextCursor::KeepAnchor);
-                cut.removeSelectedText();
+                edit.setPosition(0);
+                edit.setPosition(std::min(kTrimBlock, document->characterCount() - 1),
+                                 QTextCursor::KeepAnchor);
+                edit.removeSelectedText();
             }
-            IODumpLogFont();
-            if (Shell.ErrorFlag) return;  // the text stays pending for the next flush
             QString shown = Log.PendingLogText;
             shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-            QTextCursor end = logWindow->textCursor();
-            end.insertText(shown, logFontFormat());
+            edit.movePosition(QTextCursor::End);
+            edit.insertText(shown, logFontFormat());
+            // the caret follows the end so the window scrolls with the text
             IODumpLogFont();
-            if (Shell.ErrorFlag) return;
+            if (Shell.ErrorFlag) return;  // the text stays pending for the next flush
         }
         if (Log.SaveToDiskLog && diskLog.isOpen()) writeDiskLog(Log.PendingLogText.toUtf8());
         Log.PendingLogText.clear();
@@ -94,9 +99,15 @@ void IODumpLogFont() {
     RunProcedure("IODumpLogFont", [&] {
         if (!logWindow) return;
         QTextCursor cursor = logWindow->textCursor();
-        cursor.movePosition(QTextCursor::End);
-        logWindow->setTextCursor(cursor);
-        logWindow->setCurrentCharFormat(logFontFormat());
+        if (cursor.hasSelection() || !cursor.atEnd()) {
+            cursor.movePosition(QTextCursor::End);
+            logWindow->setTextCursor(cursor);
+        } else {
+            // already at the end: only keep the newest line in view
+            logWindow->ensureCursorVisible();
+        }
+        const QTextCharFormat format = logFontFormat();
+        if (logWindow->currentCharFormat() != format) logWindow->setCurrentCharFormat(format);
     });
 }
 

@@ -25,7 +25,7 @@ protected:
 };
 
 TEST_F(HelpContextTest, WithoutTheFileEveryWindowGetsOne) {
-    for (const QString& window : {"FormMAIN", "FormABOUT", "", "FormMSGBOXPASSWORD"})
+    for (const char* window : {"FormMAIN", "FormABOUT", "", "FormMSGBOXPASSWORD"})
         EXPECT_EQ(IOGetHelpContextID(window), 1) << window;
     EXPECT_TRUE(Dialogs().shownMessages.isEmpty());
 }
@@ -49,7 +49,7 @@ TEST_F(HelpContextTest, WindowsTakeTheirKeyElseTheMainWindowsNumber) {
         {"FormMOVE", 140},
         {"FormSTAGEMAP", 100},  // an empty value counts as missing
     };
-    for (const Case& c : cases) EXPECT_EQ(IOGetHelpContextID(c.window), c.context) << c.window;
+    for (const Case& c : cases) EXPECT_EQ(IOGetHelpContextID(c.window), c.context) << qPrintable(c.window);
     EXPECT_TRUE(Dialogs().shownMessages.isEmpty());
 }
 
@@ -79,7 +79,7 @@ TEST_F(HelpContextTest, NumberBeyondSixteenBitsIsReportedAndTheBaseKept) {
     ASSERT_EQ(Dialogs().shownMessages.size(), 1);
     EXPECT_EQ(Dialogs().shownMessages[0].title, "IOGetHelpContextID");
     EXPECT_EQ(Dialogs().shownMessages[0].buttons, MsgBox::Critical);
-    EXPECT_TRUE(Dialogs().shownMessages[0].text.contains("FormABOUT")) << Dialogs().shownMessages[0].text;
+    EXPECT_TRUE(Dialogs().shownMessages[0].text.contains("FormABOUT")) << qPrintable(Dialogs().shownMessages[0].text);
 
     Dialogs().resetScripted();
     EXPECT_EQ(IOGetHelpContextID("FormMAIN"), 100);

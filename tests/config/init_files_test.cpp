@@ -3,9 +3,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cmath>
 
 #include "config/file_lookup.h"
 #include "config/init_files.h"
+#include "config/init_ini.h"
 #include "config/settings.h"
 #include "shell/shell_state.h"
 #include "test_support.h"
@@ -79,7 +81,7 @@ TEST(FindFileInFolder, ExactNameFirstThenAnyLetterCase) {
         {"", "MOTORS.DAT", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(FindFileInFolder(c.folder, c.name), c.found) << c.folder << " " << c.name;
+        EXPECT_EQ(FindFileInFolder(c.folder, c.name), c.found) << qPrintable(c.folder + " " + c.name);
 
     EXPECT_EQ(FindSubfolderInFolder(folder, "sub"), folder + "Sub");
     EXPECT_EQ(FindSubfolderInFolder(folder, "MOTORS.DAT"), "");
@@ -102,9 +104,9 @@ TEST_F(InitFilesTest, ProgramFolderEndsWithExactlyOneSlashAndIsAbsolute) {
         QDir::setCurrent(root_.path());  // the relative forms are relative to this
         Settings.ApplicationDirectory = folder;
         InitFiles();
-        EXPECT_FALSE(Shell.ErrorFlag) << folder;
-        EXPECT_EQ(Settings.ApplicationDirectory, expected) << folder;
-        EXPECT_EQ(Settings.IniFileName, expected + "TARNIVEX.INI") << folder;
+        EXPECT_FALSE(Shell.ErrorFlag) << qPrintable(folder);
+        EXPECT_EQ(Settings.ApplicationDirectory, expected) << qPrintable(folder);
+        EXPECT_EQ(Settings.IniFileName, expected + "TARNIVEX.INI") << qPrintable(folder);
     }
 }
 
@@ -162,7 +164,7 @@ TEST_F(InitFilesTest, FirstStartMakesAndFillsTheUserDataFolderOnlyOnce) {
     expected.sort();
     EXPECT_EQ(UserDataEntries(), expected);
     for (const QString& name : expected)
-        EXPECT_EQ(ReadFile(program_ + "UserData/" + name), ContentOf(name)) << name;
+        EXPECT_EQ(ReadFile(program_ + "UserData/" + name), ContentOf(name)) << qPrintable(name);
 
     // a later start leaves the folder as the user has made it
     QFile::remove(program_ + "UserData/ORE.DAT");
@@ -201,7 +203,7 @@ TEST_F(InitFilesTest, MissingUserDataFileStopsTheFirstStartButNotTheNext) {
     const ShownMessage& message = Dialogs().shownMessages[0];
     EXPECT_EQ(message.title, "InitFiles");
     EXPECT_EQ(message.buttons, MsgBox::Critical);
-    EXPECT_TRUE(message.text.contains(Settings.ApplicationDirectory + "ORE.DAT")) << message.text;
+    EXPECT_TRUE(message.text.contains(Settings.ApplicationDirectory + "ORE.DAT")) << qPrintable(message.text);
 
     // the folder was made and the files before ORE.DAT were copied
     EXPECT_TRUE(QFileInfo(program_ + "UserData").isDir());
@@ -283,17 +285,42 @@ TEST_F(InitFilesTest, DemoFolderStartsWithoutMessages) {
     const QDir demo(QStringLiteral(VELLOGRAPH_SOURCE_DIR) + "/demo");
     ASSERT_TRUE(demo.exists());
     for (const QString& name : demo.entryList(QDir::Files))
-        ASSERT_TRUE(QFile::copy(demo.filePath(name), program_ + name)) << name;
+        ASSERT_TRUE(QFile::copy(demo.filePath(name), program_ + name)) << qPrintable(name);
     ASSERT_FALSE(QFileInfo::exists(program_ + "UserData"));
-    for (const QString& name : {"XLINE.DAT", "ELEMENTS.DAT"})
+    for (const char* name : {"XLINE.DAT", "ELEMENTS.DAT"})
         if (FindFileInFolder(program_, name).isEmpty()) WriteFile(program_ + name, "generated");
 
     RunInitFiles();
     ASSERT_FALSE(Shell.ErrorFlag);
     for (const QString& name : UserDataRequiredFiles())
-        EXPECT_TRUE(QFileInfo::exists(program_ + "UserData/" + name)) << name;
+        EXPECT_TRUE(QFileInfo::exists(program_ + "UserData/" + name)) << qPrintable(name);
     InitCheckFiles();
     EXPECT_FALSE(Shell.ErrorFlag);
+
+    // its configuration describes a whole instrument and passes every check
+    InitINI();
+    EXPECT_FALSE(Shell.ErrorFlag);
+    EXPECT_EQ(Settings.InterfaceType, 0);
+    EXPECT_EQ(Settings.NumberOfFixedSpecs, 2);
+    EXPECT_EQ(Settings.NumberOfTunableSpecs, 5);
+    EXPECT_EQ(Settings.NumberOfStageMotors, 4);
+    EXPECT_TRUE(Settings.FaradayCupPresent);
+    ASSERT_EQ(Settings.StageBitMapCount, 2);
+    for (int map = 1; map <= Settings.StageBitMapCount; ++map) {
+        // a placeable metafile, drawn to the stage's proportions
+        const QByteArray picture = ReadFile(program_ + Settings.StageBitMapFile[map]);
+        ASSERT_GE(picture.size(), 22) << map;
+        EXPECT_EQ(picture.left(4), QByteArray("\xD7\xCD\xC6\x9A", 4)) << map;
+        const auto word = [&](int at) {
+            return static_cast<int16_t>(static_cast<uint8_t>(picture[at]) |
+                                        static_cast<uint8_t>(picture[at + 1]) << 8);
+        };
+        const double pictureRatio = double(word(10) - word(6)) / (word(12) - word(8));
+        const double stageRatio =
+            std::abs(Settings.StageBitMapXmax[map] - Settings.StageBitMapXmin[map]) /
+            std::abs(Settings.StageBitMapYmax[map] - Settings.StageBitMapYmin[map]);
+        EXPECT_NEAR(pictureRatio, stageRatio, 0.01) << map;
+    }
     EXPECT_TRUE(Dialogs().shownMessages.isEmpty());
 }
 
