@@ -26,7 +26,8 @@ int16_t IOGetHelpContextID(const QString& windowName) {
         const ProfileFile file = ProfileFile::load(path);
         const QString& section = Settings.ExecutableName;
         const QString mainWindow = QStringLiteral("FormMAIN");
-        const int16_t base = HelpContextNumber(file.readInt(section, mainWindow, 1), mainWindow, path);
+        const int16_t base =
+            HelpContextNumber(file.readInt(section, mainWindow, 1), mainWindow, path);
         result = base;
         if (!windowName.isEmpty())
             result = HelpContextNumber(file.readInt(section, windowName, base), windowName, path);

@@ -29,7 +29,9 @@ QString ProgramFolder(QString folder) {
 }
 
 void SetDataFilePaths(const QString& folder) {
-    auto path = [&](const char* name) { return FilePathInFolder(folder, QString::fromLatin1(name)); };
+    auto path = [&](const char* name) {
+        return FilePathInFolder(folder, QString::fromLatin1(name));
+    };
     ConfigSettings& s = Settings;
     s.XLineFile = path("XLINE.DAT");
     s.XEdgeFile = path("XEDGE.DAT");
@@ -99,10 +101,10 @@ const QStringList& UserDataOptionalFiles() {
 }
 
 const QStringList& UserDataRequiredFiles() {
-    static const QStringList names = {
-        "MORVAST.DAT",    "MODAL.DAT",      "NISTBIN.DAT",    "GARVELL.DAT",
-        "AUAGCU2.DAT",    "NISTBINA20.DAT", "NISTBINZ10.DAT", "GARVELLA20.DAT",
-        "GARVELLZ10.DAT", "DHZ.DAT",        "SRM.DAT",        "ORE.DAT"};
+    static const QStringList names = {"MORVAST.DAT",    "MODAL.DAT",      "NISTBIN.DAT",
+                                      "GARVELL.DAT",    "AUAGCU2.DAT",    "NISTBINA20.DAT",
+                                      "NISTBINZ10.DAT", "GARVELLA20.DAT", "GARVELLZ10.DAT",
+                                      "DHZ.DAT",        "SRM.DAT",        "ORE.DAT"};
     return names;
 }
 
@@ -133,10 +135,9 @@ void InitCheckFiles() {
     RunProcedure("InitCheckFiles", [] {
         const QString folder = Settings.ApplicationDirectory;
         const QStringList beforeEmpirical = {
-            folder + "STANDARD.MDB",  Settings.XLineFile,  Settings.XEdgeFile,
-            Settings.XFlurFile,       Settings.ElementsFile, Settings.AbsorbFile,
-            Settings.EmpMacFile,      Settings.EmpApfFile, folder + "LINEMU.DAT",
-            folder + "CITZMU.DAT"};
+            folder + "STANDARD.MDB", Settings.XLineFile,   Settings.XEdgeFile,  Settings.XFlurFile,
+            Settings.ElementsFile,   Settings.AbsorbFile,  Settings.EmpMacFile, Settings.EmpApfFile,
+            folder + "LINEMU.DAT",   folder + "CITZMU.DAT"};
         for (const QString& path : beforeEmpirical) {
             if (!FileExistsAsWritten(path)) {
                 ReportFailure("InitCheckFiles", "The " + path + " file was not found");

@@ -194,7 +194,8 @@ bool DialogService::printerDialog(QPrinter& printer, const PrinterDialogRequest&
     return dialog.exec() == QDialog::Accepted;
 }
 
-std::optional<QString> DialogService::passwordDialog(const QString& caption, const QString& prompt) {
+std::optional<QString> DialogService::passwordDialog(const QString& caption,
+                                                     const QString& prompt) {
     PasswordDialogRequest request;
     request.caption = caption;
     request.prompt = prompt;
@@ -254,7 +255,8 @@ std::optional<QString> DialogService::passwordDialog(const PasswordDialogRequest
     const int height = std::max(static_cast<int>(request.heightTwips * pixelsPerTwip),
                                 layout->totalHeightForWidth(width));
     dialog.setFixedSize(width, height);
-    const QScreen* screen = parentWindow ? parentWindow->screen() : QGuiApplication::primaryScreen();
+    const QScreen* screen =
+        parentWindow ? parentWindow->screen() : QGuiApplication::primaryScreen();
     if (screen) {
         QRect frame(QPoint(0, 0), dialog.size());
         frame.moveCenter(screen->availableGeometry().center());

@@ -1,8 +1,9 @@
+#include "config/help_context.h"
+
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 
-#include "config/help_context.h"
 #include "config/settings.h"
 #include "shell/shell_state.h"
 #include "test_support.h"
@@ -10,7 +11,7 @@
 namespace {
 
 class HelpContextTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ResetProgramState();
         ASSERT_TRUE(folder_.isValid());
@@ -40,16 +41,13 @@ TEST_F(HelpContextTest, WindowsTakeTheirKeyElseTheMainWindowsNumber) {
         int context;
     };
     const Case cases[] = {
-        {"FormMAIN", 100},
-        {"FormABOUT", 110},   // keys and sections in any letter case
-        {"FORMABOUT", 110},
-        {"FormRATEMETER", 100},  // not listed: the main window's
-        {"", 100},
-        {"FormCHART", 0},     // a value that is no number reads as 0
-        {"FormMOVE", 140},
-        {"FormSTAGEMAP", 100},  // an empty value counts as missing
+        {"FormMAIN", 100},  {"FormABOUT", 110},      // keys and sections in any letter case
+        {"FORMABOUT", 110}, {"FormRATEMETER", 100},  // not listed: the main window's
+        {"", 100},          {"FormCHART", 0},        // a value that is no number reads as 0
+        {"FormMOVE", 140},  {"FormSTAGEMAP", 100},   // an empty value counts as missing
     };
-    for (const Case& c : cases) EXPECT_EQ(IOGetHelpContextID(c.window), c.context) << qPrintable(c.window);
+    for (const Case& c : cases)
+        EXPECT_EQ(IOGetHelpContextID(c.window), c.context) << qPrintable(c.window);
     EXPECT_TRUE(Dialogs().shownMessages.isEmpty());
 }
 
@@ -79,7 +77,8 @@ TEST_F(HelpContextTest, NumberBeyondSixteenBitsIsReportedAndTheBaseKept) {
     ASSERT_EQ(Dialogs().shownMessages.size(), 1);
     EXPECT_EQ(Dialogs().shownMessages[0].title, "IOGetHelpContextID");
     EXPECT_EQ(Dialogs().shownMessages[0].buttons, MsgBox::Critical);
-    EXPECT_TRUE(Dialogs().shownMessages[0].text.contains("FormABOUT")) << qPrintable(Dialogs().shownMessages[0].text);
+    EXPECT_TRUE(Dialogs().shownMessages[0].text.contains("FormABOUT"))
+        << qPrintable(Dialogs().shownMessages[0].text);
 
     Dialogs().resetScripted();
     EXPECT_EQ(IOGetHelpContextID("FormMAIN"), 100);

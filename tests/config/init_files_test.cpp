@@ -1,3 +1,5 @@
+#include "config/init_files.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -6,7 +8,6 @@
 #include <cmath>
 
 #include "config/file_lookup.h"
-#include "config/init_files.h"
 #include "config/init_ini.h"
 #include "config/settings.h"
 #include "shell/shell_state.h"
@@ -24,7 +25,7 @@ QByteArray ContentOf(const QString& name) { return "content of " + name.toLatin1
 // Each test gets a program folder "program" inside a temporary folder, so that
 // the folder above it (which becomes the current folder) is also temporary.
 class InitFilesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ResetProgramState();
         savedCurrent_ = QDir::currentPath();
@@ -81,7 +82,8 @@ TEST(FindFileInFolder, ExactNameFirstThenAnyLetterCase) {
         {"", "MOTORS.DAT", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(FindFileInFolder(c.folder, c.name), c.found) << qPrintable(c.folder + " " + c.name);
+        EXPECT_EQ(FindFileInFolder(c.folder, c.name), c.found)
+            << qPrintable(c.folder + " " + c.name);
 
     EXPECT_EQ(FindSubfolderInFolder(folder, "sub"), folder + "Sub");
     EXPECT_EQ(FindSubfolderInFolder(folder, "MOTORS.DAT"), "");
@@ -160,7 +162,8 @@ TEST_F(InitFilesTest, FirstStartMakesAndFillsTheUserDataFolderOnlyOnce) {
     EXPECT_TRUE(Dialogs().shownMessages.isEmpty());
 
     QStringList expected = UserDataRequiredFiles();
-    expected << "GRIDMIN.DAT" << "XYSCAN.DAT";
+    expected << "GRIDMIN.DAT"
+             << "XYSCAN.DAT";
     expected.sort();
     EXPECT_EQ(UserDataEntries(), expected);
     for (const QString& name : expected)
@@ -203,7 +206,8 @@ TEST_F(InitFilesTest, MissingUserDataFileStopsTheFirstStartButNotTheNext) {
     const ShownMessage& message = Dialogs().shownMessages[0];
     EXPECT_EQ(message.title, "InitFiles");
     EXPECT_EQ(message.buttons, MsgBox::Critical);
-    EXPECT_TRUE(message.text.contains(Settings.ApplicationDirectory + "ORE.DAT")) << qPrintable(message.text);
+    EXPECT_TRUE(message.text.contains(Settings.ApplicationDirectory + "ORE.DAT"))
+        << qPrintable(message.text);
 
     // the folder was made and the files before ORE.DAT were copied
     EXPECT_TRUE(QFileInfo(program_ + "UserData").isDir());
@@ -233,8 +237,8 @@ TEST_F(InitFilesTest, UserDataFolderThatCannotBeMadeIsReported) {
     EXPECT_TRUE(Shell.ErrorFlag);
     ASSERT_EQ(Dialogs().shownMessages.size(), 1);
     EXPECT_EQ(Dialogs().shownMessages[0].title, "InitFiles");
-    EXPECT_EQ(Dialogs().shownMessages[0].text,
-              "Unable to create the user data folder " + Settings.ApplicationDirectory + "UserData");
+    EXPECT_EQ(Dialogs().shownMessages[0].text, "Unable to create the user data folder " +
+                                                   Settings.ApplicationDirectory + "UserData");
 }
 
 TEST_F(InitFilesTest, CheckFilesPassesWhenEveryRequiredFileIsThere) {
@@ -256,7 +260,8 @@ TEST_F(InitFilesTest, CheckFilesStopsAtTheFirstMissingFileInOrder) {
         Dialogs().resetScripted();
         // this one and every later one are missing: the message names this one
         for (qsizetype j = i; j < kRequiredReferenceFiles.size(); ++j)
-            QFile::rename(dir + kRequiredReferenceFiles[j], dir + "gone-" + kRequiredReferenceFiles[j]);
+            QFile::rename(dir + kRequiredReferenceFiles[j],
+                          dir + "gone-" + kRequiredReferenceFiles[j]);
         InitCheckFiles();
         EXPECT_TRUE(Shell.ErrorFlag);
         ASSERT_EQ(Dialogs().shownMessages.size(), 1);
@@ -264,7 +269,8 @@ TEST_F(InitFilesTest, CheckFilesStopsAtTheFirstMissingFileInOrder) {
         EXPECT_EQ(Dialogs().shownMessages[0].title, "InitCheckFiles");
         EXPECT_EQ(Dialogs().shownMessages[0].buttons, MsgBox::Exclamation);
         for (qsizetype j = i; j < kRequiredReferenceFiles.size(); ++j)
-            QFile::rename(dir + "gone-" + kRequiredReferenceFiles[j], dir + kRequiredReferenceFiles[j]);
+            QFile::rename(dir + "gone-" + kRequiredReferenceFiles[j],
+                          dir + kRequiredReferenceFiles[j]);
     }
 }
 

@@ -1,3 +1,5 @@
+#include "config/password.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,7 +13,6 @@
 #include <functional>
 #include <optional>
 
-#include "config/password.h"
 #include "config/settings.h"
 #include "shell/clock.h"
 #include "shell/shell_state.h"
@@ -26,7 +27,7 @@ const QString kPrompt =
     "section for more  information.";
 
 class PasswordTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ResetProgramState();
         Password = PasswordState{};
@@ -125,7 +126,7 @@ TEST_F(PasswordTest, PasswordGoesToNoFileAndNoMessageInDebugMode) {
 // The real window, driven as a user would: the test finds it by name once it
 // is on the screen, checks it, types and presses a button.
 class PasswordWindowTest : public PasswordTest {
-protected:
+  protected:
     // Runs `user` on the password window once it is shown; any dialog still
     // open afterwards is rejected so that a failing check cannot hang the test.
     void WhenShown(std::function<void(QDialog&)> user) {

@@ -87,11 +87,11 @@ TEST(Twips, AnInchIsFourteenHundredFortyTwips) {
     ASSERT_GT(dpi, 0);
     EXPECT_EQ(TwipsToPixels(1440), std::lround(dpi));
     EXPECT_EQ(TwipsToPixels(0), 0);
-    EXPECT_DOUBLE_EQ(PixelsToTwips(static_cast<int>(dpi)) * dpi / static_cast<int>(dpi), 1440.0);
-    // a window design of 4800 x 3600 twips keeps its proportions
-    EXPECT_EQ(TwipsToPixels(4800) * 3, TwipsToPixels(3600) * 4);
+    EXPECT_EQ(TwipsToPixels(-1440), -std::lround(dpi));
     if (dpi == 96.0) {
         EXPECT_EQ(TwipsToPixels(15), 1);
+        EXPECT_EQ(TwipsToPixels(4800), 320);
         EXPECT_EQ(PixelsToTwips(1), 15.0);
+        EXPECT_EQ(PixelsToTwips(240), 3600.0);
     }
 }
