@@ -222,7 +222,9 @@ TEST_F(KeyTest, EndRowsStopTheReadingWithTheirMessage) {
         // [Serial] comes last: a key there shows whether the reading went on
         Read(c.lines + "\n[Serial]\nDataBits=7");
         EXPECT_TRUE(Shell.ErrorFlag) << c.name;
-        const QString expected = QString(c.message).arg(Path(), Settings.ApplicationDirectory);
+        const QString expected = QString(c.message)
+                                     .replace("%1", Path())
+                                     .replace("%2", Settings.ApplicationDirectory);
         ASSERT_FALSE(Dialogs().shownMessages.isEmpty()) << c.name;
         EXPECT_EQ(Dialogs().shownMessages.size(), 1) << c.name << ": " << MessageTexts().join(" | ").toStdString();
         EXPECT_EQ(Dialogs().shownMessages.last().text, expected) << c.name;

@@ -270,3 +270,26 @@ TEST_F(RuleTest, DamagedConfigurationFilesEndInMessagesNotCrashes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RuleTest, AFullInstallationFileReadsWithoutAMessage) {
+    WriteFile(folder.filePath("STAGE1.WMF"), "x");
+    WriteFile(folder.filePath("STAGE2.WMF"), "x");
+    Read(ReadFile(VELLOGRAPH_SOURCE_DIR "/tests/config/full_tarnivex.ini"));
+    EXPECT_FALSE(Shell.ErrorFlag);
+    EXPECT_EQ(MessageTexts(), QStringList());
+    EXPECT_EQ(Settings.UserName, "Probe Lab");
+    EXPECT_EQ(Settings.DefaultTakeoff, 52.5f);
+    EXPECT_EQ(Settings.InterfaceType, 1);
+    EXPECT_EQ(Settings.WMotor, 8);
+    EXPECT_EQ(Settings.CounterTimerDeviceNames[2], "IOMapper7");
+    EXPECT_EQ(Settings.FaradayStagePositions[2], -3.25f);
+    EXPECT_EQ(Settings.PHAGainBiasNumberofChannels, 8);
+    EXPECT_EQ(Settings.StageBitMapYmax[2], 15000.0f);
+    EXPECT_EQ(Settings.STDPOS[99], "Standard 99");
+    EXPECT_EQ(Settings.SerialHandShaking, 0);
+    EXPECT_TRUE(Settings.StageBacklashFlagZ);
+}
+
+}  // namespace

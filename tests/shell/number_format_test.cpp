@@ -86,7 +86,7 @@ TEST(MiscAutoFormatM, SmallThresholdsAreTheNearestFloats) {
     EXPECT_EQ(MiscAutoFormatM(0.1f), "  .1000000");
     EXPECT_EQ(MiscAutoFormatM(std::nextafter(0.1f, 0.0f)), " .09999999");
     EXPECT_EQ(MiscAutoFormatM(0.01f), " .01000000");
-    EXPECT_EQ(MiscAutoFormatM(std::nextafter(0.01f, 0.0f)), ".010000000");
+    EXPECT_EQ(MiscAutoFormatM(std::nextafter(0.01f, 0.0f)), ".009999999");
 }
 
 TEST(FormatFixed, WritesThePatternsWithTheirDecimals) {
