@@ -57,7 +57,7 @@ int RunProgram(const CommandLine& commandLine) {
         commandLine.nonInteractive ? DialogMode::NonInteractive : DialogMode::Interactive;
 
     // the configured log font applies to the log window as soon as it is read
-    InitApplyLogFontHook = [](bool) { IODumpLogFont(); };
+    InitApplyLogFontHook = ApplyLogFontNow;
 
     FormMAIN main(programLinks());
     if (!main.FormLoad(instanceLockPath())) return 1;

@@ -15,8 +15,8 @@ void InitINI() {
         }
         ini::Reading reading(file, path);
         const ini::Section* sections[] = {
-            &GeneralSection(),  &SoftwareSection(), &HardwareSection(), &ImageSection(),
-            &FaradaySection(),  &CountingSection(), &PHASection(),      &PlotSection(),
+            &GeneralSection(),   &SoftwareSection(), &HardwareSection(), &ImageSection(),
+            &FaradaySection(),   &CountingSection(), &PHASection(),      &PlotSection(),
             &StandardsSection(), &SerialSection()};
         for (const ini::Section* section : sections) {
             reading.readSection(*section);

@@ -43,8 +43,8 @@ void ReadUserDataDirectory(Reading& reading) {
         path = FindSubfolderInFolder(info.path(), info.fileName());
     }
     if (path.isEmpty()) {
-        reading.end(QStringLiteral("User Data Directory ") + folder + QStringLiteral(" is invalid in ") +
-                    reading.path());
+        reading.end(QStringLiteral("User Data Directory ") + folder +
+                    QStringLiteral(" is invalid in ") + reading.path());
         return;
     }
     if (path.endsWith(u'/') && path.size() > 1) path.chop(1);

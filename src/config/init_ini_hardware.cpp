@@ -81,7 +81,8 @@ Section MakeHardwareSection() {
     return {
         "Hardware",
         {
-            Int("InterfaceType", &s.InterfaceType, 0, Range(0, 8), "Interface Type out of range in ")
+            Int("InterfaceType", &s.InterfaceType, 0, Range(0, 8),
+                "Interface Type out of range in ")
                 .ends(),
             Int("NumberOfFixedSpecs", &s.NumberOfFixedSpecs, 0, Range(0, 9),
                 "Number Of Fixed Spectrometers out of range in ")
@@ -249,8 +250,7 @@ Section MakeHardwareSection() {
                 "Tilt Rotation Type out of range in ")
                 .ends()
                 .readWhen(HasTiltRotation),
-            Bool("MoveAllStageMotorsHardwarePresent", &s.MoveAllStageMotorsHardwarePresent,
-                 false),
+            Bool("MoveAllStageMotorsHardwarePresent", &s.MoveAllStageMotorsHardwarePresent, false),
             Text("Jeol8900PreAcquireString", &s.Jeol8900PreAcquireString, "", AtMost(64),
                  "Jeol 8900 Pre Acquire String is too long in ")
                 .defaultFrom(JeolPreAcquireDefault)

@@ -48,9 +48,8 @@ void InitParseStringToString(const QString& text, int maximumCount, std::span<QS
 
 void InitParseStringToReal(const QString& text, int maximumCount, std::span<float> array) {
     RunProcedure("InitParseStringToReal", [&] {
-        SplitList("InitParseStringToReal", text, maximumCount, array.size(),
-                  [&](int i, const QString& piece) {
-                      array[i] = NarrowToFloat(LeadingNumber(piece));
-                  });
+        SplitList(
+            "InitParseStringToReal", text, maximumCount, array.size(),
+            [&](int i, const QString& piece) { array[i] = NarrowToFloat(LeadingNumber(piece)); });
     });
 }

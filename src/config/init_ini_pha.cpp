@@ -27,8 +27,8 @@ void AddGroup(std::vector<Step>& steps, const PHAGroup& g) {
     const QString prefix = "PHA" + g.key;
     const QString label = "PHA " + g.label;
     steps.push_back(Bool(prefix + "Present", g.present, false));
-    steps.push_back(Int(prefix + "Type", g.type, 0, Range(0, 1),
-                        label + " Type is out of range in "));
+    steps.push_back(
+        Int(prefix + "Type", g.type, 0, Range(0, 1), label + " Type is out of range in "));
     steps.push_back(Text(prefix + "DeviceName", g.deviceName, g.defaultDeviceName, AtMost(128),
                          label + " device name is too long in ")
                         .ends()

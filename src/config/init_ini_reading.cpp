@@ -17,15 +17,11 @@ constexpr int TextValueLimit = 254;
 
 const QString ProcedureName = QStringLiteral("InitINI");
 
+// An integer that does not fit its setting; the caller adds which key it was.
 template <class Integer>
-Integer FittedOrOverflow(long long value, const QString& key, const QString& section,
-                         const QString& path) {
+Integer Fitted(long long value) {
     if (value < std::numeric_limits<Integer>::min() || value > std::numeric_limits<Integer>::max())
-        throw RuntimeFailure(QStringLiteral("Overflow: the value %1 of key %2 in section [%3] of %4 "
-                                            "does not fit its %5-bit setting")
-                                 .arg(value)
-                                 .arg(key, section, path)
-                                 .arg(sizeof(Integer) * 8));
+        throw RuntimeFailure(QStringLiteral("Overflow"));
     return static_cast<Integer>(value);
 }
 
@@ -54,9 +50,8 @@ TextCheck AtMost(int characters) {
 }
 
 TextCheck LengthBetween(int least, int most) {
-    return {[least, most](const QString& text) {
-        return text.size() >= least && text.size() <= most;
-    }};
+    return {
+        [least, most](const QString& text) { return text.size() >= least && text.size() <= most; }};
 }
 
 TextCheck NotBlank() {
@@ -167,8 +162,17 @@ QString Reading::readText(const QString& key, const QString& defaultText) const 
 }
 
 int16_t Reading::readInt(const QString& key, int defaultValue) const {
-    return FittedOrOverflow<int16_t>(file_.readInt(section_, key, defaultValue), key, section_,
-                                     path_);
+    try {
+        return Fitted<int16_t>(file_.readInt(section_, key, defaultValue));
+    } catch (const RuntimeFailure&) {
+        throw overflow(key);
+    }
+}
+
+RuntimeFailure Reading::overflow(const QString& key) const {
+    const QString value = file_.value(section_, key).value_or(QString()).left(40);
+    return RuntimeFailure("Overflow: the value " + value + " of key " + key + " in section [" +
+                          section_ + "] of " + path_ + " does not fit its setting");
 }
 
 double Reading::readNumber(const KeyRow& row, double defaultValue) const {
@@ -203,6 +207,14 @@ void Reading::settle(const KeyRow& row, Type* setting, const Type& value, bool v
 
 void Reading::readRow(const KeyRow& row) {
     if (row.readOnlyWhen && !row.readOnlyWhen()) return;
+    try {
+        readValue(row);
+    } catch (const RuntimeFailure&) {
+        throw overflow(row.key);
+    }
+}
+
+void Reading::readValue(const KeyRow& row) {
     const double defaultNumber = row.numberDefault ? row.numberDefault() : row.number;
     auto numberValid = [&](double value, bool isFloat) {
         return !row.numberCheck.valid || row.numberCheck.valid(value, isFloat);
@@ -216,8 +228,7 @@ void Reading::readRow(const KeyRow& row) {
                 *setting = file_.readInt(section_, row.key, defaultInteger) != 0;
             } else if constexpr (std::is_integral_v<Type>) {
                 const auto defaultInteger = static_cast<long long>(defaultNumber);
-                const Type value = FittedOrOverflow<Type>(
-                    file_.readInt(section_, row.key, defaultInteger), row.key, section_, path_);
+                const Type value = Fitted<Type>(file_.readInt(section_, row.key, defaultInteger));
                 settle(row, setting, value, numberValid(value, false),
                        static_cast<Type>(defaultInteger));
             } else if constexpr (std::is_same_v<Type, float>) {

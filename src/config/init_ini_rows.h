@@ -14,6 +14,8 @@
 #include <variant>
 #include <vector>
 
+#include "shell/failure.h"
+
 class ProfileFile;
 
 namespace ini {
@@ -44,13 +46,13 @@ TextCheck OneOfTexts(QStringList texts);
 struct KeyRow {
     QString key;
     Setting setting;
-    double number = 0;                 // default of a number key
-    QString text;                      // default of a text key
+    double number = 0;                    // default of a number key
+    QString text;                         // default of a text key
     double (*numberDefault)() = nullptr;  // a default that depends on keys read before
     QString (*textDefault)() = nullptr;
     NumberCheck numberCheck;
     TextCheck textCheck;
-    QString stem;                      // message stem, followed by the file's path
+    QString stem;  // message stem, followed by the file's path
     OnFailure onFailure = OnFailure::Default;
     Condition readOnlyWhen = nullptr;  // not read at all otherwise
     Condition testOnlyWhen = nullptr;  // read always, tested only then
@@ -71,8 +73,8 @@ KeyRow Int32(const QString& key, int32_t* setting, int defaultValue, NumberCheck
 KeyRow Bool(const QString& key, bool* setting, bool defaultValue);
 KeyRow Real(const QString& key, float* setting, double defaultValue, NumberCheck check = {},
             const QString& stem = {});
-KeyRow Text(const QString& key, QString* setting, const QString& defaultValue,
-            TextCheck check = {}, const QString& stem = {});
+KeyRow Text(const QString& key, QString* setting, const QString& defaultValue, TextCheck check = {},
+            const QString& stem = {});
 
 class Reading;
 using Rule = void (*)(Reading&);
@@ -85,7 +87,7 @@ struct Section {
 
 // One reading of the file: the kind rules, the checks and the messages.
 class Reading {
-public:
+  public:
     Reading(const ProfileFile& file, const QString& path) : file_(file), path_(path) {}
 
     // Reads every step of the section in order; stops when ErrorFlag is set.
@@ -102,7 +104,10 @@ public:
     // The warning of an "end" row: ErrorFlag is set and reading stops.
     void end(const QString& message) const;
 
-private:
+  private:
+    void readValue(const KeyRow& row);
+    // The failure of a value too large for its setting, naming the key.
+    RuntimeFailure overflow(const QString& key) const;
     double readNumber(const KeyRow& row, double defaultValue) const;
     template <class Type>
     void settle(const KeyRow& row, Type* setting, const Type& value, bool valid,

@@ -17,24 +17,24 @@ void CheckTracorHandshaking(Reading& reading) {
 
 Section MakeSerialSection() {
     ConfigSettings& s = Settings;
-    return {"Serial",
-            {
-                Int("Port", &s.SerialPort, 1, Range(1, 4), "Serial Port is out of range in "),
-                Int("HandShaking", &s.SerialHandShaking, 1, Range(0, 3),
-                    "Serial HandShaking is out of range in "),
-                CheckTracorHandshaking,
-                // a speed above 32767 does not fit the setting and stops the reading
-                Int("Baud", &s.SerialBaud, 9600, Range(110, 19200),
-                    "Serial Baud is out of range in "),
-                Text("Parity", &s.SerialParity, "N", OneOfTexts({"E", "M", "N", "O", "S"}),
-                     "Serial Parity out of range in "),
-                Int("DataBits", &s.SerialDataBits, 8, Range(4, 8),
-                    "Serial DataBits is out of range in "),
-                Int("StopBits", &s.SerialStopBits, 1, Range(1, 2),
-                    "Serial StopBits is out of range in "),
-                // a device path (/dev/ttyUSB0) that replaces Port, for USB serial adapters
-                Text("PortName", &s.SerialPortName, ""),
-            }};
+    return {
+        "Serial",
+        {
+            Int("Port", &s.SerialPort, 1, Range(1, 4), "Serial Port is out of range in "),
+            Int("HandShaking", &s.SerialHandShaking, 1, Range(0, 3),
+                "Serial HandShaking is out of range in "),
+            CheckTracorHandshaking,
+            // a speed above 32767 does not fit the setting and stops the reading
+            Int("Baud", &s.SerialBaud, 9600, Range(110, 19200), "Serial Baud is out of range in "),
+            Text("Parity", &s.SerialParity, "N", OneOfTexts({"E", "M", "N", "O", "S"}),
+                 "Serial Parity out of range in "),
+            Int("DataBits", &s.SerialDataBits, 8, Range(4, 8),
+                "Serial DataBits is out of range in "),
+            Int("StopBits", &s.SerialStopBits, 1, Range(1, 2),
+                "Serial StopBits is out of range in "),
+            // a device path (/dev/ttyUSB0) that replaces Port, for USB serial adapters
+            Text("PortName", &s.SerialPortName, ""),
+        }};
 }
 
 }  // namespace

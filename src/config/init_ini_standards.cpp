@@ -99,7 +99,8 @@ Section MakeStandardsSection() {
                 Range(0, 100), "Increment Y For Re-Standardizations is out of range in "),
             Int("StandardPointsToAcquire", &s.StandardPointsToAcquire, 5, Range(0, 50),
                 "Standard Points To Acquire is out of range in "),
-            Int("StageBitMapCount", &s.StageBitMapCount, 0, Range(0, ConfigSettings::MaxStageBitMaps),
+            Int("StageBitMapCount", &s.StageBitMapCount, 0,
+                Range(0, ConfigSettings::MaxStageBitMaps),
                 "Stage Bit Map Count is out of range in "),
             ReadStageMaps,
         }};

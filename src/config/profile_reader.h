@@ -23,7 +23,7 @@
 #include <optional>
 
 class ProfileFile {
-public:
+  public:
     ProfileFile() = default;
 
     // Reads and indexes the file at `path`; isOpen() tells whether it could be read.
@@ -47,7 +47,7 @@ public:
     // the 64-bit range are held at its ends; the caller decides what fits.
     long long readInt(const QString& section, const QString& key, long long defaultValue) const;
 
-private:
+  private:
     using Keys = QHash<QString, QString>;  // lower-case key -> value
     QHash<QString, Keys> sections_;        // lower-case section -> keys
     bool open_ = false;

@@ -46,11 +46,11 @@ struct ConfigSettings {
     // The log window's font and buffer size live in the log's state (Log).
 
     // [General]
-    float DefaultKiloVolts = 15.0f;        // KiloVolts
-    float DefaultTakeoff = 40.0f;          // Takeoff
-    float DefaultBeamCurrent = 30.0f;      // BeamCurrent, nA
-    float DefaultBeamSize = 2.0f;          // BeamSize
-    float DefaultMagnification = 400.0f;   // Magnification
+    float DefaultKiloVolts = 15.0f;       // KiloVolts
+    float DefaultTakeoff = 40.0f;         // Takeoff
+    float DefaultBeamCurrent = 30.0f;     // BeamCurrent, nA
+    float DefaultBeamSize = 2.0f;         // BeamSize
+    float DefaultMagnification = 400.0f;  // Magnification
     int16_t OxideOrElemental = 2;
     int16_t PeakCenterMethod = 1;
     QString UserName = "User Name";

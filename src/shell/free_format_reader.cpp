@@ -203,10 +203,9 @@ QString FreeFormatReader::readLine() {
 bool FreeFormatReader::atEnd() { return !skipToItem(); }
 
 void FreeFormatReader::failPastEnd() const {
-    const QString where = itemLine_ == 0
-                              ? sourceName_ + " holds no items"
-                              : "no item after line " + QString::number(itemLine_) + " of " +
-                                    sourceName_;
+    const QString where =
+        itemLine_ == 0 ? sourceName_ + " holds no items"
+                       : "no item after line " + QString::number(itemLine_) + " of " + sourceName_;
     throw RuntimeFailure("Input past end of file (" + where + ")");
 }
 

@@ -111,6 +111,16 @@ void IODumpLogFont() {
     });
 }
 
+void ApplyLogFontNow(bool applyName) {
+    if (!logWindow) return;
+    QTextCharFormat format = logFontFormat();
+    if (!applyName) format.clearProperty(QTextFormat::FontFamilies);
+    QTextCursor cursor = logWindow->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    logWindow->setTextCursor(cursor);
+    logWindow->mergeCurrentCharFormat(format);
+}
+
 bool OpenDiskLogFile(const QString& path, bool append) {
     if (diskLog.isOpen()) diskLog.close();
     diskLog.setFileName(path);

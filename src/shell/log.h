@@ -33,6 +33,9 @@ QPlainTextEdit* LogWindow();
 void IOWriteLog(const QString& text);
 void IODumpLog();
 void IODumpLogFont();
+// Applies the configured log font to the caret at once; without `applyName`
+// only its size and attributes (no screen font has exactly that name).
+void ApplyLogFontNow(bool applyName);
 void IOOpenOUTFile();
 void IOCloseOUTFile();
 // Returns the viewer's process id, 0 on failure.

@@ -58,8 +58,8 @@ int16_t MiscGetDetectorModeIndex(int16_t scaler, const QString& name) {
                         Tables.DetectorModeNames);
 }
 
-void MiscGetCrystalParameters(const QString& crystal, float& twoD, float& k,
-                              QString& description, QString& lineSymbol) {
+void MiscGetCrystalParameters(const QString& crystal, float& twoD, float& k, QString& description,
+                              QString& lineSymbol) {
     Shell.ErrorFlag = false;
     const int16_t row = IPOS1(MaxLibraryCrystals, crystal, Tables.CrystalNames);
     if (row == 0) {

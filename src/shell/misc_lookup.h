@@ -19,8 +19,8 @@ int16_t MiscGetDetectorModeIndex(int16_t scaler, const QString& name);
 // The 2d spacing, refraction constant, description and line symbol of the
 // crystal library row of `crystal`; a name not in the library is reported and
 // leaves the outputs unchanged.
-void MiscGetCrystalParameters(const QString& crystal, float& twoD, float& k,
-                              QString& description, QString& lineSymbol);
+void MiscGetCrystalParameters(const QString& crystal, float& twoD, float& k, QString& description,
+                              QString& lineSymbol);
 
 // True when `position` lies within the motor's travel limits, or the motor's
 // bounds check is off, or the motor is 0 (none).

@@ -80,14 +80,15 @@ void MiscChangePath(const QString& path) {
 
 void MiscCheckName(int16_t mode, const QString& path) {
     Shell.ErrorFlag = false;
+    static const char* const kReservedNames[] = {
+        "SETUP.MDB",    "POSITION.MDB", "XRAY.MDB",   "TEMP.MDB",    "TARNIVEX.", "ABSORB.DAT",
+        "ELEMENTS.DAT", "CRYSTALS.DAT", "MOTORS.DAT", "SCALERS.DAT", "XLINE.DAT", "XEDGE.DAT",
+        "XFLUR.DAT",    "EMPMAC.DAT",   "EMPAPF.DAT", "EMPFAC.DAT",  "EMPPHA.DAT"};
     QStringList reserved;
     if (mode != 1) reserved << "STANDARD.MDB";
     if (mode != 2) reserved << "USER.MDB";
-    reserved << "SETUP.MDB" << "POSITION.MDB" << "XRAY.MDB" << "TEMP.MDB" << "TARNIVEX.";
+    for (const char* name : kReservedNames) reserved << QString::fromLatin1(name);
     for (const char* stem : kSiblingProgramStems) reserved << QString::fromLatin1(stem);
-    reserved << "ABSORB.DAT" << "ELEMENTS.DAT" << "CRYSTALS.DAT" << "MOTORS.DAT" << "SCALERS.DAT"
-             << "XLINE.DAT" << "XEDGE.DAT" << "XFLUR.DAT" << "EMPMAC.DAT" << "EMPAPF.DAT"
-             << "EMPFAC.DAT" << "EMPPHA.DAT";
     for (const QString& name : reserved) {
         if (path.contains(name, Qt::CaseSensitive)) {
             ReportFailure("MiscCheckName", "Filename " + path +

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int kFixedSignificantDigits = 15;
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 [[noreturn]] void ThrowOverflow() { throw RuntimeFailure("Overflow"); }
@@ -100,26 +98,39 @@ QString PrintNumberText(long long value) { return NumberText(value) + ' '; }
 QString PrintNumberText(float value) { return NumberText(value) + ' '; }
 QString PrintNumberText(double value) { return NumberText(value) + ' '; }
 
-QString FormatFixed(double value, int decimals) {
-    if (!std::isfinite(value)) return NonFiniteText(value);
+namespace {
+
+// Writes `value` with `decimals` digits after the point into `out` (room for
+// kFixedBufferSize characters) right-aligned in `width` characters; returns
+// the length. The digits are those of the shortest text that reads back to
+// the same value, rounded there with halves away from zero.
+constexpr int kFixedBufferSize = 400;
+
+template <class Float>
+int FixedInto(char* out, Float value, int decimals, int width) {
     decimals = std::clamp(decimals, 0, 15);
     const bool negative = value < 0;
-    const double magnitude = std::fabs(value);
+    const Float magnitude = std::fabs(value);
 
-    // significant digits d1 d2 ... and the number of digits before the point
-    char digits[kFixedSignificantDigits + 2];
+    // the significant digits and the number of digits before the point
+    char digits[kFixedBufferSize];
     int digitCount = 0;
     int pointPosition = 0;
-    if (magnitude != 0) {
-        char buf[40];
-        const auto result = std::to_chars(buf, buf + sizeof buf, magnitude,
-                                          std::chars_format::scientific,
-                                          kFixedSignificantDigits - 1);
-        // buf: "d.dddddddddddddde+XX"
+    if (magnitude >= static_cast<Float>(1ull << std::numeric_limits<Float>::digits)) {
+        // a whole number beyond the exact integers of its type: every digit
+        // of its value, not the shortest text padded with zeros
+        const auto result =
+            std::to_chars(digits, digits + sizeof digits, magnitude, std::chars_format::fixed, 0);
+        digitCount = static_cast<int>(result.ptr - digits);
+        pointPosition = digitCount;
+    } else if (magnitude != 0) {
+        char buf[48];
+        const auto result =
+            std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific);
+        // buf: "d.ddde+XX" or "de-XX"
         const char* p = buf;
-        while (p != result.ptr && *p != 'e') {
+        for (; p != result.ptr && *p != 'e'; ++p) {
             if (IsDigit(*p)) digits[digitCount++] = *p;
-            ++p;
         }
         int exponent = 0;
         bool exponentNegative = false;
@@ -158,8 +169,9 @@ QString FormatFixed(double value, int decimals) {
         }
     }
 
-    char out[400];
+    const int length = (negative ? 1 : 0) + std::max(pointPosition, 0) + 1 + decimals;
     int n = 0;
+    for (int pad = width - length; pad > 0; --pad) out[n++] = ' ';
     if (negative) out[n++] = '-';
     for (int i = 0; i < pointPosition; ++i) out[n++] = i < digitCount ? digits[i] : '0';
     out[n++] = '.';
@@ -167,7 +179,22 @@ QString FormatFixed(double value, int decimals) {
         const int j = pointPosition + i;
         out[n++] = (j >= 0 && j < digitCount) ? digits[j] : '0';
     }
-    return QString::fromLatin1(out, n);
+    return n;
+}
+
+template <class Float>
+QString FixedText(Float value, int decimals, int width) {
+    if (!std::isfinite(value)) return RightAligned(NonFiniteText(value), width);
+    char out[kFixedBufferSize];
+    return QString::fromLatin1(out, FixedInto(out, value, decimals, width));
+}
+
+}  // namespace
+
+QString FormatFixed(double value, int decimals) { return FixedText(value, decimals, 0); }
+QString FormatFixed(float value, int decimals) { return FixedText(value, decimals, 0); }
+QString FormatFixed(int value, int decimals) {
+    return FixedText(static_cast<double>(value), decimals, 0);
 }
 
 QString RightAligned(const QString& text, int width) {
@@ -178,7 +205,7 @@ QString RightAligned(const QString& text, int width) {
 QString MiscAutoFormat(float value) {
     int decimals;
     if (value >= 0) {
-        decimals = value >= 100000.0f ? 0
+        decimals = value >= 100000.0f  ? 0
                    : value >= 10000.0f ? 1
                    : value >= 1000.0f  ? 2
                    : value >= 100.0f   ? 3
@@ -188,19 +215,19 @@ QString MiscAutoFormat(float value) {
     } else {
         // one digit less leaves room for the minus sign
         const float magnitude = -value;
-        decimals = magnitude >= 10000.0f ? 0
+        decimals = magnitude >= 10000.0f  ? 0
                    : magnitude >= 1000.0f ? 1
                    : magnitude >= 100.0f  ? 2
                    : magnitude >= 10.0f   ? 3
                    : magnitude >= 1.0f    ? 4
                                           : 5;
     }
-    return RightAligned(FormatFixed(value, decimals), 8);
+    return FixedText(value, decimals, 8);
 }
 
 QString MiscAutoFormatM(float value) {
     const float magnitude = std::fabs(value);
-    const int decimals = magnitude >= 1000000.0f ? 0
+    const int decimals = magnitude >= 1000000.0f  ? 0
                          : magnitude >= 100000.0f ? 1
                          : magnitude >= 10000.0f  ? 2
                          : magnitude >= 1000.0f   ? 3
@@ -210,7 +237,7 @@ QString MiscAutoFormatM(float value) {
                          : magnitude >= 0.1f      ? 7
                          : magnitude >= 0.01f     ? 8
                                                   : 9;
-    return RightAligned(FormatFixed(value, decimals), 10);
+    return FixedText(value, decimals, 10);
 }
 
 double MiscSetSignificantDigits(int16_t digits, double value) {

@@ -54,11 +54,14 @@ QString PrintNumberText(double value);
 
 // `value` rounded to `decimals` digits after the point (0..15), halves away
 // from zero, as the pattern with that many zeros after the point writes it
-// (FormatFixed(0.5, 6) is ".500000", FormatFixed(-2.5, 0) is "-3."). The value
-// is first taken at 15 significant digits, as it would be written out, so
-// that 1.005 gives "1.01" with two decimals although its binary value lies a
-// hair below the half.
+// (FormatFixed(0.5, 6) is ".500000", FormatFixed(-2.5, 0) is "-3."). The
+// rounding works on the shortest decimal text that reads back to the same
+// value, as the value would be written (0.1f as 0.1, 1.005 as 1.005), so 1.005
+// gives "1.01" with two decimals although its binary value lies a hair below
+// the half.
 QString FormatFixed(double value, int decimals);
+QString FormatFixed(float value, int decimals);
+QString FormatFixed(int value, int decimals);
 
 // `text` padded with blanks on the left to `width` characters; a longer text
 // is kept whole.

@@ -14,7 +14,7 @@
 #include "test_support.h"
 
 class IniFolder : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ResetProgramState();
         Log = LogState{};

@@ -19,8 +19,8 @@ struct NumberCase {
 TEST_F(KeyTest, NumberKeysFollowTheirKindAndRange) {
     const NumberCase cases[] = {
         // real: leading number, empty keeps 0, checks on the 32-bit value
-        {"real in range", "[General]\nKiloVolts=20", [] { return double(Settings.DefaultKiloVolts); },
-         20, nullptr},
+        {"real in range", "[General]\nKiloVolts=20",
+         [] { return double(Settings.DefaultKiloVolts); }, 20, nullptr},
         {"real leading number", "[General]\nBeamCurrent=12.5abc",
          [] { return double(Settings.DefaultBeamCurrent); }, 12.5, nullptr},
         {"real exponent", "[General]\nKiloVolts=1.5e1",
@@ -28,11 +28,11 @@ TEST_F(KeyTest, NumberKeysFollowTheirKindAndRange) {
         {"real letters read as 0", "[General]\nKiloVolts=abc",
          [] { return double(Settings.DefaultKiloVolts); }, 15,
          "Default kilovolts out of range in "},
-        {"real empty keeps 0", "[General]\nKiloVolts=",
-         [] { return double(Settings.DefaultKiloVolts); }, 15,
+        {"real empty keeps 0",
+         "[General]\nKiloVolts=", [] { return double(Settings.DefaultKiloVolts); }, 15,
          "Default kilovolts out of range in "},
-        {"real quoted", "[General]\nTakeoff=\"52.5\"", [] { return double(Settings.DefaultTakeoff); },
-         52.5, nullptr},
+        {"real quoted", "[General]\nTakeoff=\"52.5\"",
+         [] { return double(Settings.DefaultTakeoff); }, 52.5, nullptr},
         {"real above range", "[General]\nMagnification=10001",
          [] { return double(Settings.DefaultMagnification); }, 400,
          "Default Magnification out of range in "},
@@ -51,12 +51,12 @@ TEST_F(KeyTest, NumberKeysFollowTheirKindAndRange) {
         // int: leading integer, empty or absent gives the default
         {"int in range", "[Plot]\nGraphType=3", [] { return double(Settings.GraphType); }, 3,
          nullptr},
-        {"int leading digits", "[Plot]\nGraphType=2x", [] { return double(Settings.GraphType); },
-         2, nullptr},
+        {"int leading digits", "[Plot]\nGraphType=2x", [] { return double(Settings.GraphType); }, 2,
+         nullptr},
         {"int letters read as 0", "[Plot]\nGraphType=x", [] { return double(Settings.GraphType); },
          0, nullptr},
-        {"int empty gives the default", "[Plot]\nGraphType=",
-         [] { return double(Settings.GraphType); }, 1, nullptr},
+        {"int empty gives the default",
+         "[Plot]\nGraphType=", [] { return double(Settings.GraphType); }, 1, nullptr},
         {"int out of range", "[Plot]\nGraphType=4", [] { return double(Settings.GraphType); }, 1,
          "Default Graph Type is out of range in "},
         {"int fraction cut", "[Standards]\nStandardPointsToAcquire=7.9",
@@ -84,8 +84,8 @@ TEST_F(KeyTest, NumberKeysFollowTheirKindAndRange) {
         // bool: any non-zero integer is true
         {"bool non-zero", "[General]\nDebugMode=5", [] { return double(Shell.DebugMode); }, 1,
          nullptr},
-        {"bool beyond 16 bits", "[General]\nDebugMode=70000", [] { return double(Shell.DebugMode); },
-         1, nullptr},
+        {"bool beyond 16 bits", "[General]\nDebugMode=70000",
+         [] { return double(Shell.DebugMode); }, 1, nullptr},
         {"bool letters", "[Software]\nExtendedFormat=yes",
          [] { return double(Shell.ExtendedFormat); }, 0, nullptr},
         {"bool default true", "", [] { return double(Log.LogWindowFontBold); }, 1, nullptr},
@@ -124,19 +124,20 @@ TEST_F(KeyTest, TextKeysFollowTheirRules) {
          "User Name", nullptr},
         {"trimmed", "[General]\nUserName=  Jo Smith  ",
          []() -> const QString& { return Settings.UserName; }, "Jo Smith", nullptr},
-        {"empty leaves it empty", "[General]\nUserName=",
-         []() -> const QString& { return Settings.UserName; }, "", nullptr},
+        {"empty leaves it empty",
+         "[General]\nUserName=", []() -> const QString& { return Settings.UserName; }, "", nullptr},
         {"cut at 254 characters", "[General]\nTitle=" + QByteArray(300, 't'),
          []() -> const QString& { return Settings.Title; }, QString(254, 't'), nullptr},
         {"commas and semicolons kept", "[General]\nDescription=a, b; c",
          []() -> const QString& { return Settings.Description; }, "a, b; c", nullptr},
-        {"parity letter", "[Serial]\nParity=E", []() -> const QString& { return Settings.SerialParity; },
-         "E", nullptr},
+        {"parity letter", "[Serial]\nParity=E",
+         []() -> const QString& { return Settings.SerialParity; }, "E", nullptr},
         {"lower-case parity", "[Serial]\nParity=e",
          []() -> const QString& { return Settings.SerialParity; }, "N",
          "Serial Parity out of range in "},
-        {"empty parity", "[Serial]\nParity=", []() -> const QString& { return Settings.SerialParity; },
-         "N", "Serial Parity out of range in "},
+        {"empty parity",
+         "[Serial]\nParity=", []() -> const QString& { return Settings.SerialParity; }, "N",
+         "Serial Parity out of range in "},
         {"A/D range trimmed and lower-cased", "[Image]\nImageInterfaceADRange=\" BiPolar5 \"",
          []() -> const QString& { return Settings.ImageInterfaceADRange; }, "bipolar5", nullptr},
         {"log font name", "[Software]\nLogWindowFontName=DejaVu Sans Mono",
@@ -177,7 +178,8 @@ TEST_F(KeyTest, EndRowsStopTheReadingWithTheirMessage) {
          "Number Of Stage Motors out of range in %1"},
         {"too many spectrometers", "[Hardware]\nNumberOfFixedSpecs=5\nNumberOfTunableSpecs=5",
          "Too many total spectrometers defined in %1"},
-        {"blank rlogin login", "[Hardware]\nInterfaceType=7\nRlogin_IPAddress=probe\nRlogin_Login= ",
+        {"blank rlogin login",
+         "[Hardware]\nInterfaceType=7\nRlogin_IPAddress=probe\nRlogin_Login= ",
          "Rlogin IP Login (Rlogin interface) is blank in %1"},
         {"blank socket address", "[Hardware]\nInterfaceType=2",
          "WDS IP address (TCP/IP interface) is blank in %1"},
@@ -197,8 +199,9 @@ TEST_F(KeyTest, EndRowsStopTheReadingWithTheirMessage) {
          "Image Interface A/D Range String is not unipolar5 or bipolar5 in %1"},
         {"Faraday tilt", "[Faraday]\nFaradayStagePositionsT=90.5",
          "Faraday Cup T (tilt) Stage Position out of range in %1"},
-        {"PHA channels", "[Hardware]\nInterfaceType=1\n[PHA]\nPHAHardwarePresent=1\n"
-                         "PHAHardwareNumberofBoards=2\nPHAHardwareNumberofChannels=12",
+        {"PHA channels",
+         "[Hardware]\nInterfaceType=1\n[PHA]\nPHAHardwarePresent=1\n"
+         "PHAHardwareNumberofBoards=2\nPHAHardwareNumberofChannels=12",
          "PHA Hardware Number of Channels is out of range (must be 8 or 16) in %1"},
         {"PHA boards default fails", "[Hardware]\nInterfaceType=1\n[PHA]\nPHAGainBiasPresent=1",
          "PHA Gain/Bias Number of Boards is out of range in %1"},
@@ -206,7 +209,8 @@ TEST_F(KeyTest, EndRowsStopTheReadingWithTheirMessage) {
          "TRACOR interface requires no serial port handshaking in %1"},
         {"user data folder", "[Software]\nUserDataDirectory=NoSuchFolder",
          "User Data Directory NoSuchFolder is invalid in %1"},
-        {"stage map in a folder", "[Standards]\nStageBitMapCount=1\nStageBitMapFile=maps\\STAGE.WMF",
+        {"stage map in a folder",
+         "[Standards]\nStageBitMapCount=1\nStageBitMapFile=maps\\STAGE.WMF",
          "Stage Bit Map File string maps\\STAGE.WMF in %1, specifies a full path. Please move the "
          "file to the %2 directory and edit the INI entry so that only the actual file name is "
          "specified."},
@@ -222,11 +226,11 @@ TEST_F(KeyTest, EndRowsStopTheReadingWithTheirMessage) {
         // [Serial] comes last: a key there shows whether the reading went on
         Read(c.lines + "\n[Serial]\nDataBits=7");
         EXPECT_TRUE(Shell.ErrorFlag) << c.name;
-        const QString expected = QString(c.message)
-                                     .replace("%1", Path())
-                                     .replace("%2", Settings.ApplicationDirectory);
+        const QString expected =
+            QString(c.message).replace("%1", Path()).replace("%2", Settings.ApplicationDirectory);
         ASSERT_FALSE(Dialogs().shownMessages.isEmpty()) << c.name;
-        EXPECT_EQ(Dialogs().shownMessages.size(), 1) << c.name << ": " << MessageTexts().join(" | ").toStdString();
+        EXPECT_EQ(Dialogs().shownMessages.size(), 1)
+            << c.name << ": " << MessageTexts().join(" | ").toStdString();
         EXPECT_EQ(Dialogs().shownMessages.last().text, expected) << c.name;
         EXPECT_EQ(Dialogs().shownMessages.last().title, "InitINI") << c.name;
         EXPECT_EQ(Dialogs().shownMessages.last().buttons, MsgBox::Exclamation) << c.name;
@@ -249,7 +253,8 @@ TEST_F(KeyTest, AValueTooLargeForItsSettingStopsTheReading) {
         {"[Serial]\nBaud=38400\nDataBits=7", "38400"},
         {"[Plot]\nGraphType=-32769\n[Serial]\nDataBits=7", "-32769"},
         {"[Software]\nLogWindowBufferSize=2147483648\n[Serial]\nDataBits=7", "2147483648"},
-        {"[General]\nKiloVolts=1e39\n[Serial]\nDataBits=7", "Overflow"},
+        {"[General]\nKiloVolts=1e39\n[Serial]\nDataBits=7", "1e39"},
+        {"[General]\nKiloVolts=1e400\n[Serial]\nDataBits=7", "1e400"},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -266,10 +271,14 @@ TEST_F(KeyTest, AValueTooLargeForItsSettingStopsTheReading) {
 }
 
 TEST_F(KeyTest, ConditionalKeysAreNotReadOrNotTested) {
-    Read("[Hardware]\nInterfaceType=0\nRlogin_IPAddress=probe\nRlogin_Login=\n"
-         "WDS_IPAddress=1.2.3.4\nSX50nPacing=0\nColumnConditionPresent=0\n"
-         "ColumnConditionType=5\nColumnConditionString=" + QByteArray(80, 's') + "\n"
-         "EdaxStageType=3\n[PHA]\nPHAHardwareDeviceName=" + QByteArray(200, 'p') + "\n");
+    Read(
+        "[Hardware]\nInterfaceType=0\nRlogin_IPAddress=probe\nRlogin_Login=\n"
+        "WDS_IPAddress=1.2.3.4\nSX50nPacing=0\nColumnConditionPresent=0\n"
+        "ColumnConditionType=5\nColumnConditionString=" +
+        QByteArray(80, 's') +
+        "\n"
+        "EdaxStageType=3\n[PHA]\nPHAHardwareDeviceName=" +
+        QByteArray(200, 'p') + "\n");
     EXPECT_EQ(MessageTexts(), QStringList());
     EXPECT_FALSE(Shell.ErrorFlag);
     EXPECT_EQ(Settings.Rlogin_IPAddress, "");
@@ -281,8 +290,9 @@ TEST_F(KeyTest, ConditionalKeysAreNotReadOrNotTested) {
     EXPECT_EQ(Settings.PHAHardwareDeviceName, "IOMapper1");
 
     SetUp();
-    Read("[Hardware]\nInterfaceType=1\n[PHA]\nPHAHardwarePresent=0\n"
-         "PHAHardwareNumberofChannels=12\nPHAHardwareDeviceName=MyBoard\n");
+    Read(
+        "[Hardware]\nInterfaceType=1\n[PHA]\nPHAHardwarePresent=0\n"
+        "PHAHardwareNumberofChannels=12\nPHAHardwareDeviceName=MyBoard\n");
     EXPECT_EQ(MessageTexts(), QStringList());
     EXPECT_EQ(Settings.PHAHardwareNumberofChannels, 12) << "read, tested only when present";
     EXPECT_EQ(Settings.PHAHardwareDeviceName, "MyBoard");
@@ -300,10 +310,9 @@ TEST_F(KeyTest, DefaultsThatDependOnTheInterface) {
         {"[Hardware]\nInterfaceType=0\nColumnConditionPresent=1", 1.0f, 0.1f, 1.0f, "", "", ""},
         {"[Hardware]\nInterfaceType=1", 5.0f, 1.0f, 100.0f, "", "", ""},
         {"[Hardware]\nInterfaceType=1\nCounterTimerType=1", 5.0f, 1.0f, 1.0f, "", "", ""},
-        {"[Hardware]\nInterfaceType=6\nColumnConditionPresent=1", 1.0f, 0.1f, 1.0f, "hv15", "",
-         ""},
-        {"[Hardware]\nInterfaceType=7\nRlogin_IPAddress=probe\nRlogin_Login=user", 1.0f, 0.1f,
-         1.0f, "", "eos_cmd pb off", "eos_cmd pb on"},
+        {"[Hardware]\nInterfaceType=6\nColumnConditionPresent=1", 1.0f, 0.1f, 1.0f, "hv15", "", ""},
+        {"[Hardware]\nInterfaceType=7\nRlogin_IPAddress=probe\nRlogin_Login=user", 1.0f, 0.1f, 1.0f,
+         "", "eos_cmd pb off", "eos_cmd pb on"},
     };
     for (const Case& c : cases) {
         SetUp();

@@ -46,8 +46,11 @@ TEST_F(RuleTest, AnEmptyFileGivesEveryKeyItsDefaultAndNoMessage) {
             const auto* row = std::get_if<ini::KeyRow>(&step);
             if (!row) continue;
             ++rows;
-            std::visit([&](auto* setting) { EXPECT_EQ(*setting, *freshCopyOf(setting)) << row->key.toStdString(); },
-                       row->setting);
+            std::visit(
+                [&](auto* setting) {
+                    EXPECT_EQ(*setting, *freshCopyOf(setting)) << row->key.toStdString();
+                },
+                row->setting);
         }
     }
     EXPECT_GT(rows, 250);
@@ -72,8 +75,7 @@ TEST_F(RuleTest, MissingSpectrometersAndStageMotorsAreLoggedNotShown) {
     EXPECT_FALSE(Shell.ErrorFlag);
     EXPECT_EQ(MessageTexts(), QStringList());
     EXPECT_EQ(Log.PendingLogText, "Warning- No spectrometers defined in " + Path() +
-                                      "\r\nWarning- No stage motors defined in " + Path() +
-                                      "\r\n");
+                                      "\r\nWarning- No stage motors defined in " + Path() + "\r\n");
     EXPECT_EQ(Settings.XMotor, 1);
 }
 
@@ -99,8 +101,9 @@ TEST_F(RuleTest, ROMPeakingMethodNeedsTheHardware) {
 }
 
 TEST_F(RuleTest, SmallRulesOfHardwareKeys) {
-    Read("[Hardware]\nStageBacklashFlag=1\nRotationMotorIndexNumber=-3\n"
-         "CounterTimerDeviceName=dev0,dev1,,dev3,dev4,dev5");
+    Read(
+        "[Hardware]\nStageBacklashFlag=1\nRotationMotorIndexNumber=-3\n"
+        "CounterTimerDeviceName=dev0,dev1,,dev3,dev4,dev5");
     EXPECT_EQ(MessageTexts(), QStringList());
     EXPECT_TRUE(Settings.StageBacklashFlagX);
     EXPECT_TRUE(Settings.StageBacklashFlagY);
@@ -163,9 +166,10 @@ TEST_F(RuleTest, UserDataFolderInAnyCaseIsFound) {
 TEST_F(RuleTest, StageMapsAreCheckedAndFilled) {
     WriteFile(folder.filePath("STAGE1.WMF"), "x");
     WriteFile(folder.filePath("stage2.wmf"), "x");
-    Read("[Standards]\nStageBitMapCount=2\nStageBitMapFile=STAGE1.WMF,STAGE2.WMF,extra.wmf\n"
-         "StageBitMapXmin=-10,-20.5\nStageBitMapXmax=10,20\nStageBitMapYmin=-5,0\n"
-         "StageBitMapYmax=5,7abc");
+    Read(
+        "[Standards]\nStageBitMapCount=2\nStageBitMapFile=STAGE1.WMF,STAGE2.WMF,extra.wmf\n"
+        "StageBitMapXmin=-10,-20.5\nStageBitMapXmax=10,20\nStageBitMapYmin=-5,0\n"
+        "StageBitMapYmax=5,7abc");
     EXPECT_FALSE(Shell.ErrorFlag);
     EXPECT_EQ(MessageTexts(), QStringList());
     EXPECT_EQ(Settings.StageBitMapFile[1], "STAGE1.WMF");
@@ -181,8 +185,9 @@ TEST_F(RuleTest, MissingStageMapEdgesAreZeroAndEqualEdgesEndTheProgram) {
     WriteFile(folder.filePath("A.WMF"), "x");
     WriteFile(folder.filePath("B.WMF"), "x");
     const char* files = "[Standards]\nStageBitMapCount=2\nStageBitMapFile=A.WMF,B.WMF\n";
-    Read(QByteArray(files) + "StageBitMapXmin=1\nStageBitMapXmax=5\nStageBitMapYmin=1,1\n"
-                             "StageBitMapYmax=2,2\n[Serial]\nDataBits=7");
+    Read(QByteArray(files) +
+         "StageBitMapXmin=1\nStageBitMapXmax=5\nStageBitMapYmin=1,1\n"
+         "StageBitMapYmax=2,2\n[Serial]\nDataBits=7");
     EXPECT_TRUE(Shell.ErrorFlag);
     EXPECT_EQ(MessageTexts(), QStringList{"Stage Bit Map  2 X or Y min and max values are equal "
                                           "for B.WMF in " +
@@ -216,8 +221,9 @@ TEST_F(RuleTest, TheLogFontIsAppliedOnceWhenItHasBeenRead) {
     };
 
     InitApplyLogFontHook = record;
-    Read("[Software]\nLogWindowFontName=No Such Font Family\nLogWindowFontSize=40\n"
-         "LogWindowFontBold=0\nLogWindowInterval=2");
+    Read(
+        "[Software]\nLogWindowFontName=No Such Font Family\nLogWindowFontSize=40\n"
+        "LogWindowFontBold=0\nLogWindowInterval=2");
     ASSERT_EQ(calls.size(), 1);
     EXPECT_FALSE(calls[0].applyName);
     EXPECT_EQ(calls[0].name, "No Such Font Family");

@@ -1,10 +1,11 @@
+#include "config/profile_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 #include <climits>
 #include <optional>
 
-#include "config/profile_reader.h"
 #include "test_support.h"
 
 namespace {
@@ -23,8 +24,7 @@ TEST(ProfileFile, LooksUpValuesByTheOldProfileRules) {
         {"names ignore case", "[general]\nkilovolts=20\n", "GENERAL", "KILOVOLTS", "20"},
         {"any order", "[B]\nz=1\n[A]\ny=2\nx=3\n", "A", "x", "3"},
         {"first key wins", "[A]\nk=1\nk=2\n", "A", "k", "1"},
-        {"first key wins over a repeated section", "[A]\nk=1\n[B]\nk=5\n[a]\nk=2\n", "A", "k",
-         "1"},
+        {"first key wins over a repeated section", "[A]\nk=1\n[B]\nk=5\n[a]\nk=2\n", "A", "k", "1"},
         {"a repeated section adds keys", "[A]\nk=1\n[B]\n[a]\nj=3\n", "A", "j", "3"},
         {"key and value trimmed", "  [ A ]  \n\t k \t=  v w \t\n", "A", "k", "v w"},
         {"quotes removed, inner blanks kept", "[A]\nk=\"  x  \"\n", "A", "k", "  x  "},
@@ -63,10 +63,9 @@ TEST(ProfileFile, IntegerReadTakesTheLeadingNumberOrTheDefault) {
         long long expected;
     };
     const Case cases[] = {
-        {"k=5", 5},       {"k=-7", -7},      {"k=12abc", 12},        {"k=abc", 0},
-        {"k=3.9", 3},     {"k= 42 ", 42},    {"k=\"8\"", 8},         {"k=", 99},
-        {nullptr, 99},    {"k=--1", 0},      {"k=38400", 38400},
-        {"k=99999999999999999999999", LLONG_MAX},
+        {"k=5", 5},    {"k=-7", -7},   {"k=12abc", 12},    {"k=abc", 0},
+        {"k=3.9", 3},  {"k= 42 ", 42}, {"k=\"8\"", 8},     {"k=", 99},
+        {nullptr, 99}, {"k=--1", 0},   {"k=38400", 38400}, {"k=99999999999999999999999", LLONG_MAX},
     };
     for (const Case& c : cases) {
         const QByteArray text = QByteArray("[A]\n") + (c.line ? c.line : "other=1") + "\n";

@@ -105,8 +105,8 @@ TEST_F(MiscDelayTest, Delay2OfNothingLeavesThePointer) {
 
 TEST_F(MiscDelayTest, DoEventsRunsQueuedWorkOnlyWhenAskedTo) {
     bool ran = false;
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { ran = true; },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&] { ran = true; }, Qt::QueuedConnection);
     MiscDoEvents(0);
     MiscDoEvents(-1);
     EXPECT_FALSE(ran);

@@ -172,7 +172,8 @@ TEST_F(MiscLookupTest, MotorInBoundsTestsTheTravelLimits) {
         if (c.motor >= 1 && c.motor <= MaxMotors) Tables.MotorSkipBoundsCheck[c.motor] = c.skip;
         Dialogs().shownMessages.clear();
         Shell.ErrorFlag = !c.invalid;
-        EXPECT_EQ(MiscMotorInBounds(c.motor, c.position), c.inBounds) << c.motor << " " << c.position;
+        EXPECT_EQ(MiscMotorInBounds(c.motor, c.position), c.inBounds)
+            << c.motor << " " << c.position;
         EXPECT_EQ(Shell.ErrorFlag, c.invalid) << c.motor;
         if (c.invalid) {
             ASSERT_EQ(Dialogs().shownMessages.size(), 1);

@@ -15,11 +15,11 @@ TEST(MiscDifferenceIsSmall, ComparesRelativeToTheFirstValue) {
         bool small;
     };
     const Case cases[] = {
-        {0, 0, 0, true},          // two zeros match for any tolerance
+        {0, 0, 0, true},  // two zeros match for any tolerance
         {0, 0, -1, true},
-        {0, 5, 0.5f, false},      // relative to b: 1
+        {0, 5, 0.5f, false},  // relative to b: 1
         {0, 5, 2, true},
-        {5, 0, 0.5f, false},      // relative to a: 1
+        {5, 0, 0.5f, false},  // relative to a: 1
         {100, 100.1f, 0.002f, true},
         {100, 100.5f, 0.005f, false},  // the difference equals the tolerance
         {100, 100.5f, 0.0051f, true},
@@ -194,12 +194,8 @@ TEST(MiscParseStringToString, SplitsOffTheFirstWord) {
         const char* rest;
     };
     const Case cases[] = {
-        {"  Fe ka  ", "fe", " ka"},
-        {"\"LiF\" 3", "lif", " 3"},
-        {"single", "single", ""},
-        {"\"PET", "pet", ""},
-        {"TAP\" x", "tap", " x"},
-        {"\"\"", "", ""},
+        {"  Fe ka  ", "fe", " ka"}, {"\"LiF\" 3", "lif", " 3"}, {"single", "single", ""},
+        {"\"PET", "pet", ""},       {"TAP\" x", "tap", " x"},   {"\"\"", "", ""},
     };
     for (const Case& c : cases) {
         ResetProgramState();

@@ -65,18 +65,10 @@ TEST(MiscAutoFormat, ComparesOnTheThirtyTwoBitValue) {
 
 TEST(MiscAutoFormatM, ChoosesThePatternByMagnitudeAndAlignsInTen) {
     const FloatText cases[] = {
-        {1234567.0f, "  1234567."},
-        {123456.7f, "  123456.7"},
-        {12345.67f, "  12345.67"},
-        {1234.567f, "  1234.567"},
-        {123.4567f, "  123.4567"},
-        {12.5f, "  12.50000"},
-        {1.5f, "  1.500000"},
-        {0.5f, "  .5000000"},
-        {0.05f, " .05000000"},
-        {0.005f, ".005000000"},
-        {-5.5f, " -5.500000"},
-        {-0.05f, "-.05000000"},
+        {1234567.0f, "  1234567."},   {123456.7f, "  123456.7"}, {12345.67f, "  12345.67"},
+        {1234.567f, "  1234.567"},    {123.4567f, "  123.4567"}, {12.5f, "  12.50000"},
+        {1.5f, "  1.500000"},         {0.5f, "  .5000000"},      {0.05f, " .05000000"},
+        {0.005f, ".005000000"},       {-5.5f, " -5.500000"},     {-0.05f, "-.05000000"},
         {123456789.0f, "123456792."},
     };
     for (const FloatText& c : cases) EXPECT_EQ(MiscAutoFormatM(c.value), c.text) << c.value;
@@ -114,10 +106,21 @@ TEST(FormatFixed, WritesThePatternsWithTheirDecimals) {
         {12345678.0, 0, "12345678."},
         {1e20, 0, "100000000000000000000."},
         {0.1, 9, ".100000000"},
+        {static_cast<double>(0.1f), 9, ".100000001"},  // the double nearest the float
+        {9007199254740993.0, 0, "9007199254740992."},  // beyond 2^53: its exact digits
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FormatFixed(c.value, c.decimals), c.text) << c.value << " " << c.decimals;
     }
+}
+
+TEST(FormatFixed, FloatsRoundAsTheyAreWritten) {
+    EXPECT_EQ(FormatFixed(0.1f, 9), ".100000000");
+    EXPECT_EQ(FormatFixed(0.0000005f, 6), ".000001");  // 5E-07, though a hair below in binary
+    EXPECT_EQ(FormatFixed(2.5f, 0), "3.");
+    EXPECT_EQ(FormatFixed(123456792.0f, 0), "123456792.");
+    EXPECT_EQ(FormatFixed(3.0e10f, 1), "30000001024.0");  // every digit of a large float
+    EXPECT_EQ(FormatFixed(12, 2), "12.00");
 }
 
 TEST(FormatFixed, NonFiniteValuesGiveAWordNotGarbage) {
@@ -187,14 +190,8 @@ TEST(RoundingRules, AreKeptApart) {
         double halfUp;
     };
     const Case cases[] = {
-        {2.5, 2, 2, 3},
-        {3.5, 3, 4, 4},
-        {-2.5, -3, -2, -2},
-        {-3.5, -4, -4, -3},
-        {-2.6, -3, -3, -3},
-        {2.4, 2, 2, 2},
-        {-0.5, -1, 0, 0},
-        {0.49999999999999994, 0, 0, 0},
+        {2.5, 2, 2, 3},     {3.5, 3, 4, 4}, {-2.5, -3, -2, -2}, {-3.5, -4, -4, -3},
+        {-2.6, -3, -3, -3}, {2.4, 2, 2, 2}, {-0.5, -1, 0, 0},   {0.49999999999999994, 0, 0, 0},
         {7.0, 7, 7, 7},
     };
     for (const Case& c : cases) {
@@ -230,12 +227,9 @@ TEST(MiscSetSignificantDigits, CutsTheFormattedDigits) {
         double result;
     };
     const Case cases[] = {
-        {3, 1234.567, 1230},
-        {2, 0.0012345, 0.0012},  // ".001234": leading zeros do not count
-        {1, -45.67, -40},
-        {2, 1005.5, 1000},  // zeros after the first digit count
-        {7, 1.5, 1.5},
-        {0, 5.0, 0},
+        {3, 1234.567, 1230}, {2, 0.0012345, 0.0012},  // ".001234": leading zeros do not count
+        {1, -45.67, -40},    {2, 1005.5, 1000},       // zeros after the first digit count
+        {7, 1.5, 1.5},       {0, 5.0, 0},
         {4, 99.99999, 100},  // the format rounds first, then digits are cut
     };
     for (const Case& c : cases) {
@@ -246,10 +240,10 @@ TEST(MiscSetSignificantDigits, CutsTheFormattedDigits) {
 
 TEST(LeadingNumber, TakesTheLeadingDecimalNumber) {
     const DoubleText cases[] = {
-        {12.5, "12.5abc"},  {0, "abc"},     {-3.25, "  -3.25"}, {4, "+4"},     {0.5, ".5"},
-        {5, "5."},          {1000, "1e3x"}, {1, "1e"},          {1, "1e+"},    {0, "-"},
-        {0, "."},           {0, ""},        {7, "\t7"},         {1, "1,5"},    {0.025, "2.5E-2"},
-        {0, "1e-400"},      {0, "- 5"},     {12, "12 34"},      {-0.5, "-.5"}, {300, "3E+2"},
+        {12.5, "12.5abc"}, {0, "abc"},     {-3.25, "  -3.25"}, {4, "+4"},     {0.5, ".5"},
+        {5, "5."},         {1000, "1e3x"}, {1, "1e"},          {1, "1e+"},    {0, "-"},
+        {0, "."},          {0, ""},        {7, "\t7"},         {1, "1,5"},    {0.025, "2.5E-2"},
+        {0, "1e-400"},     {0, "- 5"},     {12, "12 34"},      {-0.5, "-.5"}, {300, "3E+2"},
     };
     for (const DoubleText& c : cases) EXPECT_DOUBLE_EQ(LeadingNumber(c.text), c.value) << c.text;
 }
@@ -267,8 +261,14 @@ TEST(LeadingInteger, TakesTheLeadingDecimalInteger) {
         long long value;
     };
     const Case cases[] = {
-        {"12.7", 12},  {"x1", 0}, {" -42abc", -42}, {"+5", 0}, {"", 0},
-        {"007", 7},    {"-", 0},  {"\t3", 3},
+        {"12.7", 12},
+        {"x1", 0},
+        {" -42abc", -42},
+        {"+5", 0},
+        {"", 0},
+        {"007", 7},
+        {"-", 0},
+        {"\t3", 3},
         {"99999999999999999999999", std::numeric_limits<long long>::max()},
         {"-99999999999999999999999", std::numeric_limits<long long>::min()},
     };

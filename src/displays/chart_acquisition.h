@@ -1,0 +1,13 @@
+#pragma once
+// Recording the strip chart: Start, one step per real-time tick, Stop.
+
+// Start: the beam goes on the sample, the intervals are checked, every ticked
+// graph is cleared and the main window's timer begins to drive the chart.
+void ChartStartChart();
+// One acquisition step for every ticked scaler (the main window's timer).
+void ChartDoChart();
+// One step for one scaler: start a count, or poll it and append the point.
+void ChartDoChartTime(int scaler, int channel);
+// Stop: the status window goes, the beam returns to its default state, the
+// counters stop and process flag 2 is cleared.
+void ChartStopChart();

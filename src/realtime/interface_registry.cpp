@@ -1,0 +1,62 @@
+#include "realtime/interface_registry.h"
+
+#include <array>
+
+#include "config/settings.h"
+#include "realtime/interface_types.h"
+
+namespace {
+
+std::array<InterfaceDriver, NumberOfInterfaceTypes>& DriverTables() {
+    static std::array<InterfaceDriver, NumberOfInterfaceTypes> tables;
+    return tables;
+}
+
+const InterfaceDriver kNoDriver;
+
+const InterfaceDriver* StageTableOf(const InterfaceDriver& driver) {
+    if (!driver.StageDriver) return nullptr;
+    if (driver.StagePresent && !driver.StagePresent()) return nullptr;
+    return driver.StageDriver.get();
+}
+
+}  // namespace
+
+void InstallInterfaceDriver(int type, InterfaceDriver driver) {
+    if (type < 0 || type >= NumberOfInterfaceTypes) return;
+    DriverTables()[type] = std::move(driver);
+}
+
+void ResetInterfaceDrivers() {
+    for (InterfaceDriver& table : DriverTables()) table = InterfaceDriver{};
+}
+
+const InterfaceDriver& InterfaceDriverOf(int type) {
+    if (type < 0 || type >= NumberOfInterfaceTypes) return kNoDriver;
+    return DriverTables()[type];
+}
+
+const InterfaceDriver& ConfiguredDriver() { return InterfaceDriverOf(Settings.InterfaceType); }
+
+const InterfaceDriver* DriverForMotor(int16_t motor) {
+    const InterfaceDriver& driver = ConfiguredDriver();
+    if (!driver.StageDriver || motor <= Settings.NumberOfTunableSpecs) return &driver;
+    return StageTableOf(driver);
+}
+
+const InterfaceDriver* DriverForStage() {
+    const InterfaceDriver& driver = ConfiguredDriver();
+    if (!driver.StageDriver) return &driver;
+    return StageTableOf(driver);
+}
+
+const InterfaceDriver* SeparateStageDriver() { return StageTableOf(ConfiguredDriver()); }
+
+bool CountsOnSimulatedCounter() {
+    return InterfaceTypeInfoOf(Settings.InterfaceType).countsOnSimulatedCounterWithoutBoard &&
+           Settings.CounterTimerType != 0;
+}
+
+const InterfaceDriver& DriverForCounting() {
+    return CountsOnSimulatedCounter() ? InterfaceDriverOf(0) : ConfiguredDriver();
+}

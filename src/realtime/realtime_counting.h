@@ -1,0 +1,19 @@
+#pragma once
+// Timed counts on the scalers. A count is started with a preset time and a
+// maximum number of counts and polled until it is done; the result stays in
+// ScalerCounts / ScalerCountTimes until the next count on that scaler.
+
+#include <cstdint>
+
+#include "realtime/sample_setup.h"
+
+// The count-time limits of the configured interface type, seconds.
+float MinCountTime();
+float MaxCountTime();
+
+void RealTimeStartCounts(int16_t scaler, float countTime, int32_t maxCounts, int16_t channel,
+                         const SampleSetup& sample);
+// `done` is true once the count has finished; a finished count answers at
+// once, without asking the interface.
+void RealTimeGetCounts(int16_t scaler, int16_t channel, bool& done);
+void RealTimeStopAllCounters();

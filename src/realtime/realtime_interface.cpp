@@ -1,0 +1,163 @@
+#include "realtime/realtime_interface.h"
+
+#include <QLabel>
+
+#include "config/password.h"
+#include "realtime/dispatch.h"
+#include "realtime/interface_registry.h"
+#include "realtime/realtime_beam.h"
+#include "realtime/realtime_detector.h"
+#include "realtime/realtime_motion.h"
+#include "shell/clock.h"
+#include "shell/status_auto.h"
+
+using namespace realtime;
+
+namespace {
+
+// The rlogin interface logs in with a password; when the configuration file
+// leaves it blank the user is asked for it. False when the start must end.
+bool EnsureRloginPassword() {
+    if (!Settings.Rlogin_Password.trimmed().isEmpty()) return true;
+    PasswordLoad(Settings.Rlogin_Password);
+    if (Shell.ErrorFlag) return false;
+    if (!Settings.Rlogin_Password.trimmed().isEmpty()) return true;
+    ReportFailure("RealTimeInitInterface",
+                  "Rlogin IP Password (Rlogin interface) is blank as entered or as specified in " +
+                      Settings.IniFileName);
+    return false;
+}
+
+void ShowStatusText(const QString& text) {
+    FormSTATUSAUTO& status = StatusAutoWindow();
+    status.Label1->clear();
+    status.show();
+    status.Label1->setText(text);
+}
+
+// The name of option `index` of a scaler's table row, blank for an index
+// outside the row (a detector option the instrument does not have).
+template <class Row>
+QString OptionName(const Row& names, int index) {
+    return index >= 1 && index < static_cast<int>(names.size()) ? names[index] : QString();
+}
+
+}  // namespace
+
+void InitRealTime() {
+    for (int i = 1; i <= MaxScalers; ++i) {
+        RealTime.ScalerCounts[i] = 0.0f;
+        RealTime.ScalerCountTimes[i] = 0.0f;
+        RealTime.ScalerCountDone[i] = true;
+    }
+}
+
+void RealTimeInitStatus(int16_t mode) {
+    RunOperation("RealTimeInitStatus", OnFailure::LeaveBeam, [&] {
+        switch (mode) {
+            case 1: {
+                ShowStatusText("Please wait while " + InterfaceTypeLabel(Settings.InterfaceType) +
+                               " interface is initialized...");
+                MiscDelay(1.0, Clock::now());
+                if (Shell.CancelRequested) {
+                    StatusAutoWindow().hide();
+                    Shell.ErrorFlag = true;
+                }
+                break;
+            }
+            case 2:
+                StatusAutoWindow().hide();
+                break;
+            case 3:
+                ShowStatusText("Setting default instrument state...");
+                break;
+            default:
+                break;
+        }
+    });
+}
+
+void RealTimeInitInterface() {
+    RunOperation("RealTimeInitInterface", OnFailure::LeaveBeam, [&] {
+        if (Settings.InterfaceType == 7 && !EnsureRloginPassword()) return;
+
+        InitRealTime();
+        RealTimeInitStatus(1);
+        if (Shell.ErrorFlag) return;
+
+        const InterfaceDriver& driver = ConfiguredDriver();
+        if (!driver.InitInterface) {
+            StatusAutoWindow().hide();
+            ReportFailure("RealTimeInitInterface",
+                          "The " + InterfaceTypeLabel(Settings.InterfaceType) +
+                              " interface (InterfaceType " +
+                              QString::number(Settings.InterfaceType) +
+                              ") is not available in this version of the program");
+            return;
+        }
+        driver.InitInterface();
+        if (Shell.ErrorFlag) return;
+        if (const InterfaceDriver* stage = SeparateStageDriver(); stage && stage->InitInterface) {
+            stage->InitInterface();
+            if (Shell.ErrorFlag) return;
+        }
+
+        RealTimeInitStatus(2);
+    });
+}
+
+void RealTimeSetDefaultState() {
+    RunOperation("RealTimeSetDefaultState", OnFailure::LeaveBeam, [&] {
+        RealTimeInitStatus(3);
+        if (Shell.ErrorFlag) return;
+
+        DebugLog([] { return QStringLiteral("Reading current motor positions..."); });
+        RealTimeGetAllPositions();
+        if (Shell.ErrorFlag) return;
+
+        DebugLog([] { return QStringLiteral("Setting PHA defaults..."); });
+        for (int16_t scaler = 1; scaler <= ScalersInUse(); ++scaler) {
+            RealTimeSetPHAParameters(scaler, Tables.DefaultBaselines[scaler],
+                                     Tables.DefaultWindows[scaler], Tables.DefaultGains[scaler],
+                                     Tables.DefaultBiases[scaler], 0,
+                                     Tables.DefaultDeadtimes[scaler]);
+            if (Shell.ErrorFlag) return;
+        }
+
+        DebugLog([] { return QStringLiteral("Setting Detector defaults..."); });
+        for (int16_t scaler = 1; scaler <= ScalersInUse(); ++scaler) {
+            RealTimeSetDetector(
+                scaler, OptionName(Tables.SlitSizeNames[scaler], Tables.DefaultSlitSizes[scaler]),
+                OptionName(Tables.SlitPositionNames[scaler], Tables.DefaultSlitPositions[scaler]),
+                OptionName(Tables.DetectorModeNames[scaler], Tables.DefaultDetectorModes[scaler]));
+            if (Shell.ErrorFlag) return;
+        }
+
+        if (Settings.FilamentStandbyPresent) {
+            DebugLog([] { return QStringLiteral("Turning off filament standby..."); });
+            RealTimeFilamentStandby(2);
+            if (Shell.ErrorFlag) return;
+        }
+
+        if (Settings.DefaultBlankBeamFlag) {
+            DebugLog([] {
+                return QStringLiteral("Setting default faraday cup or beam blank state...");
+            });
+            RealTimeFaraday(1);
+        } else {
+            RealTimeFaraday(2);
+        }
+        if (Shell.ErrorFlag) return;
+
+        RealTimeInitStatus(2);
+    });
+}
+
+void RealTimeCloseInterface() {
+    RunOperation("RealTimeCloseInterface", OnFailure::LeaveBeam, [&] {
+        const InterfaceDriver& driver = ConfiguredDriver();
+        if (driver.CloseInterface) CallDriver(DriverOperation::CloseInterface, driver.CloseInterface);
+        if (const InterfaceDriver* stage = SeparateStageDriver(); stage && stage->CloseInterface)
+            CallDriver(DriverOperation::CloseInterface, stage->CloseInterface);
+    });
+}
