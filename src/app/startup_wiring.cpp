@@ -3,13 +3,28 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QCheckBox>
 #include <QStandardPaths>
+#include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
 #include "config/help_context.h"
+#include "config/init_data.h"
 #include "config/init_files.h"
 #include "config/init_ini.h"
 #include "config/settings.h"
+#include "displays/chart_acquisition.h"
+#include "displays/chart_output.h"
+#include "displays/chart_state.h"
+#include "displays/form_chart.h"
+#include "interfaces/register_drivers.h"
+#include "motion/crystal_calibration.h"
+#include "motion/position_files.h"
+#include "realtime/process_flags.h"
+#include "realtime/realtime_interface.h"
+#include "realtime/realtime_state.h"
+#include "realtime/sample_setup.h"
 #include "shell/dialogs.h"
 #include "shell/form_main.h"
 #include "shell/log.h"
@@ -27,15 +42,98 @@ QString instanceLockPath() {
     return QDir(folder).filePath("vellograph.lock");
 }
 
+// Unattended recording (--record N --export FILE): Start is pressed once the
+// program is up; after every tick the chart is checked, and when every ticked
+// scaler holds N points the run stops, the export is written and the program
+// ends. Any failure ends the program with exit code 1 after its message.
+struct UnattendedRecording {
+    int points = 0;
+    QString exportFile;
+    bool finished = false;
+
+    void start() {
+        if (points <= 0) return;
+        ChartStartChart();
+        if (Shell.ErrorFlag) finish(1);
+    }
+
+    void afterTick() {
+        if (points <= 0 || finished) return;
+        if (Shell.ErrorFlag) {
+            finish(1);
+            return;
+        }
+        FormCHART& form = ChartWindow();
+        const int n = std::clamp(Settings.NumberOfFixedSpecs + Settings.NumberOfTunableSpecs, 0, 9);
+        bool any = false;
+        for (int scaler = 1; scaler <= n; ++scaler) {
+            if (!form.CheckEnabled[scaler - 1]->isChecked()) continue;
+            any = true;
+            if (Chart.Series[scaler].size() < points) return;
+        }
+        if (!any) {
+            IOMsgBox("No scaler is ticked for recording", MsgBox::Exclamation, "Record");
+            finish(1);
+            return;
+        }
+        Shell.CancelRequested = true;
+        ChartStopChart();
+        if (Shell.ErrorFlag) {
+            finish(1);
+            return;
+        }
+        ChartWriteData(exportFile);
+        finish(Shell.ErrorFlag ? 1 : 0);
+    }
+
+    void finish(int exitCode) {
+        finished = true;
+        IODumpLog();
+        QCoreApplication::exit(exitCode);
+    }
+};
+
+UnattendedRecording recording;
+
 MainWindowLinks programLinks() {
     MainWindowLinks links;
     links.InitFiles = InitFiles;
     links.InitINI = InitINI;
-    // the log's start-up state and welcome lines come with the reference data
+    // the reference data, with the log's start-up state and welcome lines
     links.InitData = [] {
-        Shell.ErrorFlag = false;
-        LogInitStartupState();
+        InitDataLinks data;
+        data.InitCoefficients = InitCoefficients;
+        data.ResetCurrentDetectorSettings = [] {
+            for (int scaler = 1; scaler <= MaxScalers; ++scaler) {
+                RealTime.CurrentSlitSizes[scaler] = 1;
+                RealTime.CurrentSlitPositions[scaler] = 1;
+                RealTime.CurrentDetectorModes[scaler] = 1;
+            }
+        };
+        InitData(data);
     };
+    links.RecalbLoadCrystalMotorPositions = RecalbLoadCrystalMotorPositions;
+    links.RealTimeInitInterface = RealTimeInitInterface;
+    links.RealTimeSetDefaultState = RealTimeSetDefaultState;
+    links.RealTimeCloseInterface = RealTimeCloseInterface;
+    links.RealtimeProcessFlagsGet = [](int flag, int value) {
+        return RealtimeProcessFlagsGet(static_cast<int16_t>(flag), static_cast<int16_t>(value));
+    };
+    // the strip chart, driven by the real-time timer with the main window's sample setup
+    static SampleSetup mainSampleSetup;
+    ChartSetSampleSetup(&mainSampleSetup);
+    links.ChartUpdateForm = ChartUpdateForm;
+    links.ShowChartWindow = [] {
+        ChartWindow().show();
+        QTimer::singleShot(0, [] { recording.start(); });
+    };
+    links.ChartDoChart = [] {
+        ChartDoChart();
+        const bool failed = Shell.ErrorFlag;
+        recording.afterTick();
+        Shell.ErrorFlag = failed;
+    };
+    links.ChartStopChart = ChartStopChart;
     links.HelpContextID = [](const QString& window) { return int(IOGetHelpContextID(window)); };
     return links;
 }
@@ -58,6 +156,10 @@ int RunProgram(const CommandLine& commandLine) {
 
     // the configured log font applies to the log window as soon as it is read
     InitApplyLogFontHook = ApplyLogFontNow;
+
+    RegisterInterfaceDrivers();
+    recording.points = commandLine.recordPoints;
+    recording.exportFile = QFileInfo(commandLine.exportFile).absoluteFilePath();
 
     FormMAIN main(programLinks());
     if (!main.FormLoad(instanceLockPath())) return 1;

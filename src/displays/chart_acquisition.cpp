@@ -1,6 +1,147 @@
 #include "displays/chart_acquisition.h"
 
-void ChartStartChart() {}
-void ChartDoChart() {}
-void ChartDoChartTime(int, int) {}
-void ChartStopChart() {}
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "config/settings.h"
+#include "displays/chart_state.h"
+#include "displays/form_chart.h"
+#include "interfaces/demo/demo_state.h"
+#include "realtime/realtime.h"
+#include "shell/clock.h"
+#include "shell/failure.h"
+#include "shell/misc_delay.h"
+#include "shell/number_format.h"
+#include "shell/status_auto.h"
+
+namespace {
+
+int scalerCount() {
+    return std::clamp(Settings.NumberOfFixedSpecs + Settings.NumberOfTunableSpecs, 0, kMaxScalers);
+}
+
+// The sample setup of the running chart (the main window's record).
+SampleSetup* runningSetup = nullptr;
+
+}  // namespace
+
+void ChartStartChart() {
+    RunProcedure("ChartStartChart", [] {
+        RealTimeFaraday(2);
+        if (Shell.ErrorFlag) return;
+        FormCHART& form = ChartWindow();
+        const int n = scalerCount();
+        for (int scaler = 1; scaler <= n; ++scaler) {
+            const float interval =
+                static_cast<float>(LeadingNumber(form.TextCountTime[scaler - 1]->text()));
+            if (interval < MinCountTime() || interval > MaxCountTime()) {
+                ReportFailure("ChartStartChart",
+                              "Count time for strip chart is out of range for scaler " +
+                                  NumberText(scaler));
+                return;
+            }
+            Chart.ChartIntervals[scaler] = interval;
+        }
+        for (int scaler = 1; scaler <= n; ++scaler) {
+            Chart.ChartCountStates[scaler] = kStartOnCount;
+            Chart.ChartYMin[scaler] = 1e20f;
+            Chart.ChartYMax[scaler] = -1e20f;
+            Chart.ChartPointCounts[scaler] = 0;
+        }
+        SetHourglassPointer();
+        for (int scaler = 1; scaler <= n; ++scaler) {
+            if (!form.CheckEnabled[scaler - 1]->isChecked()) continue;
+            ChartInitGraph(scaler);
+            if (Shell.ErrorFlag) {
+                SetDefaultPointer();
+                return;
+            }
+        }
+        SetDefaultPointer();
+        for (int scaler = 1; scaler <= MaxScalers; ++scaler) {
+            RealTime.ScalerCounts[scaler] = 0.0f;
+            RealTime.ScalerCountTimes[scaler] = 0.0f;
+            RealTime.ScalerCountDone[scaler] = true;
+        }
+        StatusAutoWindow().show();
+        form.show();
+        Shell.ChartAcquisitionRunning = true;
+        ChartUpdateForm();
+        if (Shell.ErrorFlag) return;
+        RealtimeProcessFlagsSet(2, 1);
+    });
+}
+
+void ChartSetSampleSetup(SampleSetup* setup) { runningSetup = setup; }
+
+void ChartDoChart() {
+    RunProcedure("ChartDoChart", [] {
+        static SampleSetup ownSetup;
+        SampleSetup& setup = runningSetup ? *runningSetup : ownSetup;
+        FormCHART& form = ChartWindow();
+        const int n = scalerCount();
+        QString status;
+        bool handled = false;
+        for (int scaler = 1; scaler <= n; ++scaler) {
+            // ticked now, not at Start
+            if (!form.CheckEnabled[scaler - 1]->isChecked()) continue;
+            Demo.DemoPeakRates[scaler] = 10000.0f;
+            Demo.DemoBackgroundRates[scaler] = 10.0f;
+            setup.Channels[scaler].BeamCurrent = Settings.DefaultBeamCurrent;
+            const int16_t state = Chart.ChartCountStates[scaler];
+            if (state != kStartOnCount && state != kWaitOnCount) continue;
+            ChartDoChartTime(scaler, scaler);
+            if (Shell.ErrorFlag) return;
+            handled = true;
+            status += NumberText(scaler) + " " + kChartStateNames[Chart.ChartCountStates[scaler]] + ", ";
+        }
+        MiscDoEvents(1);
+        if (Shell.CancelRequested) {
+            Shell.ErrorFlag = true;
+            ChartStopChart();
+            Shell.ErrorFlag = true;
+            return;
+        }
+        if (handled) StatusAutoWindow().Label1->setText(status);
+        MiscDoEvents(1);
+    });
+}
+
+void ChartDoChartTime(int scaler, int channel) {
+    RunProcedure("ChartDoChartTime", [&] {
+        static SampleSetup ownSetup;
+        const SampleSetup& setup = runningSetup ? *runningSetup : ownSetup;
+        if (Chart.ChartCountStates[scaler] == kStartOnCount) {
+            RealTimeStartCounts(static_cast<int16_t>(scaler), Chart.ChartIntervals[scaler], 1000000,
+                                static_cast<int16_t>(channel), setup);
+            if (Shell.ErrorFlag) return;
+            Chart.ChartCountStates[scaler] = kWaitOnCount;
+            return;
+        }
+        if (Chart.ChartCountStates[scaler] == kWaitOnCount) {
+            bool done = false;
+            RealTimeGetCounts(static_cast<int16_t>(scaler), static_cast<int16_t>(channel), done);
+            if (Shell.ErrorFlag || !done) return;
+            ChartUpdateGraph(scaler, RealTime.ScalerCounts[scaler]);
+            if (Shell.ErrorFlag) return;
+            Chart.ChartCountStates[scaler] = kStartOnCount;
+        }
+    });
+}
+
+void ChartStopChart() {
+    RunProcedure("ChartStopChart", [] {
+        if (Shell.CancelRequested) Shell.ChartAcquisitionRunning = false;
+        StatusAutoWindow().hide();
+        Shell.CancelRequested = false;
+        MiscDoEvents(1);
+        ChartUpdateForm();
+        if (Shell.ErrorFlag) return;
+        RealTimeFaraday(Settings.DefaultBlankBeamFlag ? 1 : 2);
+        if (Shell.ErrorFlag) return;
+        RealTimeStopAllCounters();
+        if (Shell.ErrorFlag) return;
+        RealtimeProcessFlagsSet(2, 0);
+    });
+}

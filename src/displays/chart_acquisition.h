@@ -11,3 +11,8 @@ void ChartDoChartTime(int scaler, int channel);
 // Stop: the status window goes, the beam returns to its default state, the
 // counters stop and process flag 2 is cleared.
 void ChartStopChart();
+
+struct SampleSetup;
+// The sample setup the chart hands to the counting operations (the main
+// window's record); the chart fills in the beam current of each channel.
+void ChartSetSampleSetup(SampleSetup* setup);

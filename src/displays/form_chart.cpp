@@ -125,12 +125,12 @@ void FormCHART::buildRow(int row) {
     LabelCountTime[row]->setObjectName("LabelCountTime_" + i);
     TextCountTime[row] = new QLineEdit(Row[row]);
     TextCountTime[row]->setObjectName("TextCountTime_" + i);
-    TextCountTime[row]->setMaximumWidth(TwipsToPixels(900));
+    TextCountTime[row]->setMaximumWidth(TwipsToPixels(800));
 
     QCustomPlot* plot = new QCustomPlot(Row[row]);
     GraphChart[row] = plot;
     plot->setObjectName("GraphChart_" + i);
-    plot->setMinimumHeight(60);
+    plot->setMinimumSize(TwipsToPixels(7200), TwipsToPixels(1000));
     plot->addGraph();
     plot->graph(0)->setPen(QPen(QColor(0, 90, 200), 1.5));
     plot->graph(0)->setLineStyle(QCPGraph::lsLine);
@@ -172,8 +172,10 @@ void FormCHART::buildRow(int row) {
 
     auto* controls = new QVBoxLayout;
     controls->addWidget(CheckEnabled[row]);
-    controls->addWidget(LabelCountTime[row]);
-    controls->addWidget(TextCountTime[row]);
+    auto* interval = new QHBoxLayout;
+    interval->addWidget(LabelCountTime[row]);
+    interval->addWidget(TextCountTime[row]);
+    controls->addLayout(interval);
     controls->addStretch();
     auto* graphColumn = new QVBoxLayout;
     graphColumn->setSpacing(0);
@@ -328,7 +330,7 @@ void ChartLoadForm(FormCHART& form) {
         form.TextCountTime[scaler - 1]->setText(NumberText(Chart.ChartIntervals[scaler]).trimmed());
     }
     // rows beyond the last scaler are not shown, but at least three are
-    form.adjustSize();
+    form.resize(form.width(), form.sizeHint().height());
 }
 
 void ChartUpdateForm() {

@@ -22,3 +22,7 @@ void RealTimeSetDetector2(int16_t kind, int16_t scaler, int16_t slitSize, int16_
 void RealTimeFilamentStandby(int16_t mode);
 void RealTimeStringClear();
 void RealTimeUpdateConversion(int16_t spectrometer, const QString& crystal);
+
+// The current slit size, slit position and detector mode of every scaler
+// become the first of each (part of the start-up's data preparation).
+void ResetCurrentDetectorSettings();

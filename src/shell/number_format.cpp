@@ -103,7 +103,8 @@ namespace {
 // Writes `value` with `decimals` digits after the point into `out` (room for
 // kFixedBufferSize characters) right-aligned in `width` characters; returns
 // the length. The digits are those of the shortest text that reads back to
-// the same value, rounded there with halves away from zero.
+// the same value, rounded there with halves away from zero; whole numbers too
+// large for that text to hold all their digits are written out in full.
 constexpr int kFixedBufferSize = 400;
 
 template <class Float>

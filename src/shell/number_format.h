@@ -15,8 +15,10 @@
 //  - MiscAutoFormat / MiscAutoFormatM: a pattern chosen by the size of the value,
 //    right-aligned in 8 / 10 characters.
 //
-// These routines cannot fail and leave ErrorFlag alone, so that they can be used
-// while a failure message is being put together.
+// None of these routines touches ErrorFlag, so they can be used while a failure
+// message is being put together. The formatting ones cannot fail; a conversion
+// that meets a value too large for its type throws RuntimeFailure("Overflow")
+// for the caller's RunProcedure to report.
 
 #include <QString>
 #include <cstddef>

@@ -1,0 +1,9 @@
+#include "interfaces/register_drivers.h"
+
+#include "interfaces/demo/demo_driver.h"
+#include "realtime/interface_registry.h"
+
+void RegisterInterfaceDrivers() {
+    ResetInterfaceDrivers();
+    InstallInterfaceDriver(0, DemoInterfaceDriver());
+}
