@@ -18,6 +18,7 @@
 #include "displays/chart_output.h"
 #include "displays/chart_state.h"
 #include "displays/form_chart.h"
+#include "displays/form_ratemeter.h"
 #include "interfaces/register_drivers.h"
 #include "motion/crystal_calibration.h"
 #include "motion/position_files.h"
@@ -134,6 +135,7 @@ MainWindowLinks programLinks() {
         Shell.ErrorFlag = failed;
     };
     links.ChartStopChart = ChartStopChart;
+    links.ShowRateMeter = [] { ShowRateMeter(mainSampleSetup); };
     links.HelpContextID = [](const QString& window) { return int(IOGetHelpContextID(window)); };
     return links;
 }

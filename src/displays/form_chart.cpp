@@ -139,7 +139,12 @@ void FormCHART::buildRow(int row) {
     small.setPointSizeF(7.5);
     plot->xAxis->setTickLabelFont(small);
     plot->yAxis->setTickLabelFont(small);
-    plot->xAxis->ticker()->setTickCount(5);
+    // points are whole numbers: ticks at 1, 2, 5, 10, ... steps
+    QSharedPointer<QCPAxisTickerFixed> pointTicker(new QCPAxisTickerFixed);
+    pointTicker->setTickStep(1.0);
+    pointTicker->setScaleStrategy(QCPAxisTickerFixed::ssMultiples);
+    pointTicker->setTickCount(5);
+    plot->xAxis->setTicker(pointTicker);
     plot->yAxis->ticker()->setTickCount(3);
     plot->axisRect()->setAutoMargins(QCP::msLeft | QCP::msBottom);
     plot->axisRect()->setMargins(QMargins(0, 4, 6, 0));

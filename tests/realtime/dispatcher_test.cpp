@@ -2,6 +2,7 @@
 // beam taken off first, HardwareBusy around exactly the calls that may yield,
 // the driver reached per interface type, and the failure paths.
 
+#include <QRegularExpression>
 #include <QTimer>
 #include <functional>
 

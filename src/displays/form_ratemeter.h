@@ -1,0 +1,57 @@
+#pragma once
+// The rate meter: for every scaler the smoothed count rate as a number and as
+// a bar gauge that re-ranges by decades, with a red dot holding the peak.
+// It counts continuously, one count per timer interval, and stands still
+// while the strip chart or a move runs.
+
+#include <QDialog>
+#include <array>
+
+#include "realtime/sample_setup.h"
+
+class QCheckBox;
+class QLabel;
+class QTimer;
+class RateGauge;
+
+struct RateMeterState {
+    std::array<float, 10> RateSmoothed{};
+    std::array<float, 10> RateHigh{};
+    std::array<bool, 10> RateCountStarted{};
+    int32_t RateMeterMaxCounts = 100000000;
+    SampleSetup Setup;
+};
+
+inline RateMeterState RateMeter;
+
+class FormRATEMETER : public QDialog {
+    Q_OBJECT
+public:
+    explicit FormRATEMETER(QWidget* parent = nullptr);
+    ~FormRATEMETER() override;
+
+    static constexpr int kRows = 9;
+    std::array<QCheckBox*, kRows> CheckRateMeter{};
+    std::array<RateGauge*, kRows> GaugeRateMeter{};
+    std::array<QLabel*, kRows> LabelRange{};
+    std::array<QWidget*, kRows> Row{};
+    QTimer* TimerRateMeter = nullptr;
+
+    // one timer tick (callable by tests)
+    void TimerRateMeterTimer();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    bool inTick_ = false;
+};
+
+FormRATEMETER& RateMeterWindow();
+bool RateMeterWindowExists();
+
+void RateLoad(const SampleSetup& sample);
+void RateUpdate();
+
+// Window > Rate Meter of the main window.
+void ShowRateMeter(SampleSetup& mainSampleSetup);

@@ -1,0 +1,163 @@
+// PROCESS.DAT, shared with the sibling program: made when missing, one flag
+// changed at a time with the others kept, replaced whole so that a reader never
+// sees half of it, and healed by deletion when it cannot be read.
+
+#include <sys/resource.h>
+
+#include <QFile>
+#include <atomic>
+#include <csignal>
+#include <thread>
+
+#include "instrument_fixture.h"
+#include "realtime/safe_file.h"
+#include "shell/free_format_reader.h"
+
+namespace {
+
+// Limits the size of every file this process writes, so that a write fails
+// even for root; restored when it goes out of scope.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+
+private:
+    rlimit saved_{};
+};
+
+const QByteArray kSiblingFlags = "1\r\n0\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n-11\r\n12\r\n";
+
+}  // namespace
+
+TEST_F(InstrumentTest, AMissingFlagsFileIsMadeWithTwelveZeros) {
+    EXPECT_TRUE(RealtimeProcessFlagsGet(2, 0));
+    EXPECT_FALSE(Shell.ErrorFlag);
+    FreeFormatReader reader(ReadFile(processFile()));
+    for (int flag = 1; flag <= 12; ++flag) EXPECT_EQ(reader.readInt16(), 0);
+    EXPECT_TRUE(reader.atEnd());
+    EXPECT_EQ(ReadFile(processFile()).count("\r\n"), 1) << "one line";
+}
+
+TEST_F(InstrumentTest, SettingAFlagKeepsTheSiblingProgramsFlags) {
+    WriteFile(processFile(), kSiblingFlags);
+    RealtimeProcessFlagsSet(2, 1);
+    EXPECT_FALSE(Shell.ErrorFlag);
+    EXPECT_EQ(ReadFile(processFile()),
+              " 1 \r\n 1 \r\n 3 \r\n 4 \r\n 5 \r\n 6 \r\n 7 \r\n 8 \r\n 9 \r\n 10 \r\n-11 \r\n 12 \r\n");
+    EXPECT_TRUE(RealtimeProcessFlagsGet(2, 1));
+    EXPECT_FALSE(RealtimeProcessFlagsGet(1, 2));
+    EXPECT_TRUE(RealtimeProcessFlagsGet(11, -11));
+}
+
+TEST_F(InstrumentTest, FlagsAreReadWhateverSeparatesThem) {
+    WriteFile(processFile(), "2,1 0 0\n0,0,0,0\r\n0 0 0 0");
+    EXPECT_TRUE(RealtimeProcessFlagsGet(1, 2));
+    EXPECT_TRUE(RealtimeProcessFlagsGet(2, 1));
+    EXPECT_EQ(messageCount(), 0);
+}
+
+TEST_F(InstrumentTest, ADamagedFlagsFileIsReportedOnceDeletedAndMadeAgain) {
+    struct Damage {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Damage damages[] = {
+        {"cut short", " 1 \r\n 0 \r\n 3 \r\n"},
+        {"text in a number", " 1 \r\n x \r\n 3 \r\n 4 \r\n 5 \r\n 6 \r\n 7 \r\n 8 \r\n 9 \r\n 10 \r\n 11 \r\n 12 \r\n"},
+        {"garbage", QByteArray("\x01\xff\"unclosed", 11)},
+        {"empty", ""},
+        {"a flag beyond 16 bits", "99999 0 0 0 0 0 0 0 0 0 0 0"},
+    };
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        Dialogs().shownMessages.clear();
+        WriteFile(processFile(), damage.bytes);
+        EXPECT_FALSE(RealtimeProcessFlagsGet(1, 1));
+        EXPECT_TRUE(Shell.ErrorFlag);
+        ASSERT_EQ(messageCount(), 1);
+        EXPECT_EQ(lastMessage().title, "RealtimeProcessFlagsGet");
+        EXPECT_EQ(lastMessage().buttons, MsgBox::Critical);
+        EXPECT_FALSE(QFile::exists(processFile()));
+
+        EXPECT_TRUE(RealtimeProcessFlagsGet(1, 0));
+        EXPECT_FALSE(Shell.ErrorFlag);
+        EXPECT_EQ(messageCount(), 1);
+    }
+
+    WriteFile(processFile(), "garbage");
+    RealtimeProcessFlagsSet(2, 1);
+    EXPECT_EQ(lastMessage().title, "RealtimeProcessFlagsSet");
+    EXPECT_FALSE(QFile::exists(processFile()));
+}
+
+TEST_F(InstrumentTest, AFlagNumberOutsideTheFileIsRefusedWithoutTouchingIt) {
+    WriteFile(processFile(), kSiblingFlags);
+    EXPECT_FALSE(RealtimeProcessFlagsGet(13, 0));
+    EXPECT_TRUE(Shell.ErrorFlag);
+    RealtimeProcessFlagsSet(0, 1);
+    EXPECT_TRUE(Shell.ErrorFlag);
+    EXPECT_EQ(ReadFile(processFile()), kSiblingFlags);
+}
+
+TEST_F(InstrumentTest, AFailedWriteLeavesTheFlagsFileWhole) {
+    WriteFile(processFile(), kSiblingFlags);
+    {
+        FileSizeLimit limit(8);
+        RealtimeProcessFlagsSet(1, 2);
+    }
+    EXPECT_TRUE(Shell.ErrorFlag);
+    EXPECT_EQ(lastMessage().title, "RealtimeProcessFlagsSet");
+    EXPECT_EQ(ReadFile(processFile()), kSiblingFlags);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"PROCESS.DAT"})
+        << "no half-written file left beside it";
+}
+
+TEST_F(InstrumentTest, AReaderNeverSeesHalfAFlagsFile) {
+    // the sibling program reads the file while this one keeps rewriting it
+    WriteFile(processFile(), kSiblingFlags);
+    std::atomic<bool> stop = false;
+    std::atomic<int> reads = 0;
+    std::atomic<int> damaged = 0;
+    std::thread sibling([&] {
+        while (!stop) {
+            QFile file(processFile());
+            if (!file.open(QIODevice::ReadOnly)) continue;
+            const QByteArray bytes = file.readAll();
+            ++reads;
+            try {
+                FreeFormatReader reader(bytes);
+                for (int flag = 1; flag <= 12; ++flag) reader.readInt16();
+            } catch (const std::exception&) {
+                ++damaged;
+            }
+        }
+    });
+    for (int i = 0; i < 400; ++i) RealtimeProcessFlagsSet(2, static_cast<int16_t>(i % 2));
+    stop = true;
+    sibling.join();
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(damaged, 0);
+    EXPECT_TRUE(RealtimeProcessFlagsGet(12, 12));
+}
+
+TEST(SafeFile, ReplacesTheFileWholeOrNotAtAll) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("TARNIVEX.COR");
+    WriteFileSafely(path, "first\r\n");
+    EXPECT_EQ(ReadFile(path), "first\r\n");
+    WriteFileSafely(path, "second\r\n");
+    EXPECT_EQ(ReadFile(path), "second\r\n");
+    {
+        FileSizeLimit limit(4);
+        EXPECT_THROW(WriteFileSafely(path, "a third text that is too long"), RuntimeFailure);
+    }
+    EXPECT_EQ(ReadFile(path), "second\r\n");
+    EXPECT_THROW(WriteFileSafely(dir.filePath("missing/TARNIVEX.COR"), "x"), RuntimeFailure);
+}
