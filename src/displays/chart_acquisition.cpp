@@ -21,8 +21,10 @@ int scalerCount() {
     return std::clamp(Settings.NumberOfFixedSpecs + Settings.NumberOfTunableSpecs, 0, kMaxScalers);
 }
 
-// The sample setup of the running chart (the main window's record).
-SampleSetup* runningSetup = nullptr;
+// The sample setup of the running chart: the main window's record, or the
+// chart's own when none was handed over.
+SampleSetup ownSetup;
+SampleSetup* runningSetup = &ownSetup;
 
 }  // namespace
 
@@ -73,12 +75,11 @@ void ChartStartChart() {
     });
 }
 
-void ChartSetSampleSetup(SampleSetup* setup) { runningSetup = setup; }
+void ChartSetSampleSetup(SampleSetup* setup) { runningSetup = setup ? setup : &ownSetup; }
 
 void ChartDoChart() {
     RunProcedure("ChartDoChart", [] {
-        static SampleSetup ownSetup;
-        SampleSetup& setup = runningSetup ? *runningSetup : ownSetup;
+        SampleSetup& setup = *runningSetup;
         FormCHART& form = ChartWindow();
         const int n = scalerCount();
         QString status;
@@ -110,8 +111,7 @@ void ChartDoChart() {
 
 void ChartDoChartTime(int scaler, int channel) {
     RunProcedure("ChartDoChartTime", [&] {
-        static SampleSetup ownSetup;
-        const SampleSetup& setup = runningSetup ? *runningSetup : ownSetup;
+        const SampleSetup& setup = *runningSetup;
         if (Chart.ChartCountStates[scaler] == kStartOnCount) {
             RealTimeStartCounts(static_cast<int16_t>(scaler), Chart.ChartIntervals[scaler], 1000000,
                                 static_cast<int16_t>(channel), setup);

@@ -301,8 +301,9 @@ TEST(InterfaceTypes, LabelsShownWhileOpening) {
     const char* labels[] = {"Demonstration (Internal)", "Zylmark (DLL)", "Jeol 8900 (Socket)",
                             "SESAME (Serial)", "TRACOR (Serial)", "SX100 (Ethernet)", nullptr,
                             "Jeol 8900 (Rlogin)", "Elionix (ELIWDS DLL)"};
-    for (int type = 0; type < NumberOfInterfaceTypes; ++type)
+    for (int type = 0; type < NumberOfInterfaceTypes; ++type) {
         if (labels[type]) EXPECT_EQ(InterfaceTypeLabel(type), labels[type]);
+    }
     const char* boards[] = {"Zyl SX-50/51 (Null DLL)", "Zyl SX-50/51 (PC11 DLL)",
                             "Zyl SX-50/51 (DCI DLL)"};
     for (int16_t board = 0; board <= 2; ++board) {

@@ -18,6 +18,7 @@
 #include "realtime/realtime.h"
 #include "shell/clock.h"
 #include "shell/failure.h"
+#include "shell/log.h"
 #include "test_support.h"
 
 // Motors: 1, 2 spectrometers; 3 X, 4 Y, 5 Z, 6 W. Scalers: 1 fixed, 2 and 3
