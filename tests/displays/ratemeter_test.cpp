@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "config/settings.h"
+#include "config/tables.h"
+#include "displays/form_ratemeter.h"
+#include "displays/rate_gauge.h"
+#include "interfaces/demo/demo_state.h"
+#include "interfaces/register_drivers.h"
+#include "realtime/interface_registry.h"
+#include "realtime/realtime.h"
+#include "shell/clock.h"
+#include "test_support.h"
+
+namespace {
+
+class RateMeterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetProgramState();
+        RealTime = RealTimeState{};
+        Tables = ReferenceTables{};
+        Demo = DemoState{};
+        RateMeter = RateMeterState{};
+        ResetInterfaceDrivers();
+        RegisterInterfaceDrivers();
+        Clock::useManual(1.0e9);
+        Clock::setAdvancePerRead(0.05);
+        ASSERT_TRUE(folder.isValid());
+        Settings.ApplicationDirectory = folder.path() + "/";
+        Settings.ProcessFlagsFile = folder.filePath("PROCESS.DAT");
+        Settings.NumberOfFixedSpecs = 1;
+        Settings.NumberOfTunableSpecs = 2;
+        Settings.RealTimeInterval = 0.2f;
+        Settings.InterfaceType = 0;
+        Shell.InterfaceReady = true;
+        RealTimeInitInterface();
+        ASSERT_FALSE(Shell.ErrorFlag);
+        Demo.DemoNoiseEnabled = false;
+        Dialogs().resetScripted();
+        ShowRateMeter(setup);
+        ASSERT_FALSE(Shell.ErrorFlag);
+    }
+    void TearDown() override {
+        RateMeterWindow().close();
+        Clock::useSystem();
+    }
+    SampleSetup setup;
+    QTemporaryDir folder;
+};
+
+}  // namespace
+
+TEST_F(RateMeterTest, TheSmoothedRateSettlesNearPeakPlusBackground) {
+    FormRATEMETER& meter = RateMeterWindow();
+    EXPECT_TRUE(Shell.BeamOnSample);
+    EXPECT_EQ(meter.TimerRateMeter->interval(), 200);
+    EXPECT_TRUE(meter.TimerRateMeter->isActive());
+    for (int t = 0; t < 30; ++t) meter.TimerRateMeterTimer();
+    EXPECT_NEAR(RateMeter.RateSmoothed[1], 10010.0f, 1.0f);
+    const QString label = meter.LabelRange[0]->text();
+    EXPECT_EQ(label.size(), 8);  // "######.0" in a field of 8
+    EXPECT_NEAR(label.toDouble(), 10010.0, 1.0);
+    EXPECT_EQ(label.indexOf('.'), 6);
+    // 10010 cps is 10 on the 100000 scale
+    EXPECT_EQ(meter.GaugeRateMeter[0]->value(), 10);
+    EXPECT_DOUBLE_EQ(meter.GaugeRateMeter[0]->fullScale(), 100000.0);
+    EXPECT_FALSE(meter.GaugeRateMeter[3]->markerVisible());  // no fourth scaler
+}
+
+TEST_F(RateMeterTest, AnUntickedRowFallsToZeroAndItsMarkerFollows) {
+    FormRATEMETER& meter = RateMeterWindow();
+    for (int t = 0; t < 20; ++t) meter.TimerRateMeterTimer();
+    const float peak = RateMeter.RateHigh[2];
+    EXPECT_GT(peak, 9000.0f);
+    meter.CheckRateMeter[1]->setChecked(false);
+    meter.TimerRateMeterTimer();
+    EXPECT_NEAR(RateMeter.RateSmoothed[2], peak * 2 / 3, 2.0f);
+    EXPECT_FLOAT_EQ(RateMeter.RateHigh[2], RateMeter.RateSmoothed[2]);
+    for (int t = 0; t < 40; ++t) meter.TimerRateMeterTimer();
+    EXPECT_LT(RateMeter.RateSmoothed[2], 1.0f);
+    // the marker came down with the rate to the gauge's left end
+    EXPECT_LE(meter.GaugeRateMeter[1]->markerLeft(), meter.GaugeRateMeter[1]->width() / 100);
+}
+
+TEST_F(RateMeterTest, ItStandsStillWhileTheChartRunsAndBlanksTheBeamWhenClosed) {
+    FormRATEMETER& meter = RateMeterWindow();
+    Shell.ChartAcquisitionRunning = true;
+    for (int t = 0; t < 10; ++t) meter.TimerRateMeterTimer();
+    EXPECT_FLOAT_EQ(RateMeter.RateSmoothed[1], 0.0f);
+    EXPECT_FALSE(RateMeter.RateCountStarted[1]);
+    Shell.ChartAcquisitionRunning = false;
+    Shell.MoveInProgress = true;
+    meter.TimerRateMeterTimer();
+    EXPECT_FALSE(RateMeter.RateCountStarted[1]);
+    Shell.MoveInProgress = false;
+    meter.TimerRateMeterTimer();
+    EXPECT_GT(RateMeter.RateSmoothed[1], 0.0f);
+
+    meter.close();
+    EXPECT_FALSE(Shell.BeamOnSample);
+    EXPECT_FALSE(meter.TimerRateMeter->isActive());
+}
