@@ -134,7 +134,10 @@ void FormCHART::buildRow(int row) {
     plot->addGraph();
     plot->graph(0)->setPen(QPen(QColor(0, 90, 200), 1.5));
     plot->graph(0)->setLineStyle(QCPGraph::lsLine);
-    plot->graph(0)->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, 3));
+    // a strip chart redraws on every point: plain lines, no antialiasing
+    plot->setNotAntialiasedElements(QCP::aeAll);
+    plot->setPlottingHint(QCP::phFastPolylines, true);
+    plot->setPlottingHint(QCP::phCacheLabels, true);
     QFont small = plot->font();
     small.setPointSizeF(7.5);
     plot->xAxis->setTickLabelFont(small);

@@ -370,7 +370,9 @@ TEST_F(ReaderCases, ChargeRowsAndTheirMessages) {
         Expect("InitCharges", InitCharges, Settings.ChargesFile, WithLine(base, 8, c.row8),
                c.message);
     }
-    EXPECT_FLOAT_EQ(Tables.ElementCharges[8], -11.0f == Tables.ElementCharges[8] ? 0 : 10.0f);
+    Expect("InitCharges", InitCharges, Settings.ChargesFile, WithLine(base, 8, "8 \"O\" -2"), "");
+    EXPECT_FLOAT_EQ(Tables.ElementCharges[8], -2.0f);
+    EXPECT_FLOAT_EQ(Tables.ElementCharges[94], 2.0f);
 }
 
 // Each reader on a damaged copy of a valid file: the reader's run-time
@@ -387,22 +389,30 @@ TEST_F(ReaderCases, DamagedFilesGiveTheReadersFailureText) {
         void (*read)(FreeFormatReader&);
         QString path;
         QByteArray valid;
-        int numberLine;  // a line whose second item is a number
+        int numberLine;  // a line with a number item
+        int numberItem;  // its place among the blank-separated items of the line
     };
     const Reader readers[] = {
-        {"InitCrystals", InitCrystals, Settings.CrystalsFile, SmallCrystalsText(), 2},
-        {"InitElements", InitElements, Settings.ElementsFile, DemoFile("ELEMENTS.DAT"), 30},
-        {"InitMotors", InitMotors, Settings.MotorsFile, SmallMotorsTable().bytes(), 6},
-        {"InitScalers", InitScalers, Settings.ScalersFile, SmallScalersTable().bytes(), 13},
-        {"InitCharges", InitCharges, Settings.ChargesFile, charges, 50},
-        {"InitDetectors", InitDetectors, Settings.DetectorsFile, SmallDetectorsTable().bytes(), 2},
+        {"InitCrystals", InitCrystals, Settings.CrystalsFile, SmallCrystalsText(), 2, 1},
+        {"InitElements", InitElements, Settings.ElementsFile, DemoFile("ELEMENTS.DAT"), 30, 5},
+        {"InitMotors", InitMotors, Settings.MotorsFile, SmallMotorsTable().bytes(), 6, 1},
+        {"InitScalers", InitScalers, Settings.ScalersFile, SmallScalersTable().bytes(), 13, 1},
+        {"InitCharges", InitCharges, Settings.ChargesFile, charges, 50, 2},
+        {"InitDetectors", InitDetectors, Settings.DetectorsFile, SmallDetectorsTable().bytes(), 2, 1},
     };
-    const auto replaceSecondItem = [](const QByteArray& bytes, int line, const QString& item) {
-        QStringList lines = Lines(bytes);
-        QStringList items = lines[line - 1].split(' ', Qt::SkipEmptyParts);
-        items[1] = item;
-        lines[line - 1] = items.join(' ');
+    const auto replaceItem = [](const Reader& reader, const QString& item) {
+        QStringList lines = Lines(reader.valid);
+        QStringList items = lines[reader.numberLine - 1].split(' ', Qt::SkipEmptyParts);
+        items[reader.numberItem] = item;
+        lines[reader.numberLine - 1] = items.join(' ');
         return Joined(lines);
+    };
+    // the first two thirds of the rows, then a row cut after its second item
+    const auto cutShort = [](const QByteArray& bytes) {
+        const QStringList lines = Lines(bytes);
+        const qsizetype kept = lines.size() * 2 / 3;
+        const QStringList items = lines[kept].split(' ', Qt::SkipEmptyParts);
+        return Joined(lines.mid(0, kept)) + (items[0] + ' ' + items[1]).toLatin1();
     };
     QByteArray garbage(4000, '\0');
     QRandomGenerator random(1234);
@@ -415,10 +425,10 @@ TEST_F(ReaderCases, DamagedFilesGiveTheReadersFailureText) {
             QByteArray bytes;
             QString failure;  // the start of the failure text; empty: any
         } damages[] = {
-            {reader.valid.left(reader.valid.size() * 2 / 3), "Input past end of file"},
-            {replaceSecondItem(reader.valid, reader.numberLine, "heavy"), "Type mismatch"},
-            {replaceSecondItem(reader.valid, reader.numberLine, "1e40"), "Overflow"},
-            {replaceSecondItem(reader.valid, reader.numberLine, "\"open"), ""},
+            {cutShort(reader.valid), "Input past end of file"},
+            {replaceItem(reader, "heavy"), "Type mismatch"},
+            {replaceItem(reader, "1e40"), "Overflow"},
+            {replaceItem(reader, "\"open"), ""},
             {garbage, ""},
             {QByteArray(), "Input past end of file"},
         };
@@ -438,17 +448,40 @@ TEST_F(ReaderCases, DamagedFilesGiveTheReadersFailureText) {
     }
 }
 
-TEST_F(ReaderCases, SixteenBitItemsOverflowWithTheReadersMessage) {
-    Expect("InitMotors", InitMotors, Settings.MotorsFile,
-           SmallMotorsTable().with(6, 2, "40000").bytes(), "");
-}
+TEST_F(ReaderCases, ItemsOfTheWrongKindGiveTheReadersFailureText) {
+    const struct {
+        Change change;
+        QString failure;
+    } cases[] = {
+        {{6, 2, "40000"}, "Overflow (40000 does not fit a 16-bit integer"},
+        {{15, 1, "-32769"}, "Overflow (-32769 does not fit a 16-bit integer"},
+        {{2, 4, "\"0\""}, "Type mismatch (\"0\" where a number belongs"},
+        {{8, 5, "1.5.2"}, "Type mismatch (\"1.5.2\" where a number belongs"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failure.toStdString());
+        Shell.ErrorFlag = false;
+        Read(InitMotors, Settings.MotorsFile,
+             SmallMotorsTable().with(c.change.row, c.change.column, c.change.value).bytes());
+        EXPECT_TRUE(Shell.ErrorFlag);
+        ASSERT_EQ(Dialogs().shownMessages.size(), 1);
+        EXPECT_TRUE(Dialogs().shownMessages[0].text.startsWith(c.failure))
+            << qPrintable(Dialogs().shownMessages[0].text);
+        EXPECT_TRUE(Dialogs().shownMessages[0].text.contains(
+            "line " + QString::number(c.change.row) + " of " + Settings.MotorsFile));
+        EXPECT_EQ(Dialogs().shownMessages[0].title, "InitMotors");
+        EXPECT_EQ(Dialogs().shownMessages[0].buttons, MsgBox::Critical);
+    }
 
-TEST_F(ReaderCases, UnclosedQuoteInATextItem) {
+    // a quote left open at the end of a line
     Shell.ErrorFlag = false;
-    Read(InitMotors, Settings.MotorsFile, SmallMotorsTable().with(1, 3, "\"X").bytes());
+    Read(InitCrystals, Settings.CrystalsFile,
+         WithLine(SmallCrystalsText(), 2, "\"PET\" 8.742 0.00016 \"Ti\" \"ka"));
+    EXPECT_TRUE(Shell.ErrorFlag);
     ASSERT_EQ(Dialogs().shownMessages.size(), 1);
-    EXPECT_TRUE(Dialogs().shownMessages[0].text.startsWith("Unclosed quote"));
-    EXPECT_EQ(Dialogs().shownMessages[0].title, "InitMotors");
+    EXPECT_EQ(Dialogs().shownMessages[0].text,
+              "Unclosed quote (\"ka has no closing quote, line 2 of " + Settings.CrystalsFile + ")");
+    EXPECT_EQ(Dialogs().shownMessages[0].title, "InitCrystals");
 }
 
 // In debug mode each row read is echoed after a header: the values

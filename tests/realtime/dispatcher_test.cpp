@@ -176,7 +176,7 @@ TEST_F(InstrumentTest, HardwareBusyIsSetAroundTheCallsThatMayYield) {
         fake->calls.clear();
         fake->busyDuringCall.clear();
         c.call();
-        const int index = fake->calls.indexOf(QRegularExpression("^" + c.driverCall + "( |$)"));
+        const int index = fake->calls.indexOf(QRegularExpression(c.driverCall + "( .*)?"));
         ASSERT_GE(index, 0);
         EXPECT_EQ(fake->busyDuringCall[index], c.busy);
         EXPECT_FALSE(Shell.HardwareBusy);
@@ -219,6 +219,8 @@ TEST_F(InstrumentTest, TheBeamOperationItselfDoesNotRetryTheBeamOnFailure) {
 }
 
 TEST_F(InstrumentTest, PacingYieldsToTheEventLoopBeforeTheArgumentsAreChecked) {
+    // no settle wait after the beam goes off, so the refusal itself does not yield
+    Settings.FaradayWaitInTime = 0;
     bool timerRan = false;
     QTimer::singleShot(0, [&] { timerRan = true; });
     Settings.CommandPacingInterval = 0;
@@ -302,7 +304,9 @@ TEST(InterfaceTypes, LabelsShownWhileOpening) {
                             "SESAME (Serial)", "TRACOR (Serial)", "SX100 (Ethernet)", nullptr,
                             "Jeol 8900 (Rlogin)", "Elionix (ELIWDS DLL)"};
     for (int type = 0; type < NumberOfInterfaceTypes; ++type) {
-        if (labels[type]) EXPECT_EQ(InterfaceTypeLabel(type), labels[type]);
+        if (labels[type]) {
+            EXPECT_EQ(InterfaceTypeLabel(type), labels[type]);
+        }
     }
     const char* boards[] = {"Zyl SX-50/51 (Null DLL)", "Zyl SX-50/51 (PC11 DLL)",
                             "Zyl SX-50/51 (DCI DLL)"};
