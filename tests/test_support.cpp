@@ -5,6 +5,11 @@
 #include <QFileInfo>
 
 #include "config/settings.h"
+#include "config/tables.h"
+#include "interfaces/demo/demo_state.h"
+#include "interfaces/register_drivers.h"
+#include "realtime/interface_registry.h"
+#include "realtime/realtime.h"
 #include "shell/clock.h"
 #include "shell/shell_state.h"
 
@@ -27,4 +32,25 @@ QString WriteFile(const QString& path, const QByteArray& bytes) {
 QByteArray ReadFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool OpenSimulatedInstrument(const QString& folder, int fixedSpecs, int tunableSpecs) {
+    RealTime = RealTimeState{};
+    Tables = ReferenceTables{};
+    Demo = DemoState{};
+    ResetInterfaceDrivers();
+    RegisterInterfaceDrivers();
+    Clock::useManual(1.0e9);
+    Clock::setAdvancePerRead(0.05);
+    Settings.ApplicationDirectory = folder + "/";
+    Settings.UserDataDirectory = folder;
+    Settings.ProcessFlagsFile = QDir(folder).filePath("PROCESS.DAT");
+    Settings.NumberOfFixedSpecs = static_cast<int16_t>(fixedSpecs);
+    Settings.NumberOfTunableSpecs = static_cast<int16_t>(tunableSpecs);
+    Settings.RealTimeInterval = 0.2f;
+    Settings.InterfaceType = 0;
+    Shell.InterfaceReady = true;
+    RealTimeInitInterface();
+    Demo.DemoNoiseEnabled = false;
+    return !Shell.ErrorFlag;
 }

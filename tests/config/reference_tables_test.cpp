@@ -41,8 +41,8 @@ QString Describe(const RowCase& c) {
     return text;
 }
 
-TableFile Changed(TableFile table, const RowCase& c) {
-    for (const Change& change : c.changes) table.item(change.row, change.column) = change.value;
+TableFile Changed(TableFile table, const std::vector<Change>& changes) {
+    for (const Change& change : changes) table.item(change.row, change.column) = change.value;
     return table;
 }
 
@@ -197,20 +197,20 @@ TEST_F(ReaderCases, MotorItemsAreTestedAsTheyAreRead) {
     for (const RowCase& c : cases) {
         SCOPED_TRACE(Describe(c).toStdString());
         Expect("InitMotors", InitMotors, Settings.MotorsFile,
-               Changed(SmallMotorsTable(), c).bytes(), c.message);
+               Changed(SmallMotorsTable(), c.changes).bytes(), c.message);
     }
 }
 
 TEST_F(ReaderCases, MotorTableValuesAndDefaults) {
     // a tolerance of 0 and park positions of 0 take their defaults
-    const RowCase defaults = {{{2, 1, "20000"},
+    const std::vector<Change> defaults = {{2, 1, "20000"},
                                {3, 1, "90000"},
                                {2, 3, "-10000"},
                                {3, 3, "10000"},
                                {18, 2, "0"},
                                {19, 1, "0"},
                                {19, 3, "0"},
-                               {19, 4, "0"}}};
+                               {19, 4, "0"}};
     Expect("InitMotors", InitMotors, Settings.MotorsFile,
            Changed(SmallMotorsTable(), defaults).bytes(), "");
     EXPECT_FLOAT_EQ(Tables.MotorTolerances[2], 0.002f);
@@ -278,14 +278,14 @@ TEST_F(ReaderCases, ScalerItemsAreTestedAsTheyAreRead) {
     for (const RowCase& c : cases) {
         SCOPED_TRACE(Describe(c).toStdString());
         Expect("InitScalers", InitScalers, Settings.ScalersFile,
-               Changed(SmallScalersTable(), c).bytes(), c.message);
+               Changed(SmallScalersTable(), c.changes).bytes(), c.message);
     }
 }
 
 TEST_F(ReaderCases, ScalerTableValuesAndDefaults) {
     LoadCrystalsElementsMotors();
     Expect("InitScalers", InitScalers, Settings.ScalersFile,
-           Changed(SmallScalersTable(), {{{35, 2, "0"}, {13, 2, "2.6"}}}).bytes(), "");
+           Changed(SmallScalersTable(), {{35, 2, "0"}, {13, 2, "2.6"}}).bytes(), "");
     EXPECT_EQ(Tables.ScalerLabels[3], "Spec 2");
     EXPECT_EQ(Tables.FixedElementSymbols[1], "Si");
     EXPECT_EQ(Tables.FixedElementSymbols[2], " ");  // empty texts become one blank
@@ -330,16 +330,16 @@ TEST_F(ReaderCases, DetectorItemsAndTheirMessages) {
     for (const RowCase& c : cases) {
         SCOPED_TRACE(Describe(c).toStdString());
         Expect("InitDetectors", InitDetectors, Settings.DetectorsFile,
-               Changed(SmallDetectorsTable(), c).bytes(), c.message);
+               Changed(SmallDetectorsTable(), c.changes).bytes(), c.message);
     }
 
-    TableFile named = Changed(SmallDetectorsTable(), {{{2, 2, "2"},
+    TableFile named = Changed(SmallDetectorsTable(), {{2, 2, "2"},
                                                        {3, 2, "\"Narrow\""},
                                                        {16, 3, "\"Left\""},
                                                        {54, 2, "2"},
                                                        {58, 2, "120.5"},
                                                        {62, 2, "140"},
-                                                       {66, 2, "2"}}});
+                                                       {66, 2, "2"}});
     Expect("InitDetectors", InitDetectors, Settings.DetectorsFile, named.bytes(), "");
     EXPECT_EQ(Tables.NumberOfSlitSizes[2], 2);
     EXPECT_EQ(Tables.SlitSizeNames[2][1], "Narrow");

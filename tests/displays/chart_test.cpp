@@ -36,26 +36,9 @@ protected:
         ResetProgramState();
         DestroyChartWindow();
         Chart = ChartState{};
-        RealTime = RealTimeState{};
-        Tables = ReferenceTables{};
-        Demo = DemoState{};
-        ResetInterfaceDrivers();
-        RegisterInterfaceDrivers();
-        Clock::useManual(1.0e9);
-        Clock::setAdvancePerRead(0.05);
         ASSERT_TRUE(folder.isValid());
-        Settings.ApplicationDirectory = folder.path() + "/";
-        Settings.UserDataDirectory = folder.path();
-        Settings.ProcessFlagsFile = folder.filePath("PROCESS.DAT");
-        Settings.NumberOfFixedSpecs = 1;
-        Settings.NumberOfTunableSpecs = 1;
-        Settings.RealTimeInterval = 0.2f;
         Settings.OnPeakCountTime = 10.0f;
-        Settings.InterfaceType = 0;
-        Shell.InterfaceReady = true;
-        RealTimeInitInterface();
-        ASSERT_FALSE(Shell.ErrorFlag) << Dialogs().shownMessages.value(0).text.toStdString();
-        Demo.DemoNoiseEnabled = false;
+        ASSERT_TRUE(OpenSimulatedInstrument(folder.path(), 1, 1));
         Dialogs().resetScripted();
     }
     void TearDown() override {

@@ -22,25 +22,9 @@ class RateMeterTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetProgramState();
-        RealTime = RealTimeState{};
-        Tables = ReferenceTables{};
-        Demo = DemoState{};
         RateMeter = RateMeterState{};
-        ResetInterfaceDrivers();
-        RegisterInterfaceDrivers();
-        Clock::useManual(1.0e9);
-        Clock::setAdvancePerRead(0.05);
         ASSERT_TRUE(folder.isValid());
-        Settings.ApplicationDirectory = folder.path() + "/";
-        Settings.ProcessFlagsFile = folder.filePath("PROCESS.DAT");
-        Settings.NumberOfFixedSpecs = 1;
-        Settings.NumberOfTunableSpecs = 2;
-        Settings.RealTimeInterval = 0.2f;
-        Settings.InterfaceType = 0;
-        Shell.InterfaceReady = true;
-        RealTimeInitInterface();
-        ASSERT_FALSE(Shell.ErrorFlag);
-        Demo.DemoNoiseEnabled = false;
+        ASSERT_TRUE(OpenSimulatedInstrument(folder.path(), 1, 2));
         Dialogs().resetScripted();
         ShowRateMeter(setup);
         ASSERT_FALSE(Shell.ErrorFlag);
