@@ -3,6 +3,8 @@
 // dispatcher to the driver and back into the shared state. The timers make
 // nine such count polls and up to ten motor polls per tick.
 
+#include "realtime/realtime.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QTemporaryDir>
@@ -12,7 +14,6 @@
 #include "interfaces/demo/demo_interface.h"
 #include "interfaces/demo/demo_state.h"
 #include "interfaces/register_drivers.h"
-#include "realtime/realtime.h"
 #include "shell/shell_state.h"
 
 namespace {

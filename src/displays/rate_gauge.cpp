@@ -54,9 +54,17 @@ void RateGauge::paintEvent(QPaintEvent*) {
     QFont small = font();
     small.setPointSizeF(std::max(6.0, small.pointSizeF() - 1.5));
     p.setFont(small);
+    // the full scale reads dark over the bar and light over the black
+    const QString scale = QString::number(fullScale_, 'g', 6) + " cps";
+    const QRect textRect = bar.adjusted(0, 0, -4, 0);
+    p.save();
+    p.setClipRect(QRect(bar.left(), bar.top(), filled, bar.height()));
+    p.setPen(Qt::black);
+    p.drawText(textRect, Qt::AlignRight | Qt::AlignVCenter, scale);
+    p.setClipRect(QRect(bar.left() + filled, bar.top(), bar.width() - filled + 1, bar.height()));
     p.setPen(QColor(200, 200, 200));
-    p.drawText(bar.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter,
-               QString::number(fullScale_, 'g', 6) + " cps");
+    p.drawText(textRect, Qt::AlignRight | Qt::AlignVCenter, scale);
+    p.restore();
     if (markerVisible_) {
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);

@@ -65,7 +65,7 @@ void Refuse(const char* operation, const QString& text);
 // Sets HardwareBusy for the span of a driver call that may yield and puts the
 // flag back afterwards, also when the driver fails or throws.
 class HardwareBusyScope {
-public:
+  public:
     explicit HardwareBusyScope(bool wrap) : wrap_(wrap), previous_(Shell.HardwareBusy) {
         if (wrap_) Shell.HardwareBusy = true;
     }
@@ -75,7 +75,7 @@ public:
     HardwareBusyScope(const HardwareBusyScope&) = delete;
     HardwareBusyScope& operator=(const HardwareBusyScope&) = delete;
 
-private:
+  private:
     bool wrap_;
     bool previous_;
 };

@@ -21,8 +21,7 @@ struct InterfaceDriver {
                        const SampleSetup& sample)>
         StartCounts;
     // returns done; counts and countTime are the counts so far and their time
-    std::function<bool(int16_t scaler, float& counts, float& countTime, int16_t channel)>
-        GetCounts;
+    std::function<bool(int16_t scaler, float& counts, float& countTime, int16_t channel)> GetCounts;
     std::function<void()> StopAllCounters;
 
     // motion

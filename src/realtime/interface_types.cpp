@@ -18,8 +18,8 @@ constexpr std::array<InterfaceTypeInfo, NumberOfInterfaceTypes> kTypes = {{
     {"Elionix (ELIWDS DLL)", "Elionix", 0.1f, 600.0f, true, true, false, false},
 }};
 
-constexpr InterfaceTypeInfo kUnknownType = {"Unknown", "", 0.01f, 1000000.0f,
-                                            false, false, false, false};
+constexpr InterfaceTypeInfo kUnknownType = {"Unknown", "",    0.01f, 1000000.0f,
+                                            false,     false, false, false};
 
 constexpr int kOperations = static_cast<int>(DriverOperation::Count);
 using WrapTable = std::array<std::array<bool, NumberOfInterfaceTypes>, kOperations>;
@@ -39,8 +39,8 @@ constexpr WrapTable MakeWrapTable() {
     only(DriverOperation::InitInterface, {});
     only(DriverOperation::GetCrystalPosition, {3, 6, 7});
     only(DriverOperation::StringClear, {7});
-    for (DriverOperation op : {DriverOperation::SetOperatingMode,
-                               DriverOperation::GetOperatingMode, DriverOperation::GetVelocity}) {
+    for (DriverOperation op : {DriverOperation::SetOperatingMode, DriverOperation::GetOperatingMode,
+                               DriverOperation::GetVelocity}) {
         table[static_cast<int>(op)][0] = true;
         table[static_cast<int>(op)][1] = true;
     }

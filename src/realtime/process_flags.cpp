@@ -41,9 +41,9 @@ void DiscardDamagedFile(const QString& path) { QFile::remove(path); }
 
 bool FlagNumberIsValid(const char* procedure, int16_t flag) {
     if (flag >= 1 && flag <= NumberOfProcessFlags) return true;
-    ReportFailure(QString::fromLatin1(procedure),
-                  "Process flag number" + NumberText(int(flag)) + " is out of range (1 to " +
-                      QString::number(NumberOfProcessFlags) + ")");
+    ReportFailure(QString::fromLatin1(procedure), "Process flag number" + NumberText(int(flag)) +
+                                                      " is out of range (1 to " +
+                                                      QString::number(NumberOfProcessFlags) + ")");
     return false;
 }
 

@@ -6,10 +6,10 @@
 // entry; a refusal or failure takes the beam off the sample first, shows one
 // message titled with the operation's name and leaves ErrorFlag set.
 
+#include "realtime/process_flags.h"
 #include "realtime/realtime_beam.h"
 #include "realtime/realtime_counting.h"
 #include "realtime/realtime_detector.h"
 #include "realtime/realtime_interface.h"
 #include "realtime/realtime_motion.h"
 #include "realtime/realtime_state.h"
-#include "realtime/process_flags.h"

@@ -80,8 +80,8 @@ void RealTimeCheckBacklash(int16_t motor, float target) {
         const float tolerance = Tables.MotorTolerances[motor];
         const float distance = std::fabs(target - current);
         if (backlash != 0.0f) {
-            const float step =
-                std::fabs((Tables.MotorHighLimits[motor] - Tables.MotorLowLimits[motor]) / backlash);
+            const float step = std::fabs(
+                (Tables.MotorHighLimits[motor] - Tables.MotorLowLimits[motor]) / backlash);
             // the move itself comes from the backlash side, from at least one step away
             const bool farEnough =
                 MiscDifferenceIsSmall(distance, step, tolerance) || distance > step;

@@ -37,10 +37,9 @@ void RealTimeConfirmFaraday() {
         const float threshold = Settings.FaradayBeamCurrentSafeThreshold;
         if (Settings.DefaultBeamCurrent < threshold) return;
         constexpr int kOkCancel = 1;
-        const int answer =
-            IOMsgBox("Beam current may be greater than " + NumberText(threshold) +
-                         " nA, are you sure it is OK to remove the faraday cup?",
-                     kOkCancel | MsgBox::Question, "RealTimeConfirmFaraday");
+        const int answer = IOMsgBox("Beam current may be greater than " + NumberText(threshold) +
+                                        " nA, are you sure it is OK to remove the faraday cup?",
+                                    kOkCancel | MsgBox::Question, "RealTimeConfirmFaraday");
         if (answer == MsgBox::Cancel) Shell.ErrorFlag = true;
     });
 }

@@ -17,10 +17,14 @@ bool InFlipPosition(int16_t spectrometer, int16_t scaler) {
     const float flip = Tables.CrystalFlipPositions[scaler];
     const float tolerance = Tables.MotorTolerances[spectrometer];
     switch (Tables.CrystalFlipFlags[scaler]) {
-        case 2: return MiscDifferenceIsSmall(position, flip, tolerance);
-        case 3: return position >= flip - tolerance * flip;
-        case 4: return position <= flip + tolerance * flip;
-        default: return true;
+        case 2:
+            return MiscDifferenceIsSmall(position, flip, tolerance);
+        case 3:
+            return position >= flip - tolerance * flip;
+        case 4:
+            return position <= flip + tolerance * flip;
+        default:
+            return true;
     }
 }
 
@@ -38,8 +42,8 @@ void RealTimeChangeCrystal(int16_t spectrometer, const QString& crystal) {
         const int16_t index = MiscGetCrystalIndex(scaler, crystal);
         if (Shell.ErrorFlag) return;
         if (index == 0)
-            return Refuse(kOperation, "Crystal " + crystal +
-                                          " is not a valid crystal for spectrometer " + s);
+            return Refuse(kOperation,
+                          "Crystal " + crystal + " is not a valid crystal for spectrometer " + s);
 
         // a spectrometer without a flipper has its crystal fixed: nothing to command
         if (Tables.CrystalFlipFlags[scaler] > 0) {
@@ -54,9 +58,7 @@ void RealTimeChangeCrystal(int16_t spectrometer, const QString& crystal) {
         }
 
         RealTime.TargetCrystals[spectrometer] = crystal;
-        DebugLog([&] {
-            return "Changing crystal on spectrometer " + s + " to " + crystal;
-        });
+        DebugLog([&] { return "Changing crystal on spectrometer " + s + " to " + crystal; });
     });
 }
 

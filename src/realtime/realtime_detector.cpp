@@ -43,8 +43,7 @@ void RealTimeSetPHAParameters(int16_t scaler, float baseline, float window, floa
         if (!ScalerInUse(scaler)) return Refuse(kOperation, "Scaler number out of range");
         const bool inRange = baseline >= 0 && baseline <= 15 && window >= 0 && window <= 15 &&
                              gain >= 0 && gain <= 1000 && bias >= 0 && bias <= 2000 &&
-                             (mode == -1 || mode == 0) && deadtime >= 0 &&
-                             deadtime <= 0.000099f;
+                             (mode == -1 || mode == 0) && deadtime >= 0 && deadtime <= 0.000099f;
         if (!inRange) return Refuse(kOperation, "PHA parameter out of range");
 
         if (!RealTime.IgnoreInvalidPHA) {
@@ -71,13 +70,14 @@ void RealTimeSetPHAParameters(int16_t scaler, float baseline, float window, floa
         }
 
         DebugLog([&] {
-            return "Setting scaler " + NumberText(int(scaler)) + " PHA (BWGBMD): " +
-                   NumberText(baseline) + NumberText(window) + NumberText(gain) + " " +
-                   NumberText(bias) + NumberText(int(mode)) + NumberText(deadtime);
+            return "Setting scaler " + NumberText(int(scaler)) +
+                   " PHA (BWGBMD): " + NumberText(baseline) + NumberText(window) +
+                   NumberText(gain) + " " + NumberText(bias) + NumberText(int(mode)) +
+                   NumberText(deadtime);
         });
         if (const InterfaceDriver& driver = ConfiguredDriver(); driver.SetPHAParameters) {
-            CallDriver(DriverOperation::SetPHAParameters, driver.SetPHAParameters, scaler,
-                       baseline, window, gain, bias, mode, deadtime);
+            CallDriver(DriverOperation::SetPHAParameters, driver.SetPHAParameters, scaler, baseline,
+                       window, gain, bias, mode, deadtime);
             if (Shell.ErrorFlag) return;
         }
 
@@ -107,16 +107,13 @@ void RealTimeSetDetector(int16_t scaler, const QString& slitSize, const QString&
         if (!ScalerInUse(scaler)) return Refuse(kOperation, "Bad scaler number");
 
         DetectorOption options[3] = {
-            {1, Settings.DetectorSlitSizePresent, slitSize, 0,
-             Tables.SlitSizeExchangeFlags[scaler], Tables.SlitSizeExchangePositions[scaler],
-             Tables.SlitSizeExchangeRowlands[scaler]},
+            {1, Settings.DetectorSlitSizePresent, slitSize, 0, Tables.SlitSizeExchangeFlags[scaler],
+             Tables.SlitSizeExchangePositions[scaler], Tables.SlitSizeExchangeRowlands[scaler]},
             {2, Settings.DetectorSlitPositionPresent, slitPosition, 0,
-             Tables.SlitPositionExchangeFlags[scaler],
-             Tables.SlitPositionExchangePositions[scaler],
+             Tables.SlitPositionExchangeFlags[scaler], Tables.SlitPositionExchangePositions[scaler],
              Tables.SlitPositionExchangeRowlands[scaler]},
             {3, Settings.DetectorModePresent, detectorMode, 0,
-             Tables.DetectorModeExchangeFlags[scaler],
-             Tables.DetectorModeExchangePositions[scaler],
+             Tables.DetectorModeExchangeFlags[scaler], Tables.DetectorModeExchangePositions[scaler],
              Tables.DetectorModeExchangeRowlands[scaler]},
         };
         const char* const badTexts[3] = {"Bad slit size on scaler ", "Bad slit position on scaler ",
@@ -124,9 +121,15 @@ void RealTimeSetDetector(int16_t scaler, const QString& slitSize, const QString&
         for (DetectorOption& option : options) {
             if (!option.present) continue;
             switch (option.kind) {
-                case 1: option.index = MiscGetSlitSizeIndex(scaler, option.name); break;
-                case 2: option.index = MiscGetSlitPositionIndex(scaler, option.name); break;
-                default: option.index = MiscGetDetectorModeIndex(scaler, option.name); break;
+                case 1:
+                    option.index = MiscGetSlitSizeIndex(scaler, option.name);
+                    break;
+                case 2:
+                    option.index = MiscGetSlitPositionIndex(scaler, option.name);
+                    break;
+                default:
+                    option.index = MiscGetDetectorModeIndex(scaler, option.name);
+                    break;
             }
             if (Shell.ErrorFlag) return;
             if (option.index == 0)
@@ -147,8 +150,7 @@ void RealTimeSetDetector(int16_t scaler, const QString& slitSize, const QString&
             if (exchange) {
                 DetectorExchangeSaveCurrent(spectrometer, parkedPosition, parkedRowland);
                 if (Shell.ErrorFlag) return;
-                DetectorExchangeMove(spectrometer, option.exchangePosition,
-                                     option.exchangeRowland);
+                DetectorExchangeMove(spectrometer, option.exchangePosition, option.exchangeRowland);
                 if (Shell.ErrorFlag) return;
             }
             RealTimeSetDetector2(option.kind, scaler, indexes[0], indexes[1], indexes[2]);

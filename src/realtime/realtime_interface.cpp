@@ -156,7 +156,8 @@ void RealTimeSetDefaultState() {
 void RealTimeCloseInterface() {
     RunOperation("RealTimeCloseInterface", OnFailure::LeaveBeam, [&] {
         const InterfaceDriver& driver = ConfiguredDriver();
-        if (driver.CloseInterface) CallDriver(DriverOperation::CloseInterface, driver.CloseInterface);
+        if (driver.CloseInterface)
+            CallDriver(DriverOperation::CloseInterface, driver.CloseInterface);
         if (const InterfaceDriver* stage = SeparateStageDriver(); stage && stage->CloseInterface)
             CallDriver(DriverOperation::CloseInterface, stage->CloseInterface);
     });

@@ -23,10 +23,14 @@ QString LimitsText(int motor) {
 // The stage axes in the order X, Y, Z, W with the number of each.
 int16_t StageMotor(int axis) {
     switch (axis) {
-        case 0: return Settings.XMotor;
-        case 1: return Settings.YMotor;
-        case 2: return Settings.ZMotor;
-        default: return Settings.WMotor;
+        case 0:
+            return Settings.XMotor;
+        case 1:
+            return Settings.YMotor;
+        case 2:
+            return Settings.ZMotor;
+        default:
+            return Settings.WMotor;
     }
 }
 
@@ -148,7 +152,8 @@ void RealTimeGetMotorStatus(int16_t motor, bool& done) {
 
         // a motor no driver serves has nothing to wait for
         bool arrived = true;
-        if (const InterfaceDriver* driver = DriverForMotor(motor); driver && driver->GetMotorStatus) {
+        if (const InterfaceDriver* driver = DriverForMotor(motor);
+            driver && driver->GetMotorStatus) {
             arrived = CallDriver(DriverOperation::GetMotorStatus, driver->GetMotorStatus, motor);
             if (Shell.ErrorFlag) return;
         }
@@ -240,7 +245,8 @@ void RealTimeGetAllPositions() {
     RunOperation("RealTimeGetAllPositions", OnFailure::BeamOff, [&] {
         if (!PaceCommands()) return;
         const bool combinedStage = Settings.MoveAllStageMotorsHardwarePresent;
-        const bool hourglass = InterfaceTypeInfoOf(Settings.InterfaceType).showsHourglassDuringReads;
+        const bool hourglass =
+            InterfaceTypeInfoOf(Settings.InterfaceType).showsHourglassDuringReads;
         for (int16_t motor = 1; motor <= MotorsInUse(); ++motor) {
             if (hourglass) SetHourglassPointer();
             if (motor == Settings.XMotor && combinedStage)
@@ -316,8 +322,8 @@ void RealTimeSetOperatingMode(int16_t motor, int16_t mode) {
             if (Shell.ErrorFlag) return;
         }
         DebugLog([&] {
-            return "Setting motor " + NumberText(int(motor)) + ", operating mode: " +
-                   NumberText(int(mode)) + " (position=0, velocity=1)";
+            return "Setting motor " + NumberText(int(motor)) +
+                   ", operating mode: " + NumberText(int(mode)) + " (position=0, velocity=1)";
         });
     });
 }
@@ -337,8 +343,8 @@ int16_t RealTimeGetOperatingMode(int16_t motor) {
             if (Shell.ErrorFlag) return 0;
         }
         DebugLog([&] {
-            return "Getting motor " + NumberText(int(motor)) + ", operating mode: " +
-                   NumberText(int(mode)) + " (position=0, velocity=1)";
+            return "Getting motor " + NumberText(int(motor)) +
+                   ", operating mode: " + NumberText(int(mode)) + " (position=0, velocity=1)";
         });
         return mode;
     });
@@ -358,8 +364,8 @@ float RealTimeGetVelocity(int16_t motor) {
             if (Shell.ErrorFlag) return 0.0f;
         }
         DebugLog([&] {
-            return "Getting motor " + NumberText(int(motor)) + ", velocity: " +
-                   NumberText(velocity);
+            return "Getting motor " + NumberText(int(motor)) +
+                   ", velocity: " + NumberText(velocity);
         });
         return velocity;
     });

@@ -46,7 +46,7 @@ struct RealTimeState {
     OneBased<int16_t, MaxScalers> CurrentSlitPositions = AllOnes();
     OneBased<int16_t, MaxScalers> CurrentDetectorModes = AllOnes();
 
-private:
+  private:
     // element 0 stays false/0: it belongs to no motor or scaler
     template <int N>
     static OneBased<bool, N> AllTrue() {

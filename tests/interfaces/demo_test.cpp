@@ -27,7 +27,7 @@ namespace {
 constexpr int16_t kW = 6;
 
 class DemoTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ResetProgramState();
         RealTime = RealTimeState{};

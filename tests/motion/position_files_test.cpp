@@ -1,9 +1,10 @@
 // TARNIVEX.COR and TARNIVEX.ELM: their exact text, the round trip, the
 // defaults of a first start, damaged files and failed writes.
 
-#include <sys/resource.h>
+#include "motion/position_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +13,6 @@
 
 #include "config/settings.h"
 #include "config/tables.h"
-#include "motion/position_files.h"
 #include "realtime/realtime_state.h"
 #include "test_support.h"
 
@@ -21,7 +21,7 @@ namespace {
 // Every file this process writes is held to `bytes`, so a write fails even
 // for root; restored when it goes out of scope.
 class FileSizeLimit {
-public:
+  public:
     explicit FileSizeLimit(rlim_t bytes) {
         std::signal(SIGXFSZ, SIG_IGN);
         getrlimit(RLIMIT_FSIZE, &saved_);
@@ -31,14 +31,14 @@ public:
     }
     ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
 
-private:
+  private:
     rlimit saved_{};
 };
 
 // Two tunable spectrometers, two stage motors (X 3, Y 4) and one fixed
 // spectrometer; or with `withHolder` four stage motors, W being motor 6.
 class PositionFilesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ResetProgramState();
         RealTime = RealTimeState{};
@@ -139,7 +139,8 @@ TEST_F(PositionFilesTest, ADamagedPositionsFileIsReportedAndTheDefaultsApply) {
     };
     const Damage damages[] = {
         {"cut short", " 100 \r\n 100 \r\n"},
-        {"text in a number", " 100 \r\n LIF \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n\"A\"\r\n\"B\"\r\n"},
+        {"text in a number",
+         " 100 \r\n LIF \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n\"A\"\r\n\"B\"\r\n"},
         {"garbage", QByteArray("\x01\x02\"\xff\xfe", 5)},
         {"a number beyond a float", "1e99 0 0 0 0 0 0 0 \"A\" \"B\""},
     };

@@ -139,7 +139,8 @@ TEST_F(InstrumentTest, AnOptionChangedAtTheExchangePositionParksTheSpectrometerM
                                   "MoveRowland 1 140"}));
     EXPECT_EQ(fake->callsTo("SetDetector"),
               (QStringList{"SetDetector 1 2 2 1 1", "SetDetector 3 2 2 1 1"}));
-    EXPECT_LT(fake->calls.indexOf("MoveRowland 1 120"), fake->calls.indexOf("SetDetector 1 2 2 1 1"));
+    EXPECT_LT(fake->calls.indexOf("MoveRowland 1 120"),
+              fake->calls.indexOf("SetDetector 1 2 2 1 1"));
     EXPECT_GT(fake->calls.indexOf("MoveMotor 1 150"), fake->calls.indexOf("SetDetector 1 2 2 1 1"));
     EXPECT_EQ(RealTime.CurrentSlitSizes[2], 2);
 
@@ -238,9 +239,9 @@ TEST_F(InstrumentTest, TheDefaultStateSetsEveryScalerAndTheBeam) {
     RealTimeSetDefaultState();
     EXPECT_FALSE(Shell.ErrorFlag);
     EXPECT_EQ(fake->callsTo("SetPHA").size(), 3);
-    EXPECT_EQ(fake->callsTo("SetDetector"),
-              (QStringList{"SetDetector 1 1 2 1 1", "SetDetector 1 2 2 1 1",
-                           "SetDetector 1 3 2 1 1"}));
+    EXPECT_EQ(
+        fake->callsTo("SetDetector"),
+        (QStringList{"SetDetector 1 1 2 1 1", "SetDetector 1 2 2 1 1", "SetDetector 1 3 2 1 1"}));
     EXPECT_EQ(fake->callsTo("FilamentStandby"), QStringList{"FilamentStandby 2"});
     EXPECT_EQ(fake->calls.last(), "Faraday 2");
     EXPECT_TRUE(Shell.BeamOnSample);

@@ -79,15 +79,14 @@ InterfaceDriver FakeInstrument::table(const QString& tag) {
     d.UpdateConversion = [=, this](int16_t s, const QString& crystal) {
         call(tag, "UpdateConversion", n(s) + " " + crystal);
     };
-    d.SetPHAParameters = [=, this](int16_t scaler, float b, float w, float g, float v,
-                                   int16_t mode, float dt) {
+    d.SetPHAParameters = [=, this](int16_t scaler, float b, float w, float g, float v, int16_t mode,
+                                   float dt) {
         call(tag, "SetPHAParameters",
              n(scaler) + " " + n(b) + " " + n(w) + " " + n(g) + " " + n(v) + " " + n(mode) + " " +
                  n(dt));
     };
     d.SetDetector = [=, this](int16_t kind, int16_t scaler, int16_t a, int16_t b, int16_t c) {
-        call(tag, "SetDetector",
-             n(kind) + " " + n(scaler) + " " + n(a) + " " + n(b) + " " + n(c));
+        call(tag, "SetDetector", n(kind) + " " + n(scaler) + " " + n(a) + " " + n(b) + " " + n(c));
     };
     d.FilamentStandby = [=, this](int16_t mode) { call(tag, "FilamentStandby", n(mode)); };
     d.StringClear = [=, this] { call(tag, "StringClear"); };

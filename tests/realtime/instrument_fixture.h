@@ -26,11 +26,11 @@
 inline constexpr int16_t kX = 3, kY = 4, kZ = 5, kW = 6;
 
 class FakeInstrument {
-public:
-    QStringList calls;          // "MoveMotor 1 100", in order
+  public:
+    QStringList calls;           // "MoveMotor 1 100", in order
     QList<bool> busyDuringCall;  // HardwareBusy as each call saw it
-    QSet<QString> failing;      // these calls fail with the driver's own message
-    QSet<QString> throwing;     // these calls throw a run-time failure
+    QSet<QString> failing;       // these calls fail with the driver's own message
+    QSet<QString> throwing;      // these calls throw a run-time failure
 
     // what the instrument answers
     std::function<float(int16_t motor)> position = [](int16_t motor) {
@@ -55,12 +55,12 @@ public:
 
     InterfaceDriver table(const QString& tag = QString());
 
-private:
+  private:
     bool call(const QString& tag, const QString& name, const QString& arguments = {});
 };
 
 class InstrumentTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 

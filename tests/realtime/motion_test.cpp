@@ -7,8 +7,8 @@
 TEST_F(InstrumentTest, AMoveIsCommandedInPositionModeAndAwaited) {
     RealTimeMoveMotor(1, 123.5f);
     EXPECT_FALSE(Shell.ErrorFlag);
-    EXPECT_EQ(fake->calls, (QStringList{"GetOperatingMode 1", "SetOperatingMode 1 0",
-                                        "MoveMotor 1 123.5"}));
+    EXPECT_EQ(fake->calls,
+              (QStringList{"GetOperatingMode 1", "SetOperatingMode 1 0", "MoveMotor 1 123.5"}));
     EXPECT_FALSE(RealTime.MotorMoveDone[1]);
 
     bool done = false;
@@ -37,7 +37,8 @@ TEST_F(InstrumentTest, TheRotationAxisMovesToWholeIndexPositions) {
         float target;
         float commanded;
     };
-    for (const Case c : {Case{4.4f, 4}, Case{4.6f, 4}, Case{0.2f, 1}, Case{2.5f, 2}, Case{3.5f, 4}}) {
+    for (const Case c :
+         {Case{4.4f, 4}, Case{4.6f, 4}, Case{0.2f, 1}, Case{2.5f, 2}, Case{3.5f, 4}}) {
         SCOPED_TRACE(c.target);
         fake->calls.clear();
         Tables.MotorLowLimits[kW] = -10;
@@ -190,7 +191,7 @@ TEST_F(InstrumentTest, TheStageJogMovesTheAxesTogetherWhenTheHardwareCan) {
     fake->calls.clear();
     RealTimeBacklashSpecStage(1);
     EXPECT_EQ(fake->callsTo("MoveMotor"), (QStringList{"MoveMotor 1 160.2", "MoveMotor 2 160.2",
-                                                        "MoveMotor 1 160", "MoveMotor 2 160"}));
+                                                       "MoveMotor 1 160", "MoveMotor 2 160"}));
 }
 
 TEST_F(InstrumentTest, ACrystalChangeWithoutFlipperOnlyRecordsTheTarget) {
@@ -266,4 +267,14 @@ TEST_F(InstrumentTest, StoppingClearsTheLimitOverrides) {
     EXPECT_FALSE(Tables.MotorSkipBoundsCheck[3]);
     EXPECT_FALSE(RealTime.MotorSkipLimitCheck[3]);
     EXPECT_EQ(fake->calls, QStringList{"StopAllMotors"});
+}
+
+TEST_F(InstrumentTest, TheBacklashWaitStopsOnCancel) {
+    fake->motorDone = false;
+    Shell.CancelRequested = true;
+    RealTimeBacklash(1, 100);
+    Shell.CancelRequested = false;
+    EXPECT_TRUE(Shell.ErrorFlag);
+    EXPECT_EQ(fake->callsTo("MoveMotor").size(), 1) << "no return move after the cancel";
+    EXPECT_EQ(fake->callsTo("GetMotorStatus").size(), 1);
 }

@@ -18,7 +18,7 @@ namespace {
 // Limits the size of every file this process writes, so that a write fails
 // even for root; restored when it goes out of scope.
 class FileSizeLimit {
-public:
+  public:
     explicit FileSizeLimit(rlim_t bytes) {
         std::signal(SIGXFSZ, SIG_IGN);
         getrlimit(RLIMIT_FSIZE, &saved_);
@@ -28,7 +28,7 @@ public:
     }
     ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
 
-private:
+  private:
     rlimit saved_{};
 };
 
@@ -49,8 +49,9 @@ TEST_F(InstrumentTest, SettingAFlagKeepsTheSiblingProgramsFlags) {
     WriteFile(processFile(), kSiblingFlags);
     RealtimeProcessFlagsSet(2, 1);
     EXPECT_FALSE(Shell.ErrorFlag);
-    EXPECT_EQ(ReadFile(processFile()),
-              " 1 \r\n 1 \r\n 3 \r\n 4 \r\n 5 \r\n 6 \r\n 7 \r\n 8 \r\n 9 \r\n 10 \r\n-11 \r\n 12 \r\n");
+    EXPECT_EQ(
+        ReadFile(processFile()),
+        " 1 \r\n 1 \r\n 3 \r\n 4 \r\n 5 \r\n 6 \r\n 7 \r\n 8 \r\n 9 \r\n 10 \r\n-11 \r\n 12 \r\n");
     EXPECT_TRUE(RealtimeProcessFlagsGet(2, 1));
     EXPECT_FALSE(RealtimeProcessFlagsGet(1, 2));
     EXPECT_TRUE(RealtimeProcessFlagsGet(11, -11));
@@ -70,7 +71,8 @@ TEST_F(InstrumentTest, ADamagedFlagsFileIsReportedOnceDeletedAndMadeAgain) {
     };
     const Damage damages[] = {
         {"cut short", " 1 \r\n 0 \r\n 3 \r\n"},
-        {"text in a number", " 1 \r\n x \r\n 3 \r\n 4 \r\n 5 \r\n 6 \r\n 7 \r\n 8 \r\n 9 \r\n 10 \r\n 11 \r\n 12 \r\n"},
+        {"text in a number",
+         " 1 \r\n x \r\n 3 \r\n 4 \r\n 5 \r\n 6 \r\n 7 \r\n 8 \r\n 9 \r\n 10 \r\n 11 \r\n 12 \r\n"},
         {"garbage", QByteArray("\x01\xff\"unclosed", 11)},
         {"empty", ""},
         {"a flag beyond 16 bits", "99999 0 0 0 0 0 0 0 0 0 0 0"},

@@ -39,10 +39,14 @@ float Noise(double scale) {
 
 int16_t StageMotor(int axis) {
     switch (axis) {
-        case 0: return Settings.XMotor;
-        case 1: return Settings.YMotor;
-        case 2: return Settings.ZMotor;
-        default: return Settings.WMotor;
+        case 0:
+            return Settings.XMotor;
+        case 1:
+            return Settings.YMotor;
+        case 2:
+            return Settings.ZMotor;
+        default:
+            return Settings.WMotor;
     }
 }
 
@@ -137,9 +141,11 @@ void DemoMoveStageMotors(int16_t mode, float x, float y, float z, float w) {
         const float targets[4] = {x, y, z, w};
         const bool takesPart[4] = {true, true, stageMotors > 2, stageMotors > 3 && mode != 1};
         for (int axis = 0; axis < 4; ++axis)
-            if (takesPart[axis]) Demo.DemoTargets[Checked(StageMotor(axis), MaxMotors)] = targets[axis];
+            if (takesPart[axis])
+                Demo.DemoTargets[Checked(StageMotor(axis), MaxMotors)] = targets[axis];
         for (int axis = 0; axis < 3; ++axis)
-            if (takesPart[axis]) Demo.DemoTargets[StageMotor(axis)] += Noise(targets[axis] / 10000.0);
+            if (takesPart[axis])
+                Demo.DemoTargets[StageMotor(axis)] += Noise(targets[axis] / 10000.0);
     });
 }
 
@@ -156,9 +162,8 @@ float DemoGetMotorPosition(int16_t motor) {
         // velocity mode is never used: such a motor stays put
         if (Demo.DemoOperatingModes[m] != 0) return q;
 
-        const float step =
-            (Tables.MotorHighLimits[m] - Tables.MotorLowLimits[m]) * Settings.RealTimeInterval /
-            speed;
+        const float step = (Tables.MotorHighLimits[m] - Tables.MotorLowLimits[m]) *
+                           Settings.RealTimeInterval / speed;
         const float target = Demo.DemoTargets[m];
         if (!IsRotationMotor(m)) {
             if (q < target) q = std::min(q + step, target);
