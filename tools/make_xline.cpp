@@ -25,8 +25,7 @@ constexpr int kFirstElement = 1;
 constexpr int kLastElement = 94;
 constexpr int kRecords = kLastElement + 2;
 
-constexpr std::array<int, 6> kLines = {KA1_LINE, KB1_LINE, LA1_LINE,
-                                       LB1_LINE, MA1_LINE, MB_LINE};
+constexpr std::array<int, 6> kLines = {KA1_LINE, KB1_LINE, LA1_LINE, LB1_LINE, MA1_LINE, MB_LINE};
 
 // The energy of `line` of element `z` in eV, 0 when xraylib has none.
 float LineEnergyEv(int z, int line) {
@@ -58,7 +57,8 @@ int main(int argc, char** argv) {
             PutLittleEndian(bytes, record + 4 * i, LineEnergyEv(z, kLines[i]));
     }
     std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (!out) {
         std::fprintf(stderr, "make_xline: cannot write %s\n", argv[1]);

@@ -23,6 +23,7 @@
 #include "motion/crystal_calibration.h"
 #include "motion/position_files.h"
 #include "realtime/process_flags.h"
+#include "realtime/realtime_detector.h"
 #include "realtime/realtime_interface.h"
 #include "realtime/realtime_state.h"
 #include "realtime/sample_setup.h"
@@ -104,13 +105,7 @@ MainWindowLinks programLinks() {
     links.InitData = [] {
         InitDataLinks data;
         data.InitCoefficients = InitCoefficients;
-        data.ResetCurrentDetectorSettings = [] {
-            for (int scaler = 1; scaler <= MaxScalers; ++scaler) {
-                RealTime.CurrentSlitSizes[scaler] = 1;
-                RealTime.CurrentSlitPositions[scaler] = 1;
-                RealTime.CurrentDetectorModes[scaler] = 1;
-            }
-        };
+        data.ResetCurrentDetectorSettings = ResetCurrentDetectorSettings;
         InitData(data);
     };
     links.RecalbLoadCrystalMotorPositions = RecalbLoadCrystalMotorPositions;

@@ -56,7 +56,8 @@ void InitDataCheckFaradayStagePosition() {
             const int motor = axes[i].motor;
             if (motor < 1 || motor > MaxMotors) continue;
             const float position = Settings.FaradayStagePositions[i + 1];
-            if (position < Tables.MotorLowLimits[motor] || position > Tables.MotorHighLimits[motor]) {
+            if (position < Tables.MotorLowLimits[motor] ||
+                position > Tables.MotorHighLimits[motor]) {
                 ReportFailure("InitData", QString("Faraday Cup ") + axes[i].axis +
                                               " Stage Position out of range in " +
                                               Settings.IniFileName);
@@ -69,8 +70,8 @@ void InitDataCheckFaradayStagePosition() {
 void InitData(const InitDataLinks& links) {
     RunProcedure("InitData", [&] {
         Shell.HardwareBusy = false;
-        // menu check marks, the debug-mode disk log (open before the tables
-        // are echoed into the log) and the welcome lines
+        // menu check marks and the debug-mode disk log, open before the
+        // tables are echoed into the log
         LogInitStartupState();
         Tables.XraySymbols = {"", "ka", "la", "ma", "", "", ""};
 
@@ -96,6 +97,7 @@ void InitData(const InitDataLinks& links) {
             if (Shell.ErrorFlag) return;
         }
         if (Settings.StageBitMapCount > 0 && links.SelectFirstStageMap) links.SelectFirstStageMap();
+        LogWriteWelcome();
         if (links.ResetCurrentDetectorSettings) links.ResetCurrentDetectorSettings();
     });
 }

@@ -21,8 +21,8 @@ using SettingNames = OneBased<OneBased<QString, MaxDetectorSettings>, MaxScalers
 bool IsTunable(int scaler) { return scaler > Settings.NumberOfFixedSpecs; }
 
 // A count row (row 2, 15, 28 or 41) and the twelve name rows after it.
-bool ReadSettingGroup(TableRows& rows, OneBased<int16_t, MaxScalers>& counts,
-                      SettingNames& names, const QString& tooMany, bool blankWhenEmpty) {
+bool ReadSettingGroup(TableRows& rows, OneBased<int16_t, MaxScalers>& counts, SettingNames& names,
+                      const QString& tooMany, bool blankWhenEmpty) {
     if (!rows.read(counts, [&](int, int16_t count) {
             return count <= MaxDetectorSettings ? QString() : rows.message(tooMany);
         }))
@@ -66,8 +66,8 @@ void ReadDetectorRows(TableRows& rows) {
     const auto flagTest = [&](int, int16_t flag) {
         return flag >= 0 && flag <= 2 ? QString() : invalid();
     };
-    for (auto* flags : {&t.SlitSizeExchangeFlags, &t.SlitPositionExchangeFlags,
-                        &t.DetectorModeExchangeFlags}) {
+    for (auto* flags :
+         {&t.SlitSizeExchangeFlags, &t.SlitPositionExchangeFlags, &t.DetectorModeExchangeFlags}) {
         if (!rows.read(*flags, flagTest)) return;
     }
     if (!rows.skip<int16_t>(flagTest)) return;
@@ -111,8 +111,7 @@ void ReadDetectorRows(TableRows& rows) {
 }
 
 // One line of the default file: the values right-aligned, then the comment.
-QString DefaultLine(int scalers, const std::function<QString(int)>& value,
-                    const QString& comment) {
+QString DefaultLine(int scalers, const std::function<QString(int)>& value, const QString& comment) {
     QString line;
     for (int s = 1; s <= scalers; ++s) line += RightAligned(value(s), kFieldWidth);
     return line + QString(kFieldWidth, ' ') + '"' + comment + "\"\r\n";
@@ -136,7 +135,8 @@ void InitDetectorsCreate(QIODevice& output) {
                                  Settings.DetectorsFile);
         QString text;
         const auto constant = [&](const QString& value, const QString& comment) {
-            text += DefaultLine(scalers, [&](int) { return value; }, comment);
+            text += DefaultLine(
+                scalers, [&](int) { return value; }, comment);
         };
         text += DefaultLine(
             scalers, [](int s) { return '"' + Tables.ScalerLabels[s] + '"'; }, "Scaler Labels");
@@ -151,8 +151,7 @@ void InitDetectorsCreate(QIODevice& output) {
         for (const char* group : groups) constant("0", group + flagKinds);
         for (const char* group : groups) constant("0.0", group + QString(" Exchange Positions"));
         for (const char* group : groups) constant("0.0", group + QString(" Exchange Rowlands"));
-        const char* const plurals[] = {"Slit Sizes", "Slit Positions", "Detector Modes",
-                                       "Unused"};
+        const char* const plurals[] = {"Slit Sizes", "Slit Positions", "Detector Modes", "Unused"};
         for (int g = 0; g < 4; ++g) {
             constant("1", "Default " + QString(groups[g]) + " Indexes [1 to Number of " +
                               plurals[g] + "]");

@@ -21,8 +21,8 @@ bool ElementRowIsValid(int16_t atomicNumber, const QString& symbol, const QStrin
            MiscTextMatches(secondSymbol, symbol) &&
            IPOS1(MaxXraySymbols, xrayLine, t.XraySymbols) != 0 &&
            IPOS1(MaxLibraryCrystals, crystal, t.CrystalNames) != 0 &&
-           atomicWeight >= kMinAtomicWeight && atomicWeight <= kMaxAtomicWeight &&
-           cations > 0 && cations < 10 && oxygens >= 0 && oxygens < 10;
+           atomicWeight >= kMinAtomicWeight && atomicWeight <= kMaxAtomicWeight && cations > 0 &&
+           cations < 10 && oxygens >= 0 && oxygens < 10;
 }
 
 // The charge of the element's cation in its oxide; noble gases and oxygen by rule.

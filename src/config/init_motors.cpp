@@ -46,10 +46,10 @@ void ReadMotorRows(TableRows& rows) {
                                                                                   : invalid();
         }))
         return;
-    for (auto* parameters : {&t.DcxMotionParameters1, &t.DcxMotionParameters2,
-                             &t.DcxMotionParameters3, &t.DcxMotionParameters4,
-                             &t.DcxMotionParameters5, &t.DcxMotionParameters6,
-                             &t.DcxMotionParameters7}) {
+    for (auto* parameters :
+         {&t.DcxMotionParameters1, &t.DcxMotionParameters2, &t.DcxMotionParameters3,
+          &t.DcxMotionParameters4, &t.DcxMotionParameters5, &t.DcxMotionParameters6,
+          &t.DcxMotionParameters7}) {
         if (!rows.read(*parameters, positiveDcx)) return;
     }
     if (!rows.read(t.DcxModuleTypes, [&](int, int16_t type) {

@@ -66,7 +66,7 @@ void ReadScalerRows(TableRows& rows) {
         return;
     if (!rows.read(t.CrystalFlipPositions, [&](int s, float position) {
             return IsFixed(s) || t.CrystalFlipFlags[s] <= 1 || position > 0.0f ? QString()
-                                                                                : invalid();
+                                                                               : invalid();
         }))
         return;
     if (!rows.read(t.NumberOfCrystals, [&](int s, int16_t count) {
@@ -105,8 +105,8 @@ void ReadScalerRows(TableRows& rows) {
     if (!rows.read(startSizes, [&](int s, float size) {
             if (IsFixed(s)) return QString();
             const int motor = MotorOf(s);
-            const float r =
-                std::fabs(t.MotorHighLimits[motor] - t.MotorLowLimits[motor]) / kPeakingRangeDivisor;
+            const float r = std::fabs(t.MotorHighLimits[motor] - t.MotorLowLimits[motor]) /
+                            kPeakingRangeDivisor;
             if (size < r) return rows.message("Peaking start size is too small in ");
             if (size > 100.0f * r) return rows.message("Peaking start size is too large in ");
             return QString();
@@ -128,9 +128,9 @@ void ReadScalerRows(TableRows& rows) {
         }))
         return;
 
-    for (auto* values : {&t.DefaultBaselines, &t.DefaultWindows, &t.DefaultGains,
-                         &t.DefaultBiases, &t.BaselineFactors, &t.WindowFactors, &t.GainFactors,
-                         &t.BiasFactors, &t.DefaultRowlandPositions}) {
+    for (auto* values : {&t.DefaultBaselines, &t.DefaultWindows, &t.DefaultGains, &t.DefaultBiases,
+                         &t.BaselineFactors, &t.WindowFactors, &t.GainFactors, &t.BiasFactors,
+                         &t.DefaultRowlandPositions}) {
         if (!rows.read(*values, positive)) return;
     }
     if (!rows.read(t.CrystalFlipDelays, [&](int, float delay) {

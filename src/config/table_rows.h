@@ -17,7 +17,7 @@
 inline constexpr auto NoTest = [](int, const auto&) { return QString(); };
 
 class TableRows {
-public:
+  public:
     // `path` names the file in failure messages; `columns` is the number of
     // motors or scalers (it must fit the tables); `header` opens the echo
     // ("Motors Configuration Information:").
@@ -63,7 +63,7 @@ public:
 
     static constexpr int kMaxColumns = 16;
 
-private:
+  private:
     template <class T>
     T item();
     void endRow();

@@ -41,8 +41,8 @@ struct ReferenceTables {
 
     // crystal library (CRYSTALS.DAT), one row per crystal index
     OneBased<QString, MaxLibraryCrystals> CrystalNames;
-    OneBased<float, MaxLibraryCrystals> Crystal2d{};  // ångström
-    OneBased<float, MaxLibraryCrystals> CrystalK{};   // refraction constant
+    OneBased<float, MaxLibraryCrystals> Crystal2d{};            // ångström
+    OneBased<float, MaxLibraryCrystals> CrystalK{};             // refraction constant
     OneBased<QString, MaxLibraryCrystals> CrystalDescriptions;  // a typical element symbol
     OneBased<QString, MaxLibraryCrystals> CrystalLineSymbols;
 

@@ -15,10 +15,9 @@ void WaveCalibrateReadWrite2(FreeFormatReader& input, CrystalCalibrationRecord& 
         read.crystal = input.readText();
         const int16_t points = input.readInt16();
         if (points < 0)
-            throw RuntimeFailure("Invalid number of calibration points (" +
-                                 QString::number(points) + ", line " +
-                                 QString::number(input.lineNumber()) + " of " +
-                                 input.sourceName() + ")");
+            throw RuntimeFailure(
+                "Invalid number of calibration points (" + QString::number(points) + ", line " +
+                QString::number(input.lineNumber()) + " of " + input.sourceName() + ")");
         for (int point = 0; point < points; ++point) {
             input.readText();  // element
             input.readText();  // x-ray line
@@ -49,12 +48,13 @@ void InitCoefficients(int16_t family) {
         if (!QFileInfo(path).isFile()) return;
 
         FreeFormatReader input = FreeFormatReader::fromFile(path);
-        const int spectrometers = std::clamp<int>(Settings.NumberOfTunableSpecs, 0, MaxTunableSpecs);
+        const int spectrometers =
+            std::clamp<int>(Settings.NumberOfTunableSpecs, 0, MaxTunableSpecs);
         for (int j = 1; j <= spectrometers; ++j) {
             const int scaler = Settings.NumberOfFixedSpecs + j;
             if (scaler > MaxScalers) break;
-            const int crystals = std::clamp<int>(Tables.NumberOfCrystals[scaler], 0,
-                                                 MaxCrystalsPerScaler);
+            const int crystals =
+                std::clamp<int>(Tables.NumberOfCrystals[scaler], 0, MaxCrystalsPerScaler);
             for (int i = 1; i <= crystals; ++i) {
                 CrystalCalibrationRecord record;
                 WaveCalibrateReadWrite2(input, record);

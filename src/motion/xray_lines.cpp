@@ -23,8 +23,7 @@ const OneBased<QString, XrayLinesPerRecord>& XrayLineSymbols() {
     return symbols;
 }
 
-std::array<float, XrayLinesPerRecord> XrayReadLineEnergies(const QString& path,
-                                                           int atomicNumber) {
+std::array<float, XrayLinesPerRecord> XrayReadLineEnergies(const QString& path, int atomicNumber) {
     if (!QFileInfo(path).isFile()) throw RuntimeFailure("File not found (" + path + ")");
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -32,13 +31,13 @@ std::array<float, XrayLinesPerRecord> XrayReadLineEnergies(const QString& path,
     const qint64 offset = XrayLineRecordOffset(atomicNumber);
     const qint64 size = file.size();
     if (size < offset + kEnergyBytes) {
-        throw RuntimeFailure("Input past end of file (record " +
-                             QString::number(atomicNumber + 2) + " of " + path + " needs " +
-                             QString::number(offset + kEnergyBytes) + " bytes, the file holds " +
-                             QString::number(size) + ")");
+        throw RuntimeFailure("Input past end of file (record " + QString::number(atomicNumber + 2) +
+                             " of " + path + " needs " + QString::number(offset + kEnergyBytes) +
+                             " bytes, the file holds " + QString::number(size) + ")");
     }
     uchar bytes[kEnergyBytes];
-    if (!file.seek(offset) || file.read(reinterpret_cast<char*>(bytes), kEnergyBytes) != kEnergyBytes)
+    if (!file.seek(offset) ||
+        file.read(reinterpret_cast<char*>(bytes), kEnergyBytes) != kEnergyBytes)
         throw RuntimeFailure("Path/File access error (" + path + ": " + file.errorString() + ")");
     std::array<float, XrayLinesPerRecord> energies{};
     for (int i = 0; i < XrayLinesPerRecord; ++i)
@@ -60,8 +59,7 @@ void XrayGetKevLambda(const QString& element, QString& line, float& keV, float& 
             return;
         }
 
-        const float energy =
-            XrayReadLineEnergies(Settings.XLineFile, atomicNumber)[lineIndex - 1];
+        const float energy = XrayReadLineEnergies(Settings.XLineFile, atomicNumber)[lineIndex - 1];
         // a damaged record may hold anything: only a real energy counts
         if (!(energy > 0.0f) || !std::isfinite(energy)) {
             ReportFailure("XrayGetKevLambda", "No x-ray data found in " + Settings.XLineFile +

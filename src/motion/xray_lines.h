@@ -25,8 +25,7 @@ inline qint64 XrayLineRecordOffset(int atomicNumber) {
 
 // The six energies (eV) of element `atomicNumber` from the file at `path`.
 // Throws RuntimeFailure when the file cannot be read or ends before the record.
-std::array<float, XrayLinesPerRecord> XrayReadLineEnergies(const QString& path,
-                                                           int atomicNumber);
+std::array<float, XrayLinesPerRecord> XrayReadLineEnergies(const QString& path, int atomicNumber);
 
 // The energy (keV) and wavelength (Å) of `line` of `element` from XLineFile.
 // An empty line is replaced in place by the element's default line. An

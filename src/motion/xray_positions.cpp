@@ -34,8 +34,8 @@ float XrayCalculatePositions(int16_t mode, int16_t spectrometer, int16_t order, 
         if (order == 0) return fail("Crystal order is zero");
         if (twoD == 0.0f) return fail("Crystal 2d is zero");
         if (spectrometer < 1 || spectrometer > TunableSpectrometersInUse())
-            return fail("Invalid spectrometer number" + NumberText(int(spectrometer)));
-        if (mode != 0) return fail("Invalid position calculation mode" + NumberText(int(mode)));
+            return fail("Invalid spectrometer number " + QString::number(spectrometer));
+        if (mode != 0) return fail("Invalid position calculation mode " + QString::number(mode));
 
         const double unitFactor = Tables.MotorUnitFactors[spectrometer];
         const double referenceTwoD = Tables.Crystal2d[kReferenceCrystal];

@@ -219,7 +219,11 @@ void LogInitStartupState() {
         setDiskLogCheck(false);
     }
     Log.DiskLogFileName.clear();
+}
 
+void LogWriteWelcome() {
+    if (Log.WelcomeWritten) return;
+    Log.WelcomeWritten = true;
     if (Shell.DebugMode) IOWriteLog("");
     IOWriteLog("Welcome to " + Settings.ExecutableName +
                " (Quorra for Windows 95/98/NT (32 bit) v. " + NumberText(5.41f) + ")");

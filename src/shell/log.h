@@ -20,6 +20,7 @@ struct LogState {
     bool LogWindowFontStrikethru = false;
     bool SaveToDiskLog = false;
     QString DiskLogFileName;
+    bool WelcomeWritten = false;  // the welcome lines come once per run
 };
 
 inline LogState Log;
@@ -46,6 +47,8 @@ void IOSendLog(int keyCode);
 bool OpenDiskLogFile(const QString& path, bool append);
 bool DiskLogIsOpen();
 
-// The log's part of the start-up: menu check marks, the debug-mode disk log
-// named after the executable, and the welcome lines.
+// The log's part of the start-up: menu check marks and the debug-mode disk
+// log named after the executable.
 void LogInitStartupState();
+// The welcome lines, written once per run.
+void LogWriteWelcome();

@@ -24,7 +24,7 @@
 
 // A table file: rows of items, each row ending with its comment item.
 class TableFile {
-public:
+  public:
     TableFile& add(const QStringList& items, const QString& comment = "comment") {
         rows_.push_back(items);
         comments_.push_back(comment);
@@ -46,7 +46,7 @@ public:
         return text;
     }
 
-private:
+  private:
     std::vector<QStringList> rows_;
     QStringList comments_;
 };
@@ -143,7 +143,7 @@ inline TableFile SmallDetectorsTable() {
 }
 
 class ReferenceTablesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ResetProgramState();
         Tables = ReferenceTables{};

@@ -37,7 +37,8 @@ QString Expand(QString text) {
 QString Describe(const RowCase& c) {
     QString text;
     for (const Change& change : c.changes)
-        text += QString("row %1 column %2 = %3; ").arg(change.row).arg(change.column).arg(change.value);
+        text +=
+            QString("row %1 column %2 = %3; ").arg(change.row).arg(change.column).arg(change.value);
     return text;
 }
 
@@ -62,7 +63,7 @@ QByteArray WithLine(const QByteArray& bytes, int line, const QString& text) {
 }
 
 class ReaderCases : public ReferenceTablesTest {
-protected:
+  protected:
     // Reads `bytes` with `reader` and checks the outcome against `message`.
     void Expect(const char* reader, void (*read)(FreeFormatReader&), const QString& path,
                 const QByteArray& bytes, const QString& message) {
@@ -114,8 +115,10 @@ TEST_F(ReaderCases, CrystalRowsAndTheirMessages) {
 
 TEST_F(ReaderCases, OnlyTheFirstFortyCrystalRowsAreRead) {
     QStringList lines;
-    for (int row = 1; row <= 40; ++row) lines << QString("\"X%1\" %2 0 \"Fe\" \"ka\"").arg(row).arg(row + 1);
-    lines << "\"BAD\" 0 -1 \"Fe\" \"kb\"" << "not even a row";
+    for (int row = 1; row <= 40; ++row)
+        lines << QString("\"X%1\" %2 0 \"Fe\" \"ka\"").arg(row).arg(row + 1);
+    lines << "\"BAD\" 0 -1 \"Fe\" \"kb\""
+          << "not even a row";
     Expect("InitCrystals", InitCrystals, Settings.CrystalsFile, Joined(lines), "");
     EXPECT_EQ(Tables.CrystalNames[40], "X40");
     EXPECT_FLOAT_EQ(Tables.Crystal2d[40], 41.0f);
@@ -203,14 +206,9 @@ TEST_F(ReaderCases, MotorItemsAreTestedAsTheyAreRead) {
 
 TEST_F(ReaderCases, MotorTableValuesAndDefaults) {
     // a tolerance of 0 and park positions of 0 take their defaults
-    const std::vector<Change> defaults = {{2, 1, "20000"},
-                               {3, 1, "90000"},
-                               {2, 3, "-10000"},
-                               {3, 3, "10000"},
-                               {18, 2, "0"},
-                               {19, 1, "0"},
-                               {19, 3, "0"},
-                               {19, 4, "0"}};
+    const std::vector<Change> defaults = {{2, 1, "20000"}, {3, 1, "90000"}, {2, 3, "-10000"},
+                                          {3, 3, "10000"}, {18, 2, "0"},    {19, 1, "0"},
+                                          {19, 3, "0"},    {19, 4, "0"}};
     Expect("InitMotors", InitMotors, Settings.MotorsFile,
            Changed(SmallMotorsTable(), defaults).bytes(), "");
     EXPECT_FLOAT_EQ(Tables.MotorTolerances[2], 0.002f);
@@ -260,7 +258,8 @@ TEST_F(ReaderCases, ScalerItemsAreTestedAsTheyAreRead) {
         {{{19, 3, "3.4"}}, "Peaking start size is too large in %S on line  19"},
         {{{19, 3, "3.3"}, {20, 3, "3.2"}}, ""},
         {{{20, 2, "0"}}, values + " 20"},
-        {{{20, 3, "0.2"}}, "Peaking stop size is greater than or equal to peaking start size in %S on line  20"},
+        {{{20, 3, "0.2"}},
+         "Peaking stop size is greater than or equal to peaking start size in %S on line  20"},
         {{{21, 2, "4"}}, values + " 21"},
         {{{22, 3, "201"}}, values + " 22"},
         {{{23, 2, "9.9"}}, values + " 23"},
@@ -334,12 +333,12 @@ TEST_F(ReaderCases, DetectorItemsAndTheirMessages) {
     }
 
     TableFile named = Changed(SmallDetectorsTable(), {{2, 2, "2"},
-                                                       {3, 2, "\"Narrow\""},
-                                                       {16, 3, "\"Left\""},
-                                                       {54, 2, "2"},
-                                                       {58, 2, "120.5"},
-                                                       {62, 2, "140"},
-                                                       {66, 2, "2"}});
+                                                      {3, 2, "\"Narrow\""},
+                                                      {16, 3, "\"Left\""},
+                                                      {54, 2, "2"},
+                                                      {58, 2, "120.5"},
+                                                      {62, 2, "140"},
+                                                      {66, 2, "2"}});
     Expect("InitDetectors", InitDetectors, Settings.DetectorsFile, named.bytes(), "");
     EXPECT_EQ(Tables.NumberOfSlitSizes[2], 2);
     EXPECT_EQ(Tables.SlitSizeNames[2][1], "Narrow");
@@ -393,12 +392,13 @@ TEST_F(ReaderCases, DamagedFilesGiveTheReadersFailureText) {
         int numberItem;  // its place among the blank-separated items of the line
     };
     const Reader readers[] = {
-        {"InitCrystals", InitCrystals, Settings.CrystalsFile, SmallCrystalsText(), 2, 1},
+        {"InitCrystals", InitCrystals, Settings.CrystalsFile, DemoFile("CRYSTALS.DAT"), 2, 1},
         {"InitElements", InitElements, Settings.ElementsFile, DemoFile("ELEMENTS.DAT"), 30, 5},
         {"InitMotors", InitMotors, Settings.MotorsFile, SmallMotorsTable().bytes(), 6, 1},
         {"InitScalers", InitScalers, Settings.ScalersFile, SmallScalersTable().bytes(), 13, 1},
         {"InitCharges", InitCharges, Settings.ChargesFile, charges, 50, 2},
-        {"InitDetectors", InitDetectors, Settings.DetectorsFile, SmallDetectorsTable().bytes(), 2, 1},
+        {"InitDetectors", InitDetectors, Settings.DetectorsFile, SmallDetectorsTable().bytes(), 2,
+         1},
     };
     const auto replaceItem = [](const Reader& reader, const QString& item) {
         QStringList lines = Lines(reader.valid);
@@ -447,6 +447,8 @@ TEST_F(ReaderCases, DamagedFilesGiveTheReadersFailureText) {
                 EXPECT_EQ(shown.buttons, MsgBox::Critical);
             }
         }
+        // the tables the next readers need
+        Expect(reader.name, reader.read, reader.path, reader.valid, "");
     }
 }
 
@@ -481,8 +483,9 @@ TEST_F(ReaderCases, ItemsOfTheWrongKindGiveTheReadersFailureText) {
          WithLine(SmallCrystalsText(), 2, "\"PET\" 8.742 0.00016 \"Ti\" \"ka"));
     EXPECT_TRUE(Shell.ErrorFlag);
     ASSERT_EQ(Dialogs().shownMessages.size(), 1);
-    EXPECT_EQ(Dialogs().shownMessages[0].text,
-              "Unclosed quote (\"ka has no closing quote, line 2 of " + Settings.CrystalsFile + ")");
+    EXPECT_EQ(
+        Dialogs().shownMessages[0].text,
+        "Unclosed quote (\"ka has no closing quote, line 2 of " + Settings.CrystalsFile + ")");
     EXPECT_EQ(Dialogs().shownMessages[0].title, "InitCrystals");
 }
 

@@ -191,9 +191,15 @@ TEST_F(InstrumentTest, OpeningTheInterfaceShowsItsLabelWhileItWaitsASecond) {
 }
 
 TEST_F(InstrumentTest, CancelWhileTheStatusWindowWaitsStopsTheStart) {
-    QTimer::singleShot(0, [] { StatusAutoWindow().Command1Click(); });
+    // the user presses Cancel while the window waits; pressing again on every
+    // turn of the event loop keeps the press after the window's activation,
+    // which clears an earlier one
+    QTimer presses;
+    QObject::connect(&presses, &QTimer::timeout, [] { StatusAutoWindow().Command1Click(); });
+    presses.start(0);
     Clock::setAdvancePerRead(0.001);
     RealTimeInitInterface();
+    presses.stop();
     EXPECT_TRUE(Shell.ErrorFlag);
     EXPECT_TRUE(fake->callsTo("InitInterface").isEmpty());
     EXPECT_FALSE(StatusAutoWindow().isVisible());

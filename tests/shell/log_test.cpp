@@ -132,6 +132,7 @@ TEST_F(LogTest, DebugStartUpWritesTheDiskLogButViewingSaysThereIsNone) {
     Settings.ExecutableName = "VELLOGRAPH";
     WriteFile(folder.filePath("VELLOGRAPH.OUT"), "stale contents");
     LogInitStartupState();
+    LogWriteWelcome();
     IODumpLog();
     EXPECT_TRUE(Log.SaveToDiskLog);
     EXPECT_TRUE(Log.DiskLogFileName.isEmpty());
