@@ -29,6 +29,7 @@
 #include "realtime/sample_setup.h"
 #include "shell/dialogs.h"
 #include "shell/form_main.h"
+#include "shell/help.h"
 #include "shell/log.h"
 #include "shell/shell_state.h"
 
@@ -131,7 +132,6 @@ MainWindowLinks programLinks() {
     };
     links.ChartStopChart = ChartStopChart;
     links.ShowRateMeter = [] { ShowRateMeter(mainSampleSetup); };
-    links.HelpContextID = [](const QString& window) { return int(IOGetHelpContextID(window)); };
     return links;
 }
 
@@ -158,6 +158,7 @@ int RunProgram(const CommandLine& commandLine) {
     recording.points = commandLine.recordPoints;
     recording.exportFile = QFileInfo(commandLine.exportFile).absoluteFilePath();
 
+    HelpContextLookup = [](const QString& window) { return int(IOGetHelpContextID(window)); };
     FormMAIN main(programLinks());
     if (!main.FormLoad(instanceLockPath())) return 1;
     main.show();

@@ -20,6 +20,7 @@
 #include "shell/dialogs.h"
 #include "shell/failure.h"
 #include "shell/log.h"
+#include "shell/help.h"
 #include "shell/misc_window.h"
 #include "shell/number_format.h"
 #include "shell/status_auto.h"
@@ -107,6 +108,7 @@ FormCHART::FormCHART(QWidget* parent) : QDialog(parent) {
     resize(TwipsToPixels(11000), TwipsToPixels(9000));
     MiscCenterForm(this);
     MiscLoadIcon(this);
+    SetHelpContext(this);
 }
 
 FormCHART::~FormCHART() {

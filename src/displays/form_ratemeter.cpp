@@ -13,6 +13,7 @@
 #include "interfaces/demo/demo_state.h"
 #include "realtime/realtime.h"
 #include "shell/failure.h"
+#include "shell/help.h"
 #include "shell/misc_window.h"
 #include "shell/number_format.h"
 
@@ -66,6 +67,7 @@ FormRATEMETER::FormRATEMETER(QWidget* parent) : QDialog(parent) {
 
     MiscCenterForm(this);
     MiscLoadIcon(this);
+    SetHelpContext(this);
 }
 
 FormRATEMETER::~FormRATEMETER() {

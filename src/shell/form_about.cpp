@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "config/settings.h"
+#include "shell/help.h"
 #include "shell/misc_window.h"
 #include "shell/number_format.h"
 
@@ -38,4 +39,5 @@ FormABOUT::FormABOUT(QWidget* parent) : QDialog(parent) {
     layout->addWidget(ok);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     MiscLoadIcon(this);
+    SetHelpContext(this);
 }

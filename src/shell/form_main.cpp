@@ -19,6 +19,7 @@
 #include "shell/dialogs.h"
 #include "shell/failure.h"
 #include "shell/form_about.h"
+#include "shell/help.h"
 #include "shell/log.h"
 #include "shell/misc_window.h"
 #include "shell/output_services.h"
@@ -84,7 +85,9 @@ FormMAIN::FormMAIN(MainWindowLinks links, QWidget* parent)
     resize(TwipsToPixels(8250), TwipsToPixels(3525));
     DialogService::instance().parentWindow = this;
 
+    // F1 in any window of the program opens the help
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    help->setContext(Qt::ApplicationShortcut);
     connect(help, &QShortcut::activated, this, &FormMAIN::showHelp);
 }
 
@@ -200,7 +203,7 @@ bool FormMAIN::FormLoad(const QString& lockFilePath) {
     }
     MiscCenterForm(this);
     Settings.HelpFileName = Settings.ApplicationDirectory + "TARNIVEX.HLP";
-    helpContextID = links_.HelpContextID ? links_.HelpContextID("FormMAIN") : 1;
+    SetHelpContext(this);
     MiscLoadIcon(this);
     return true;
 }
@@ -307,7 +310,4 @@ void FormMAIN::showAbout() {
     about.exec();
 }
 
-void FormMAIN::showHelp() {
-    const QString helpFile = Settings.ApplicationDirectory + "TARNIVEX.HLP";
-    if (QFileInfo::exists(helpFile)) QDesktopServices::openUrl(QUrl::fromLocalFile(helpFile));
-}
+void FormMAIN::showHelp() { ShowHelp(); }

@@ -49,8 +49,6 @@ public:
     QAction* menuSaveToDiskLog = nullptr;
     QAction* menuAlwaysOnTop = nullptr;
 
-    int helpContextID = 1;
-
 protected:
     bool event(QEvent* e) override;
     void showEvent(QShowEvent* e) override;

@@ -34,9 +34,6 @@ struct MainWindowLinks {
     std::function<void()> ShowRateMeter;
     std::function<void()> ShowMoveWindow;
 
-    // the help context number of a window, by its name
-    std::function<int(const QString& windowName)> HelpContextID;
-
     // ends the program at once with this exit code (start-up failures)
     std::function<void(int exitCode)> EndProgram;
 };

@@ -8,6 +8,7 @@
 
 #include "config/settings.h"
 #include "shell/dialogs.h"
+#include "shell/help.h"
 #include "shell/misc_window.h"
 #include "shell/shell_state.h"
 
@@ -47,6 +48,7 @@ FormSTATUSAUTO::FormSTATUSAUTO(QWidget* parent) : QDialog(parent) {
     MiscAlwaysOnTop(Settings.StatusAlwaysOnTop, this);
     MiscCenterForm(this);
     MiscLoadIcon(this);
+    SetHelpContext(this);
     Label1->clear();
 }
 

@@ -8,7 +8,9 @@
 #include <QTimer>
 
 #include "config/settings.h"
+#include "shell/form_about.h"
 #include "shell/form_main.h"
+#include "shell/help.h"
 #include "shell/log.h"
 #include "test_support.h"
 
@@ -261,4 +263,16 @@ TEST_F(FormMainTest, TheEditMenuWorksOnTheLog) {
     EXPECT_EQ(main.TextLog->toPlainText(), "alpha beta");
     trigger("menuClearAll");
     EXPECT_TRUE(main.TextLog->toPlainText().isEmpty());
+}
+
+TEST_F(FormMainTest, EveryWindowTakesTheHelpTopicOfItsName) {
+    HelpContextLookup = [](const QString& window) { return window == "FormMAIN" ? 42 : 7; };
+    FormMAIN main{MainWindowLinks{}};
+    ASSERT_TRUE(main.FormLoad(lockPath()));
+    FormABOUT about;
+    HelpContextLookup = nullptr;
+    EXPECT_EQ(HelpContext(&main), 42);
+    EXPECT_EQ(HelpContext(&about), 7);
+    EXPECT_EQ(Settings.HelpFileName, Settings.ApplicationDirectory + "TARNIVEX.HLP");
+    EXPECT_FALSE(ShowHelp());  // no help file in this folder
 }
