@@ -3,6 +3,8 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <csignal>
+#include <sys/resource.h>
 
 #include "shell/dialogs.h"
 #include "shell/shell_state.h"
@@ -22,3 +24,20 @@ QByteArray ReadFile(const QString& path);
 // `folder`, ticks of 0.2 s, the manual clock (waits end at once) and the
 // count noise off. Returns false, with the message shown, when opening failed.
 bool OpenSimulatedInstrument(const QString& folder, int fixedSpecs, int tunableSpecs);
+
+// Limits the size of every file this process writes, so that a write fails
+// as on a full disk, even for root; restored when it goes out of scope.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+
+private:
+    rlimit saved_{};
+};

@@ -210,6 +210,15 @@ TEST_F(ChartTest, ExportWritesTheFileAndAnUnwritableFolderGivesTheMessage) {
     EXPECT_TRUE(Shell.ErrorFlag);
     EXPECT_EQ(Dialogs().shownMessages.last().title, "ChartWriteData");
     EXPECT_FALSE(HourglassPointerShown());
+
+    {
+        FileSizeLimit fullDisk(1000);
+        ChartWriteData(folder.filePath("full.DAT"));
+    }
+    EXPECT_TRUE(Shell.ErrorFlag);
+    EXPECT_EQ(Dialogs().shownMessages.last().title, "ChartWriteData");
+    EXPECT_EQ(Dialogs().shownMessages.last().buttons, MsgBox::Critical);
+    EXPECT_FALSE(HourglassPointerShown());
 }
 
 TEST_F(ChartTest, TheEnlargedGraphPrintsToAPdf) {

@@ -18,23 +18,6 @@
 
 namespace {
 
-// Every file this process writes is held to `bytes`, so a write fails even
-// for root; restored when it goes out of scope.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
-
-  private:
-    rlimit saved_{};
-};
-
 // Two tunable spectrometers, two stage motors (X 3, Y 4) and one fixed
 // spectrometer; or with `withHolder` four stage motors, W being motor 6.
 class PositionFilesTest : public ::testing::Test {
