@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -84,7 +85,10 @@ void IODumpLog() {
             QString shown = Log.PendingLogText;
             shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
             edit.movePosition(QTextCursor::End);
+            // one edit for all the lines: the window hears of one change, not one per line
+            edit.beginEditBlock();
             edit.insertText(shown, logFontFormat());
+            edit.endEditBlock();
             // the caret follows the end so the window scrolls with the text
             IODumpLogFont();
             if (Shell.ErrorFlag) return;  // the text stays pending for the next flush
@@ -103,8 +107,10 @@ void IODumpLogFont() {
             cursor.movePosition(QTextCursor::End);
             logWindow->setTextCursor(cursor);
         } else {
-            // already at the end: only keep the newest line in view
-            logWindow->ensureCursorVisible();
+            // already at the end: only keep the newest line in view (the bar's
+            // range is in lines, so this costs nothing however long the log is)
+            QScrollBar* bar = logWindow->verticalScrollBar();
+            bar->setValue(bar->maximum());
         }
         const QTextCharFormat format = logFontFormat();
         if (logWindow->currentCharFormat() != format) logWindow->setCurrentCharFormat(format);

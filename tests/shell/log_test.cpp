@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include "config/settings.h"
@@ -168,4 +169,27 @@ TEST_F(LogTest, AMissingFileViewerIsReportedAndTheDiskLogGoesOn) {
     IODumpLog();
     IOCloseOUTFile();
     EXPECT_EQ(ReadFile(path), QByteArray("before\r\nafter\r\n"));
+}
+
+TEST_F(LogTest, TheWindowScrollsWithTheTextAndTypingGoesOnInTheLogFont) {
+    window->resize(400, 200);
+    window->show();
+    for (int i = 0; i < 300; ++i) IOWriteLog("line " + QString::number(i));
+    IODumpLog();
+    QScrollBar* bar = window->verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(window->textCursor().atEnd());
+    EXPECT_EQ(window->currentCharFormat().fontWeight(), QFont::Bold);
+    EXPECT_EQ(window->currentCharFormat().fontPointSize(), 10);
+
+    // the caret moved away by the user comes back to the end with the next flush
+    QTextCursor start = window->textCursor();
+    start.setPosition(3);
+    window->setTextCursor(start);
+    IOWriteLog("after");
+    IODumpLog();
+    EXPECT_TRUE(window->textCursor().atEnd());
+    EXPECT_TRUE(shown().endsWith("after\n"));
+    EXPECT_EQ(bar->value(), bar->maximum());
 }
