@@ -47,7 +47,6 @@ void StartNineScalerChart(int64_t pointsBefore) {
     Shell.InterfaceReady = true;
     RealTimeInitInterface();
     FormCHART& form = ChartWindow();
-    form.resize(1200, 900);
     form.show();
     for (int row = 0; row < 9; ++row) form.TextCountTime[row]->setText(".2");
     ChartStartChart();
