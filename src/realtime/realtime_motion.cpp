@@ -20,19 +20,6 @@ QString LimitsText(int motor) {
            NumberText(Tables.MotorHighLimits[motor]) + ")";
 }
 
-// The stage axes in the order X, Y, Z, W with the number of each.
-int16_t StageMotor(int axis) {
-    switch (axis) {
-        case 0:
-            return Settings.XMotor;
-        case 1:
-            return Settings.YMotor;
-        case 2:
-            return Settings.ZMotor;
-        default:
-            return Settings.WMotor;
-    }
-}
 
 const char* const kStageAxisNames[] = {"X", "Y", "Z", "W"};
 

@@ -77,6 +77,15 @@ inline bool ScalerInUse(int scaler) { return scaler >= 1 && scaler <= ScalersInU
 inline bool SpectrometerInUse(int spectrometer) {
     return spectrometer >= 1 && spectrometer <= SpectrometersInUse();
 }
+// The motor number of stage axis 0..3 (X, Y, Z, W).
+inline int16_t StageMotor(int axis) {
+    switch (axis) {
+        case 0: return Settings.XMotor;
+        case 1: return Settings.YMotor;
+        case 2: return Settings.ZMotor;
+        default: return Settings.WMotor;
+    }
+}
 // The rotating holder: the fourth stage motor, when there are four.
 inline bool IsRotationMotor(int motor) {
     return StageMotorsInUse() == 4 && motor == Settings.WMotor;

@@ -37,18 +37,6 @@ float Noise(double scale) {
     return static_cast<float>((DemoRandomUniform() - 0.5) * scale);
 }
 
-int16_t StageMotor(int axis) {
-    switch (axis) {
-        case 0:
-            return Settings.XMotor;
-        case 1:
-            return Settings.YMotor;
-        case 2:
-            return Settings.ZMotor;
-        default:
-            return Settings.WMotor;
-    }
-}
 
 }  // namespace
 
