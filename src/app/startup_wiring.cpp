@@ -67,7 +67,7 @@ struct UnattendedRecording {
             return;
         }
         FormCHART& form = ChartWindow();
-        const int n = std::clamp(Settings.NumberOfFixedSpecs + Settings.NumberOfTunableSpecs, 0, 9);
+        const int n = ScalersInUse();
         bool any = false;
         for (int scaler = 1; scaler <= n; ++scaler) {
             if (!form.CheckEnabled[scaler - 1]->isChecked()) continue;

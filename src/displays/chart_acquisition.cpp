@@ -17,9 +17,6 @@
 
 namespace {
 
-int scalerCount() {
-    return std::clamp(Settings.NumberOfFixedSpecs + Settings.NumberOfTunableSpecs, 0, kMaxScalers);
-}
 
 // The sample setup of the running chart: the main window's record, or the
 // chart's own when none was handed over.
@@ -33,7 +30,7 @@ void ChartStartChart() {
         RealTimeFaraday(2);
         if (Shell.ErrorFlag) return;
         FormCHART& form = ChartWindow();
-        const int n = scalerCount();
+        const int n = ScalersInUse();
         for (int scaler = 1; scaler <= n; ++scaler) {
             const float interval =
                 static_cast<float>(LeadingNumber(form.TextCountTime[scaler - 1]->text()));
@@ -81,7 +78,7 @@ void ChartDoChart() {
     RunProcedure("ChartDoChart", [] {
         SampleSetup& setup = *runningSetup;
         FormCHART& form = ChartWindow();
-        const int n = scalerCount();
+        const int n = ScalersInUse();
         QString status;
         bool handled = false;
         for (int scaler = 1; scaler <= n; ++scaler) {

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "config/settings.h"
+#include "realtime/realtime_state.h"
 #include "displays/chart_export.h"
 #include "displays/chart_state.h"
 #include "displays/form_chart.h"
@@ -17,7 +18,7 @@
 namespace {
 
 std::span<const ChartSeries> scalerSeries() {
-    const int n = std::clamp(Settings.NumberOfFixedSpecs + Settings.NumberOfTunableSpecs, 0, 9);
+    const int n = ScalersInUse();
     return std::span<const ChartSeries>(Chart.Series).subspan(1, static_cast<size_t>(n));
 }
 

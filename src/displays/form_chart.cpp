@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "config/settings.h"
+#include "realtime/realtime_state.h"
 #include "displays/chart_acquisition.h"
 #include "displays/chart_output.h"
 #include "displays/chart_state.h"
@@ -33,9 +34,6 @@ FormCHART* chartWindow = nullptr;
 constexpr int kMinVisible = 20;
 constexpr int kMaxVisible = 200;
 
-int scalerCount() {
-    return std::clamp(Settings.NumberOfFixedSpecs + Settings.NumberOfTunableSpecs, 0, 9);
-}
 
 }  // namespace
 
@@ -201,7 +199,7 @@ void FormCHART::buildRow(int row) {
     right_[row] = 20;
 }
 
-int FormCHART::visibleRows() const { return std::max(scalerCount(), 3); }
+int FormCHART::visibleRows() const { return std::max(ScalersInUse(), 3); }
 
 int64_t FormCHART::leftEdge(int row) const { return left_[row]; }
 int64_t FormCHART::rightEdge(int row) const { return right_[row]; }
@@ -333,7 +331,7 @@ void ChartLoadForm(FormCHART& form) {
         form.ChartToggleGraph(false, row);
         form.VScrollChart[row]->setValue(Chart.ChartVisiblePoints[row + 1]);
     }
-    const int n = scalerCount();
+    const int n = ScalersInUse();
     for (int scaler = 1; scaler <= n; ++scaler) {
         if (Chart.ChartIntervals[scaler] == 0.0f)
             Chart.ChartIntervals[scaler] = Settings.OnPeakCountTime / 10.0f;

@@ -21,9 +21,6 @@ namespace {
 
 FormRATEMETER* rateWindow = nullptr;
 
-int scalerCount() {
-    return std::clamp(Settings.NumberOfFixedSpecs + Settings.NumberOfTunableSpecs, 0, 9);
-}
 
 }  // namespace
 
@@ -54,7 +51,7 @@ FormRATEMETER::FormRATEMETER(QWidget* parent) : QDialog(parent) {
         grid->addWidget(CheckRateMeter[row], row, 0);
         grid->addWidget(GaugeRateMeter[row], row, 1);
         grid->addWidget(LabelRange[row], row, 2);
-        const bool shown = row < scalerCount();
+        const bool shown = row < ScalersInUse();
         CheckRateMeter[row]->setVisible(shown);
         GaugeRateMeter[row]->setVisible(shown);
         LabelRange[row]->setVisible(shown);
@@ -104,7 +101,7 @@ void RateLoad(const SampleSetup& sample) {
         form.TimerRateMeter->setInterval(
             static_cast<int>(std::floor(Settings.RealTimeInterval * 1000.0)));
         RateMeter.Setup = sample;
-        const int n = scalerCount();
+        const int n = ScalersInUse();
         for (int i = 1; i <= 9; ++i) {
             RateMeter.RateHigh[i] = 0;
             RateMeter.RateSmoothed[i] = 0;
@@ -122,7 +119,7 @@ void RateUpdate() {
     RunProcedure("RateUpdate", [] {
         FormRATEMETER& form = RateMeterWindow();
         const int weight = RateSmoothingWeight(Settings.RealTimeInterval);
-        const int n = scalerCount();
+        const int n = ScalersInUse();
         for (int i = 1; i <= n; ++i) {
             const bool ticked = form.CheckRateMeter[i - 1]->isChecked();
             bool done = false;
@@ -160,7 +157,7 @@ void RateUpdate() {
 }
 
 void ShowRateMeter(SampleSetup& mainSampleSetup) {
-    const int n = scalerCount();
+    const int n = ScalersInUse();
     if (Settings.InterfaceType == 0) {
         for (int i = 1; i <= n; ++i) {
             Demo.DemoPeakRates[i] = 10000.0f;
