@@ -8,7 +8,22 @@
 #include "app/command_line.h"
 #include "app/startup_wiring.h"
 
+namespace {
+
+// Two notes of Qt's own that mean nothing to a user: the offscreen platform
+// cannot pass size hints, and a session without a runtime folder gets one.
+void QuietPlatformNotes(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtWarningMsg &&
+        (text.startsWith("This plugin does not support") ||
+         text.startsWith("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        return;
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    qInstallMessageHandler(QuietPlatformNotes);
     QApplication app(argc, argv);
     QApplication::setApplicationName("vellograph");
     QApplication::setApplicationVersion(VELLOGRAPH_VERSION);
