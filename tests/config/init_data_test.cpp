@@ -124,7 +124,7 @@ TEST_F(InitDataTest, TheDemoFolderLoadsEveryTable) {
     EXPECT_EQ(t.ElementSymbols[26], "Fe");
     EXPECT_EQ(t.ElementSymbols[94], "Pu");
     EXPECT_EQ(t.MotorLabels[Settings.WMotor], "W");
-    EXPECT_EQ(t.ScalerLabels[NumberOfScalers()], "Spec 5");
+    EXPECT_EQ(t.ScalerLabels[NumberOfScalers()], "WDS 5");
     EXPECT_EQ(t.ScalerCrystalNames[Settings.NumberOfFixedSpecs + 1][1], "TAP");
     EXPECT_FLOAT_EQ(t.ElementCharges[14], 4.0f);
     EXPECT_EQ(t.NumberOfSlitSizes[NumberOfScalers()], 2);
@@ -197,7 +197,7 @@ TEST_F(InitDataTest, AMissingDetectorsFileIsCreatedNeutralAndReadBack) {
     };
     // labels longer than the field are kept whole
     EXPECT_EQ(lines[0],
-              "\"Fixed 1\"\"Fixed 2\"\"Spec 1\"\"Spec 2\"\"Spec 3\"\"Spec 4\"\"Spec 5\"  "
+              "\"Fixed 1\"\"Fixed 2\" \"WDS 1\" \"WDS 2\" \"WDS 3\" \"WDS 4\" \"WDS 5\"  "
               "      \"Scaler Labels\"");
     EXPECT_EQ(lines[1], row("0", "Number of Slit Sizes"));
     EXPECT_EQ(lines[2], row("\"\"", "Slit Size Strings [1]"));
@@ -253,7 +253,7 @@ TEST_F(InitDataTest, TheFirstBadRowOfAnyFileEndsTheStartUp) {
              "SCALERS.DAT does not match any crystal from " + path + "CRYSTALS.DAT"},
         {"CHARGES.DAT", 8, 2, "12", "InitCharges",
          "Invalid charge data in " + path + "CHARGES.DAT on line  8"},
-        {"DETECTORS.DAT", 1, 6, "\"Spec 9\"", "InitDetectors",
+        {"DETECTORS.DAT", 1, 6, "\"WDS 9\"", "InitDetectors",
          "Invalid scaler labels in " + path + "DETECTORS.DAT (must be the same as those in " +
              path + "SCALERS.DAT)"},
     };

@@ -70,7 +70,7 @@ inline QByteArray SmallCrystalsText() {
 
 inline TableFile SmallMotorsTable() {
     TableFile t;
-    t.add({"\"Spec 1\"", "\"Spec 2\"", "\"X\"", "\"Y\"", "\"Z\"", "\"W\""}, "Motor Labels")
+    t.add({"\"WDS 1\"", "\"WDS 2\"", "\"X\"", "\"Y\"", "\"Z\"", "\"W\""}, "Motor Labels")
         .add({"60", "60", "0", "0", "0", "1"}, "Low Limits")
         .add({"260", "260", "100", "100", "10", "4"}, "High Limits")
         .add(Repeat("1000", 6), "Steps Per Unit")
@@ -94,7 +94,7 @@ inline TableFile SmallMotorsTable() {
 
 inline TableFile SmallScalersTable() {
     TableFile t;
-    t.add({"\"Fixed\"", "\"Spec 1\"", "\"Spec 2\""}, "Scaler Labels")
+    t.add({"\"Fixed\"", "\"WDS 1\"", "\"WDS 2\""}, "Scaler Labels")
         .add({"\"Si\"", "\"\"", "\"\""}, "Fixed Element Symbols")
         .add({"\"ka\"", "\"\"", "\"\""}, "Fixed Xray Symbols")
         .add({"0", "1", "2"}, "Crystal Flip Flags")
@@ -131,7 +131,7 @@ inline TableFile SmallScalersTable() {
 
 inline TableFile SmallDetectorsTable() {
     TableFile t;
-    t.add({"\"Fixed\"", "\"Spec 1\"", "\"Spec 2\""}, "Scaler Labels");
+    t.add({"\"Fixed\"", "\"WDS 1\"", "\"WDS 2\""}, "Scaler Labels");
     for (int group = 0; group < 4; ++group) {
         t.add(Repeat("0", 3), "Count");
         for (int n = 1; n <= 12; ++n) t.add(Repeat("\"\"", 3), "Names");

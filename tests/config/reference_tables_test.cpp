@@ -285,7 +285,7 @@ TEST_F(ReaderCases, ScalerTableValuesAndDefaults) {
     LoadCrystalsElementsMotors();
     Expect("InitScalers", InitScalers, Settings.ScalersFile,
            Changed(SmallScalersTable(), {{35, 2, "0"}, {13, 2, "2.6"}}).bytes(), "");
-    EXPECT_EQ(Tables.ScalerLabels[3], "Spec 2");
+    EXPECT_EQ(Tables.ScalerLabels[3], "WDS 2");
     EXPECT_EQ(Tables.FixedElementSymbols[1], "Si");
     EXPECT_EQ(Tables.FixedElementSymbols[2], " ");  // empty texts become one blank
     EXPECT_EQ(Tables.ScalerCrystalNames[1][2], " ");
@@ -304,8 +304,8 @@ TEST_F(ReaderCases, DetectorItemsAndTheirMessages) {
     ASSERT_FALSE(Shell.ErrorFlag);
     const QString values = "Invalid detector data values in %D on line ";
     const RowCase cases[] = {
-        {{{1, 2, "\"Spec 9\""}}, "Invalid scaler labels in %D (must be the same as those in %S)"},
-        {{{1, 2, "\" SPEC 1 \""}}, ""},
+        {{{1, 2, "\"WDS 9\""}}, "Invalid scaler labels in %D (must be the same as those in %S)"},
+        {{{1, 2, "\" wds 1 \""}}, ""},
         {{{2, 1, "13"}}, "Too many slit sizes defined in %D on line  2"},
         {{{2, 1, "12"}}, ""},
         {{{15, 3, "13"}}, "Too many slit positions defined in %D on line  15"},
@@ -504,7 +504,7 @@ TEST_F(ReaderCases, DebugModeEchoesEveryRowRead) {
     EXPECT_EQ(lines[0], "");
     EXPECT_EQ(lines[1], "");
     EXPECT_EQ(lines[2], "Motors Configuration Information:");
-    EXPECT_EQ(lines[3], "  Spec 1  Spec 2       X       Y       Z       W  Motor Labels");
+    EXPECT_EQ(lines[3], "   WDS 1   WDS 2       X       Y       Z       W  Motor Labels");
     EXPECT_EQ(lines[4], "      60      60       0       0       0       1  Low Limits");
     EXPECT_EQ(lines[6], "    1000    1000    1000    1000    1000    1000  Steps Per Unit");
     EXPECT_EQ(lines[7], " .0919893 .0919893       1       1       1       1  Unit Factors");

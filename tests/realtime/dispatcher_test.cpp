@@ -34,7 +34,7 @@ std::vector<Refusal> Refusals() {
         {"motor beyond the stage", [] { RealTimeMoveMotor(7, 1); }, "RealTimeMoveMotor",
          "Bad motor number"},
         {"target below the low limit", [] { RealTimeMoveMotor(1, 59.999f); }, "RealTimeMoveMotor",
-         "Motor position  59.999 to move to is out of limits for motor Spec 1 (must be between "
+         "Motor position  59.999 to move to is out of limits for motor WDS 1 (must be between "
          " 60 and  260)"},
         {"stage X out of limits", [] { RealTimeMoveStageMotors(0, 101, 50, 5, 2); },
          "RealTimeMoveStageMotors",

@@ -114,7 +114,7 @@ void InstrumentTest::SetUp() {
     s.WMotor = kW;
     s.RealTimeInterval = 0.2f;
 
-    const char* labels[] = {"", "Spec 1", "Spec 2", "X", "Y", "Z", "W"};
+    const char* labels[] = {"", "WDS 1", "WDS 2", "X", "Y", "Z", "W"};
     const float low[] = {0, 60, 60, 0, 0, 0, 0.5f};
     const float high[] = {0, 260, 260, 100, 100, 10, 4.5f};
     const float backlash[] = {0, 1000, 1000, 500, 500, 500, 0};

@@ -99,7 +99,7 @@ TEST_F(InstrumentTest, APositionBeyondTheLimitsIsReadAgainBeforeItFails) {
     EXPECT_EQ(fake->callsTo("RecoverPositionRead").size(), 4);
     EXPECT_EQ(RealTime.MotorPositions[1], before);
     EXPECT_EQ(lastMessage().text,
-              "Motor position  300 is out of limits for motor Spec 1 (must be between  60 and  "
+              "Motor position  300 is out of limits for motor WDS 1 (must be between  60 and  "
               "260)");
 
     // the simulated and motion-controller interfaces take what they read

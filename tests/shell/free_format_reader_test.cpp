@@ -119,7 +119,7 @@ TEST(FreeFormatReader, ReadsATableRowByRowWithTheCommentsAndLineNumbers) {
     // three motors: labels, low limits, high limits, deadband steps, each row
     // ending with its comment
     const QByteArray motors =
-        "\"Spec 1\", \"X\",  \"Y\"     \"Motor Labels\"\r\n"
+        "\"WDS 1\", \"X\",  \"Y\"     \"Motor Labels\"\r\n"
         "  20000   -10000  -10000   \"Low Limits\"\r\n"
         "  90000,   10000,  10000,  \"High Limits\"\r\n"
         "  4 1 1  Deadband in steps\r\n";
@@ -141,7 +141,7 @@ TEST(FreeFormatReader, ReadsATableRowByRowWithTheCommentsAndLineNumbers) {
     EXPECT_EQ(reader.lineNumber(), 4);
     EXPECT_TRUE(reader.atEnd());
 
-    EXPECT_EQ(labels[1], "Spec 1");
+    EXPECT_EQ(labels[1], "WDS 1");
     EXPECT_EQ(labels[3], "Y");
     EXPECT_EQ(low[1], 20000.0f);
     EXPECT_EQ(low[2], -10000.0f);
@@ -225,9 +225,9 @@ TEST(FreeFormatReader, BrokenInputFailsWithAClearTextAndNeverReadsPastTheEnd) {
          {Double()},
          "Overflow (\"1e400\" is too large, line 1 of /tables/TEST.DAT)"},
         {"unclosed quote at the line end",
-         "\"Spec 1, 5\r\n6",
+         "\"WDS 1, 5\r\n6",
          {Text()},
-         "Unclosed quote (\"Spec 1, 5 has no closing quote, line 1 of /tables/TEST.DAT)"},
+         "Unclosed quote (\"WDS 1, 5 has no closing quote, line 1 of /tables/TEST.DAT)"},
         {"unclosed quote at the end",
          "1 \"abc",
          {Int16(), Text()},
