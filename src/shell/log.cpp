@@ -93,10 +93,23 @@ void IODumpLog() {
             IODumpLogFont();
             if (Shell.ErrorFlag) return;  // the text stays pending for the next flush
         }
-        if (Log.SaveToDiskLog && diskLog.isOpen()) writeDiskLog(Log.PendingLogText.toUtf8());
+        if (Log.SaveToDiskLog && diskLog.isOpen()) {
+            try {
+                writeDiskLog(Log.PendingLogText.toUtf8());
+            } catch (...) {
+                // The window already shows the text: keeping it pending would show it
+                // again, and a full disk would bring the same message on every tick.
+                // The disk log goes off instead, with one message.
+                Log.PendingLogText.clear();
+                diskLog.close();
+                Log.SaveToDiskLog = false;
+                setDiskLogCheck(false);
+                SetDefaultPointer();  // before the message, not after it
+                throw;
+            }
+        }
         Log.PendingLogText.clear();
     });
-    if (Shell.ErrorFlag) SetDefaultPointer();
 }
 
 void IODumpLogFont() {

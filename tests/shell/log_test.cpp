@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "config/settings.h"
+#include "shell/clock.h"
 #include "shell/log.h"
 #include "test_support.h"
 
@@ -192,4 +193,26 @@ TEST_F(LogTest, TheWindowScrollsWithTheTextAndTypingGoesOnInTheLogFont) {
     EXPECT_TRUE(window->textCursor().atEnd());
     EXPECT_TRUE(shown().endsWith("after\n"));
     EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+TEST_F(LogTest, AFullDiskTurnsTheDiskLogOffWithOneMessageAndTheWindowGoesOn) {
+    const QString path = folder.filePath("full.OUT");
+    Dialogs().fileAnswers.push_back(path);
+    IOOpenOUTFile();
+    ASSERT_TRUE(Log.SaveToDiskLog);
+    {
+        FileSizeLimit fullDisk(10);
+        IOWriteLog("a line longer than the disk has room for");
+        IODumpLog();
+        EXPECT_TRUE(Shell.ErrorFlag);
+        IOWriteLog("the next line");
+        IODumpLog();
+    }
+    EXPECT_FALSE(Shell.ErrorFlag);
+    EXPECT_FALSE(Log.SaveToDiskLog);
+    ASSERT_EQ(Dialogs().shownMessages.size(), 1);
+    EXPECT_EQ(Dialogs().shownMessages[0].title, "IODumpLog");
+    EXPECT_EQ(Dialogs().shownMessages[0].buttons, MsgBox::Critical);
+    EXPECT_EQ(shown(), "a line longer than the disk has room for\nthe next line\n");
+    EXPECT_FALSE(HourglassPointerShown());
 }
