@@ -1,10 +1,10 @@
 // The log flush: 500 pending characters into a full log window, trim included.
 
+#include "shell/log.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QPlainTextEdit>
-
-#include "shell/log.h"
 
 namespace {
 

@@ -1,10 +1,11 @@
 #pragma once
 // Small helpers shared by the tests: fresh program state and temporary folders.
 
+#include <sys/resource.h>
+
 #include <QString>
 #include <QTemporaryDir>
 #include <csignal>
-#include <sys/resource.h>
 
 #include "shell/dialogs.h"
 #include "shell/shell_state.h"
@@ -28,7 +29,7 @@ bool OpenSimulatedInstrument(const QString& folder, int fixedSpecs, int tunableS
 // Limits the size of every file this process writes, so that a write fails
 // as on a full disk, even for root; restored when it goes out of scope.
 class FileSizeLimit {
-public:
+  public:
     explicit FileSizeLimit(rlim_t bytes) {
         std::signal(SIGXFSZ, SIG_IGN);
         getrlimit(RLIMIT_FSIZE, &saved_);
@@ -38,6 +39,6 @@ public:
     }
     ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
 
-private:
+  private:
     rlimit saved_{};
 };

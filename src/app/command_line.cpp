@@ -22,7 +22,8 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
             bool ok = false;
             cl.recordPoints = n.toInt(&ok);
             if (cl.error.isEmpty() && (!ok || cl.recordPoints < 1))
-                cl.error = "--record needs a whole number of points of at least 1, not \"" + n + "\"";
+                cl.error =
+                    "--record needs a whole number of points of at least 1, not \"" + n + "\"";
         } else if (a == "--export") {
             cl.exportFile = value(a);
         } else if (a == "--version") {

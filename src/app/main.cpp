@@ -13,9 +13,8 @@ namespace {
 // Two notes of Qt's own that mean nothing to a user: the offscreen platform
 // cannot pass size hints, and a session without a runtime folder gets one.
 void QuietPlatformNotes(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (type == QtWarningMsg &&
-        (text.startsWith("This plugin does not support") ||
-         text.startsWith("QStandardPaths: XDG_RUNTIME_DIR not set")))
+    if (type == QtWarningMsg && (text.startsWith("This plugin does not support") ||
+                                 text.startsWith("QStandardPaths: XDG_RUNTIME_DIR not set")))
         return;
     std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
 }
@@ -30,7 +29,8 @@ int main(int argc, char** argv) {
 
     const CommandLine cl = ParseCommandLine(QApplication::arguments());
     if (!cl.error.isEmpty()) {
-        std::fprintf(stderr, "vellograph: %s\n\n%s", qPrintable(cl.error), qPrintable(CommandLineUsage()));
+        std::fprintf(stderr, "vellograph: %s\n\n%s", qPrintable(cl.error),
+                     qPrintable(CommandLineUsage()));
         return 2;
     }
     if (cl.showHelp) {

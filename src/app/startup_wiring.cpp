@@ -1,9 +1,9 @@
 #include "app/startup_wiring.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QCheckBox>
 #include <QStandardPaths>
 #include <QTimer>
 #include <algorithm>

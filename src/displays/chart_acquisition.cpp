@@ -17,7 +17,6 @@
 
 namespace {
 
-
 // The sample setup of the running chart: the main window's record, or the
 // chart's own when none was handed over.
 SampleSetup ownSetup;
@@ -35,9 +34,9 @@ void ChartStartChart() {
             const float interval =
                 static_cast<float>(LeadingNumber(form.TextCountTime[scaler - 1]->text()));
             if (interval < MinCountTime() || interval > MaxCountTime()) {
-                ReportFailure("ChartStartChart",
-                              "Count time for strip chart is out of range for scaler " +
-                                  NumberText(scaler));
+                ReportFailure(
+                    "ChartStartChart",
+                    "Count time for strip chart is out of range for scaler " + NumberText(scaler));
                 return;
             }
             Chart.ChartIntervals[scaler] = interval;
@@ -92,7 +91,8 @@ void ChartDoChart() {
             ChartDoChartTime(scaler, scaler);
             if (Shell.ErrorFlag) return;
             handled = true;
-            status += NumberText(scaler) + " " + kChartStateNames[Chart.ChartCountStates[scaler]] + ", ";
+            status +=
+                NumberText(scaler) + " " + kChartStateNames[Chart.ChartCountStates[scaler]] + ", ";
         }
         MiscDoEvents(1);
         if (Shell.CancelRequested) {

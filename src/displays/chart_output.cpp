@@ -7,10 +7,10 @@
 #include <span>
 
 #include "config/settings.h"
-#include "realtime/realtime_state.h"
 #include "displays/chart_export.h"
 #include "displays/chart_state.h"
 #include "displays/form_chart.h"
+#include "realtime/realtime_state.h"
 #include "shell/clock.h"
 #include "shell/failure.h"
 #include "shell/output_services.h"
@@ -81,7 +81,8 @@ void ZoomPrintGraph(QCustomPlot* graph) {
         painter.setMode(QCPPainter::pmNoCaching);
         const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
         // the graph fills the printable page at the printer's resolution
-        const double scale = std::min(page.width() / graph->width(), page.height() / graph->height());
+        const double scale =
+            std::min(page.width() / graph->width(), page.height() / graph->height());
         painter.scale(scale, scale);
         graph->toPainter(&painter, static_cast<int>(page.width() / scale),
                          static_cast<int>(page.height() / scale));

@@ -8,7 +8,7 @@
 #include <vector>
 
 class ChartSeries {
-public:
+  public:
     void clear() {
         counts_.clear();
         started_ = false;
@@ -27,7 +27,7 @@ public:
     const std::vector<float>& all() const { return counts_; }
     size_t bytesHeld() const { return counts_.capacity() * sizeof(float); }
 
-private:
+  private:
     std::vector<float> counts_;
     bool started_ = false;
 };

@@ -14,14 +14,14 @@
 #include <algorithm>
 
 #include "config/settings.h"
-#include "realtime/realtime_state.h"
 #include "displays/chart_acquisition.h"
 #include "displays/chart_output.h"
 #include "displays/chart_state.h"
+#include "realtime/realtime_state.h"
 #include "shell/dialogs.h"
 #include "shell/failure.h"
-#include "shell/log.h"
 #include "shell/help.h"
+#include "shell/log.h"
 #include "shell/misc_window.h"
 #include "shell/number_format.h"
 #include "shell/status_auto.h"
@@ -33,7 +33,6 @@ FormCHART* chartWindow = nullptr;
 // the visible-width scroll bar's range
 constexpr int kMinVisible = 20;
 constexpr int kMaxVisible = 200;
-
 
 }  // namespace
 
@@ -91,17 +90,14 @@ FormCHART::FormCHART(QWidget* parent) : QDialog(parent) {
     layout->addLayout(rows, 1);
     layout->addLayout(buttons);
 
-    connect(CommandStart, &QPushButton::clicked, this, [] {
-        RunEventHandler("CommandStart", [] { ChartStartChart(); });
-    });
+    connect(CommandStart, &QPushButton::clicked, this,
+            [] { RunEventHandler("CommandStart", [] { ChartStartChart(); }); });
     connect(CommandStop, &QPushButton::clicked, this, [this] { CommandStopClick(); });
     connect(CommandClose, &QPushButton::clicked, this, [this] { close(); });
-    connect(CommandExport, &QPushButton::clicked, this, [] {
-        RunEventHandler("CommandExport", [] { ChartSaveData(); });
-    });
-    connect(CommandPrint, &QPushButton::clicked, this, [] {
-        RunEventHandler("CommandPrint", [] { ChartPrint(); });
-    });
+    connect(CommandExport, &QPushButton::clicked, this,
+            [] { RunEventHandler("CommandExport", [] { ChartSaveData(); }); });
+    connect(CommandPrint, &QPushButton::clicked, this,
+            [] { RunEventHandler("CommandPrint", [] { ChartPrint(); }); });
 
     resize(TwipsToPixels(11000), TwipsToPixels(9000));
     MiscCenterForm(this);

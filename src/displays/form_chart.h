@@ -18,7 +18,7 @@ class QWidget;
 
 class FormCHART : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit FormCHART(QWidget* parent = nullptr);
     ~FormCHART() override;
 
@@ -57,11 +57,11 @@ public:
     // the user pressed Stop
     void CommandStopClick();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* e) override;
     void reject() override;
 
-private:
+  private:
     void buildRow(int row);
     void hScrollChanged(int row, int value);
     void vScrollChanged(int row, int value);

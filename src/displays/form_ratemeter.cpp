@@ -21,7 +21,6 @@ namespace {
 
 FormRATEMETER* rateWindow = nullptr;
 
-
 }  // namespace
 
 FormRATEMETER::FormRATEMETER(QWidget* parent) : QDialog(parent) {

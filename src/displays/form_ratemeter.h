@@ -26,7 +26,7 @@ inline RateMeterState RateMeter;
 
 class FormRATEMETER : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit FormRATEMETER(QWidget* parent = nullptr);
     ~FormRATEMETER() override;
 
@@ -40,10 +40,10 @@ public:
     // one timer tick (callable by tests)
     void TimerRateMeterTimer();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* e) override;
 
-private:
+  private:
     bool inTick_ = false;
 };
 

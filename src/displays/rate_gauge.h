@@ -7,7 +7,7 @@
 
 class RateGauge : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit RateGauge(QWidget* parent = nullptr);
 
     void setValue(int value);  // 0..100
@@ -22,10 +22,10 @@ public:
 
     QSize sizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* e) override;
 
-private:
+  private:
     int value_ = 0;
     double fullScale_ = 100;
     int markerLeft_ = 0;

@@ -32,6 +32,6 @@ int RateMarkerLeft(float high, int divisions, int gaugeLeft, int gaugeWidth) {
     if (high > fullScale) return gaugeLeft + gaugeWidth;
     float reduced = high;
     while (reduced > 100.0f) reduced /= 10.0f;
-    return gaugeLeft + static_cast<int>(static_cast<double>(gaugeWidth) / 100.0 *
-                                        RoundHalfToEven(reduced));
+    return gaugeLeft +
+           static_cast<int>(static_cast<double>(gaugeWidth) / 100.0 * RoundHalfToEven(reduced));
 }

@@ -20,7 +20,6 @@ QString LimitsText(int motor) {
            NumberText(Tables.MotorHighLimits[motor]) + ")";
 }
 
-
 const char* const kStageAxisNames[] = {"X", "Y", "Z", "W"};
 
 // Reads the driver's position of `motor`; a motor no driver serves keeps

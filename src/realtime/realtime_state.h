@@ -80,10 +80,14 @@ inline bool SpectrometerInUse(int spectrometer) {
 // The motor number of stage axis 0..3 (X, Y, Z, W).
 inline int16_t StageMotor(int axis) {
     switch (axis) {
-        case 0: return Settings.XMotor;
-        case 1: return Settings.YMotor;
-        case 2: return Settings.ZMotor;
-        default: return Settings.WMotor;
+        case 0:
+            return Settings.XMotor;
+        case 1:
+            return Settings.YMotor;
+        case 2:
+            return Settings.ZMotor;
+        default:
+            return Settings.WMotor;
     }
 }
 // The rotating holder: the fourth stage motor, when there are four.

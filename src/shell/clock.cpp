@@ -1,8 +1,8 @@
 #include "shell/clock.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QCursor>
+#include <QDateTime>
 #include <QGuiApplication>
 
 namespace {

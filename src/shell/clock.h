@@ -4,7 +4,7 @@
 // of hundreds of seconds run without waiting.
 
 class Clock {
-public:
+  public:
     // seconds since 1970-01-01 (local wall clock in the system mode)
     static double now();
 

@@ -6,16 +6,26 @@
 
 QString CommSerialPortEventText(int eventCode) {
     switch (eventCode) {
-        case 1001: return "Break signal detected";
-        case 1002: return "Clear To Send Timeout";
-        case 1003: return "Data Set Ready Timeout";
-        case 1004: return "Framing Error";
-        case 1006: return "Port Overrun";
-        case 1007: return "Carrier Detect Timeout";
-        case 1008: return "Receive Buffer Overflow";
-        case 1009: return "Parity Error";
-        case 1010: return "Transmit Buffer Full";
-        default: return {};
+        case 1001:
+            return "Break signal detected";
+        case 1002:
+            return "Clear To Send Timeout";
+        case 1003:
+            return "Data Set Ready Timeout";
+        case 1004:
+            return "Framing Error";
+        case 1006:
+            return "Port Overrun";
+        case 1007:
+            return "Carrier Detect Timeout";
+        case 1008:
+            return "Receive Buffer Overflow";
+        case 1009:
+            return "Parity Error";
+        case 1010:
+            return "Transmit Buffer Full";
+        default:
+            return {};
     }
 }
 

@@ -1,5 +1,4 @@
 #include "shell/dialogs.h"
-#include "shell/shell_state.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -19,15 +18,22 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "shell/shell_state.h"
+
 namespace {
 
 const char* iconName(int buttons) {
     switch (buttons & 0x70) {
-        case MsgBox::Critical: return "critical";
-        case MsgBox::Question: return "question";
-        case MsgBox::Exclamation: return "warning";
-        case MsgBox::Information: return "information";
-        default: return "message";
+        case MsgBox::Critical:
+            return "critical";
+        case MsgBox::Question:
+            return "question";
+        case MsgBox::Exclamation:
+            return "warning";
+        case MsgBox::Information:
+            return "information";
+        default:
+            return "message";
     }
 }
 
@@ -101,11 +107,20 @@ int DialogService::messageBox(const QString& text, int buttons, const QString& t
         box.setWindowTitle(title);
         box.setText(text);
         switch (buttons & 0x70) {
-            case MsgBox::Critical: box.setIcon(QMessageBox::Critical); break;
-            case MsgBox::Question: box.setIcon(QMessageBox::Question); break;
-            case MsgBox::Exclamation: box.setIcon(QMessageBox::Warning); break;
-            case MsgBox::Information: box.setIcon(QMessageBox::Information); break;
-            default: break;
+            case MsgBox::Critical:
+                box.setIcon(QMessageBox::Critical);
+                break;
+            case MsgBox::Question:
+                box.setIcon(QMessageBox::Question);
+                break;
+            case MsgBox::Exclamation:
+                box.setIcon(QMessageBox::Warning);
+                break;
+            case MsgBox::Information:
+                box.setIcon(QMessageBox::Information);
+                break;
+            default:
+                break;
         }
         const int set = buttons & 0x7;
         QMessageBox::StandardButtons standard = QMessageBox::Ok;
@@ -116,19 +131,31 @@ int DialogService::messageBox(const QString& text, int buttons, const QString& t
         box.setStandardButtons(standard);
         auto toQt = [](int a) {
             switch (a) {
-                case MsgBox::Yes: return QMessageBox::Yes;
-                case MsgBox::No: return QMessageBox::No;
-                case MsgBox::Cancel: return QMessageBox::Cancel;
-                default: return QMessageBox::Ok;
+                case MsgBox::Yes:
+                    return QMessageBox::Yes;
+                case MsgBox::No:
+                    return QMessageBox::No;
+                case MsgBox::Cancel:
+                    return QMessageBox::Cancel;
+                default:
+                    return QMessageBox::Ok;
             }
         };
         box.setDefaultButton(toQt(answer));
         if (set == MsgBox::YesNoCancel || set == 1) box.setEscapeButton(QMessageBox::Cancel);
         switch (box.exec()) {
-            case QMessageBox::Yes: answer = MsgBox::Yes; break;
-            case QMessageBox::No: answer = MsgBox::No; break;
-            case QMessageBox::Cancel: answer = MsgBox::Cancel; break;
-            default: answer = MsgBox::Ok; break;
+            case QMessageBox::Yes:
+                answer = MsgBox::Yes;
+                break;
+            case QMessageBox::No:
+                answer = MsgBox::No;
+                break;
+            case QMessageBox::Cancel:
+                answer = MsgBox::Cancel;
+                break;
+            default:
+                answer = MsgBox::Ok;
+                break;
         }
     }
     shownMessages.append({text, buttons, title, answer});
@@ -147,7 +174,8 @@ std::optional<FileDialogResult> DialogService::fileDialog(const FileDialogReques
     } else if (mode == DialogMode::NonInteractive) {
         return std::nullopt;
     } else {
-        QFileDialog dialog(parentWindow, request.title, request.initialDirectory, qtFilter(request.filter));
+        QFileDialog dialog(parentWindow, request.title, request.initialDirectory,
+                           qtFilter(request.filter));
         dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
         // the caller asks about overwriting itself (mode 1 deletes the file)
@@ -174,8 +202,8 @@ std::optional<FontChoice> DialogService::fontDialog(const FontChoice& preset) {
     bool ok = false;
     const QFont font = QFontDialog::getFont(&ok, initial, parentWindow);
     if (!ok) return std::nullopt;
-    return FontChoice{font.family(), font.pointSize(), font.bold(), font.italic(),
-                      font.underline(), font.strikeOut()};
+    return FontChoice{font.family(), font.pointSize(), font.bold(),
+                      font.italic(), font.underline(), font.strikeOut()};
 }
 
 bool DialogService::printerDialog(QPrinter& printer, const PrinterDialogRequest& request) {

@@ -67,7 +67,7 @@ struct PrinterDialogRequest {
 };
 
 class DialogService {
-public:
+  public:
     static DialogService& instance();
 
     DialogMode mode = DialogMode::Interactive;

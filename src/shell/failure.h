@@ -16,7 +16,7 @@
 
 // A run-time failure whose text becomes the message (the old "Err.Description").
 class RuntimeFailure : public std::runtime_error {
-public:
+  public:
     explicit RuntimeFailure(const QString& text) : std::runtime_error(text.toStdString()) {}
 };
 

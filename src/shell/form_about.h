@@ -7,7 +7,7 @@ class QLabel;
 // support contact and the warranty disclaimer.
 class FormABOUT : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit FormABOUT(QWidget* parent = nullptr);
     QLabel* LabelText = nullptr;
 

@@ -30,10 +30,10 @@ const char* const kAlreadyRunningText =
 const char* const kAlreadyRunningTitle = "VELLOGRAPH";
 
 class LogTextEdit : public QPlainTextEdit {
-public:
+  public:
     using QPlainTextEdit::QPlainTextEdit;
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* e) override {
         QPlainTextEdit::keyPressEvent(e);
         const QString text = e->text();
@@ -41,7 +41,8 @@ protected:
             IOSendLog(13);
         else
             for (const QChar c : text)
-                if (c.unicode() >= 32 || c.unicode() == 8 || c.unicode() == 9) IOSendLog(c.unicode());
+                if (c.unicode() >= 32 || c.unicode() == 8 || c.unicode() == 9)
+                    IOSendLog(c.unicode());
     }
 };
 
@@ -105,9 +106,8 @@ void FormMAIN::buildMenus() {
         QAction* item = menu->addAction(caption);
         item->setObjectName(name);
         item->setCheckable(checkable);
-        connect(item, &QAction::triggered, this, [name, action] {
-            RunEventHandler(name.toLatin1().constData(), action);
-        });
+        connect(item, &QAction::triggered, this,
+                [name, action] { RunEventHandler(name.toLatin1().constData(), action); });
         return item;
     };
     auto call = [](const std::function<void()>& fn) {
@@ -129,14 +129,14 @@ void FormMAIN::buildMenus() {
     edit->setObjectName("menuEdit");
     addItem(edit, "menuCut", "Cu&t", [this] {
         QApplication::clipboard()->clear();
-        QApplication::clipboard()->setText(TextLog->textCursor().selectedText().replace(
-            QChar::ParagraphSeparator, '\n'));
+        QApplication::clipboard()->setText(
+            TextLog->textCursor().selectedText().replace(QChar::ParagraphSeparator, '\n'));
         TextLog->textCursor().removeSelectedText();
     });
     addItem(edit, "menuCopy", "&Copy", [this] {
         QApplication::clipboard()->clear();
-        QApplication::clipboard()->setText(TextLog->textCursor().selectedText().replace(
-            QChar::ParagraphSeparator, '\n'));
+        QApplication::clipboard()->setText(
+            TextLog->textCursor().selectedText().replace(QChar::ParagraphSeparator, '\n'));
     });
     addItem(edit, "menuPaste", "&Paste",
             [this] { TextLog->textCursor().insertText(QApplication::clipboard()->text()); });
@@ -159,8 +159,8 @@ void FormMAIN::buildMenus() {
     addItem(output, "menuLogWindowFont", "&Log Window Font", [] { IOLogFont(); });
     // a checkable item inverts its own check mark before the handler runs
     menuDebugMode = addItem(
-        output, "menuDebugMode", "&Debug Mode", [this] { Shell.DebugMode = menuDebugMode->isChecked(); },
-        true);
+        output, "menuDebugMode", "&Debug Mode",
+        [this] { Shell.DebugMode = menuDebugMode->isChecked(); }, true);
     menuExtendedFormat = addItem(
         output, "menuExtendedFormat", "&Extended Format",
         [this] { Shell.ExtendedFormat = menuExtendedFormat->isChecked(); }, true);

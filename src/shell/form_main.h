@@ -21,7 +21,7 @@ class LogTextEdit;
 
 class FormMAIN : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     explicit FormMAIN(MainWindowLinks links, QWidget* parent = nullptr);
     ~FormMAIN() override;
 
@@ -49,12 +49,12 @@ public:
     QAction* menuSaveToDiskLog = nullptr;
     QAction* menuAlwaysOnTop = nullptr;
 
-protected:
+  protected:
     bool event(QEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
-private:
+  private:
     void buildMenus();
     void showAbout();
     void showHelp();

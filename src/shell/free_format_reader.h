@@ -34,7 +34,7 @@
 #include <string_view>
 
 class FreeFormatReader {
-public:
+  public:
     // The whole file at `path`; throws RuntimeFailure("File not found (path)")
     // or RuntimeFailure("Path/File access error (path)").
     static FreeFormatReader fromFile(const QString& path);
@@ -70,7 +70,7 @@ public:
     int lineNumber() const { return itemLine_; }
     const QString& sourceName() const { return sourceName_; }
 
-private:
+  private:
     // Moves past blanks, tabs and line ends; false at the end of the data.
     bool skipToItem();
     // Consumes the separator after an item: blanks and tabs, then one comma or

@@ -156,12 +156,11 @@ void IOOpenOUTFile() {
         if (Shell.ErrorFlag) return;
         bool append = true;
         if (QFileInfo::exists(name)) {
-            const int answer = IOMsgBox("Output File: \r\n" + name +
-                                            "\r\n already exists, are you sure you want to "
-                                            "overwrite it (click No to append)?",
-                                        MsgBox::Question + MsgBox::YesNoCancel +
-                                            MsgBox::DefaultButton2,
-                                        "IOOpenOUTFile");
+            const int answer = IOMsgBox(
+                "Output File: \r\n" + name +
+                    "\r\n already exists, are you sure you want to "
+                    "overwrite it (click No to append)?",
+                MsgBox::Question + MsgBox::YesNoCancel + MsgBox::DefaultButton2, "IOOpenOUTFile");
             if (answer == MsgBox::Cancel) {
                 Shell.ErrorFlag = true;
                 return;
@@ -206,14 +205,14 @@ qint64 IOViewLog() {
         if (problem.isEmpty()) {
             // the viewer and the file are separate arguments: no shell sees the path
             QStringList viewer = QProcess::splitCommand(Settings.FileViewer);
-            if (viewer.isEmpty() || !QProcess::startDetached(viewer.takeFirst(), viewer << copy,
-                                                             QString(), &pid))
+            if (viewer.isEmpty() ||
+                !QProcess::startDetached(viewer.takeFirst(), viewer << copy, QString(), &pid))
                 problem = "Could not start the file viewer";
         }
         if (!problem.isEmpty()) {
-            ReportRuntimeFailure("IOViewLog", problem +
-                                                  "\r\nMake sure that the file viewer executable " +
-                                                  Settings.FileViewer + ", is correctly specified.");
+            ReportRuntimeFailure("IOViewLog",
+                                 problem + "\r\nMake sure that the file viewer executable " +
+                                     Settings.FileViewer + ", is correctly specified.");
             return 0;
         }
         return pid;

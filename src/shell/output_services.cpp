@@ -100,8 +100,8 @@ void IOGetFileName(int mode, const QString& type, QString& fileName) {
         if (kind == "DAT") {
             request.filter = "ASCII Data Files (*.DAT)|*.DAT|All Files (*.*)|*.*|";
             if (fileName.isEmpty()) fileName = "untitled.dat";
-            request.title = mode == 2 ? "Open File To Read ASCII Data From"
-                                      : "Open File To Save ASCII Data To";
+            request.title =
+                mode == 2 ? "Open File To Read ASCII Data From" : "Open File To Save ASCII Data To";
         } else if (kind == "OUT") {
             request.filter = "Quorra Output Files (*.OUT)|*.OUT|All Files (*.*)|*.*|";
             if (fileName.isEmpty()) fileName = "untitled.out";

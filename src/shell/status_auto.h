@@ -9,7 +9,7 @@ class QPushButton;
 
 class FormSTATUSAUTO : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit FormSTATUSAUTO(QWidget* parent = nullptr);
 
     QLabel* Label1 = nullptr;
@@ -22,13 +22,13 @@ public:
     // Returns whether the window may close.
     bool QueryUnload();
 
-protected:
+  protected:
     bool event(QEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void reject() override;
 
-public:
+  public:
     void Command1Click();
     void Command2Click();
 };

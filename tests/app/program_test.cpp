@@ -5,8 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QThread>
 #include <QTemporaryDir>
+#include <QThread>
 
 namespace {
 
@@ -16,7 +16,8 @@ struct ProgramRun {
     QString err;
 };
 
-ProgramRun RunProgram(const QStringList& arguments, const QString& lockFile = {}, int timeoutMs = 30000) {
+ProgramRun RunProgram(const QStringList& arguments, const QString& lockFile = {},
+                      int timeoutMs = 30000) {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -57,15 +58,16 @@ TEST(Program, CommandLineAnswersAndRefusals) {
 TEST(Program, AMissingProgramFolderEndsWithExitCode2) {
     QTemporaryDir parent;
     const QString missing = parent.filePath("no-such-folder");
-    ProgramRun run = RunProgram({"--program-dir", missing, "--non-interactive"}, parent.filePath("lock"));
+    ProgramRun run =
+        RunProgram({"--program-dir", missing, "--non-interactive"}, parent.filePath("lock"));
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.err.contains(missing)) << run.err.toStdString();
 }
 
 TEST(Program, AFailedStartUpEndsWithExitCode1AndItsMessageOnStandardError) {
     QTemporaryDir folder;  // no configuration file, no data files
-    ProgramRun run = RunProgram({"--program-dir", folder.path(), "--non-interactive"},
-                         folder.filePath("lock"));
+    ProgramRun run =
+        RunProgram({"--program-dir", folder.path(), "--non-interactive"}, folder.filePath("lock"));
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains("InitFiles [critical]: ")) << run.err.toStdString();
 }
@@ -91,7 +93,8 @@ TEST(Program, ASecondCopyIsRefusedAndTheFirstGoesOn) {
 
     ProgramRun second = RunProgram({"--program-dir", programFolder, "--non-interactive"}, lock);
     EXPECT_EQ(second.exitCode, 1);
-    EXPECT_TRUE(second.err.contains("VELLOGRAPH [warning]: VELLOGRAPH for Windows is already running"))
+    EXPECT_TRUE(
+        second.err.contains("VELLOGRAPH [warning]: VELLOGRAPH for Windows is already running"))
         << second.err.toStdString();
     EXPECT_EQ(first.state(), QProcess::Running);
     first.kill();

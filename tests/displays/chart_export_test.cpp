@@ -1,8 +1,8 @@
+#include "displays/chart_export.h"
+
 #include <gtest/gtest.h>
 
 #include <QList>
-
-#include "displays/chart_export.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 // main window's real-time timer drives it.
 
 #include <gtest/gtest.h>
+#include <qcustomplot.h>
 
 #include <QCheckBox>
 #include <QLabel>
@@ -11,7 +12,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
-#include <qcustomplot.h>
 
 #include "config/settings.h"
 #include "config/tables.h"
@@ -31,7 +31,7 @@
 namespace {
 
 class ChartTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ResetProgramState();
         DestroyChartWindow();
@@ -85,7 +85,8 @@ TEST_F(ChartTest, APointEverySixthTickAt1SecondAnd02SecondTicks) {
     EXPECT_EQ(Chart.Series[2].size(), 3);
     // without noise every count is the peak plus the background at the default current
     EXPECT_NEAR(Chart.Series[1].counts(1), 10010.0f, 1.0f);
-    EXPECT_TRUE(StatusAutoWindow().Label1->text().startsWith(" 1 Start On Count,  2 Start On Count"));
+    EXPECT_TRUE(
+        StatusAutoWindow().Label1->text().startsWith(" 1 Start On Count,  2 Start On Count"));
 
     form.CommandStopClick();
     EXPECT_FALSE(Shell.ChartAcquisitionRunning);

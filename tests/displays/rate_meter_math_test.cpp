@@ -1,15 +1,14 @@
-#include <gtest/gtest.h>
-
 #include "displays/rate_meter_math.h"
+
+#include <gtest/gtest.h>
 
 TEST(RateMeterMath, DecadesAndGaugeValues) {
     struct Case {
         float rate;
         int gauge, divisions;
     };
-    const Case cases[] = {{0.f, 0, 0},        {100.f, 100, 0},   {100.5f, 10, 1},
-                          {345.6f, 35, 1},    {10010.f, 10, 3},  {99.5f, 100, 0},
-                          {1000.f, 100, 1},   {1001.f, 10, 2}};
+    const Case cases[] = {{0.f, 0, 0},      {100.f, 100, 0}, {100.5f, 10, 1},  {345.6f, 35, 1},
+                          {10010.f, 10, 3}, {99.5f, 100, 0}, {1000.f, 100, 1}, {1001.f, 10, 2}};
     for (const Case& c : cases) {
         const RateDecade d = RateDecadeOf(c.rate);
         EXPECT_EQ(d.gaugeValue, c.gauge) << c.rate;

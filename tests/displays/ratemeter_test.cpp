@@ -19,7 +19,7 @@
 namespace {
 
 class RateMeterTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ResetProgramState();
         RateMeter = RateMeterState{};

@@ -15,7 +15,6 @@
 
 namespace {
 
-
 const QByteArray kSiblingFlags = "1\r\n0\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n-11\r\n12\r\n";
 
 }  // namespace

@@ -1,6 +1,7 @@
+#include "shell/comm_events.h"
+
 #include <gtest/gtest.h>
 
-#include "shell/comm_events.h"
 #include "shell/log.h"
 #include "test_support.h"
 
@@ -9,10 +10,14 @@ TEST(CommEvents, SerialLineErrorsWarnAndOtherCodesAreIgnored) {
         int code;
         const char* text;
     };
-    const Case cases[] = {{1001, "Break signal detected"}, {1004, "Framing Error"},
-                          {1006, "Port Overrun"},          {1009, "Parity Error"},
-                          {1010, "Transmit Buffer Full"},  {1005, nullptr},
-                          {2, nullptr},                    {1011, nullptr}};
+    const Case cases[] = {{1001, "Break signal detected"},
+                          {1004, "Framing Error"},
+                          {1006, "Port Overrun"},
+                          {1009, "Parity Error"},
+                          {1010, "Transmit Buffer Full"},
+                          {1005, nullptr},
+                          {2, nullptr},
+                          {1011, nullptr}};
     for (const Case& c : cases) {
         ResetProgramState();
         EXPECT_EQ(CommSerialPortOnComm(c.code), c.text != nullptr) << c.code;

@@ -1,6 +1,7 @@
+#include "shell/failure.h"
+
 #include <gtest/gtest.h>
 
-#include "shell/failure.h"
 #include "test_support.h"
 
 namespace {
@@ -54,7 +55,10 @@ TEST(FailureConvention, DetectedFailureUsesTheExclamationIcon) {
 }
 
 TEST(DialogService, DefaultAnswersFollowTheDefaultButton) {
-    struct Case { int buttons; int answer; };
+    struct Case {
+        int buttons;
+        int answer;
+    };
     const Case cases[] = {
         {MsgBox::Exclamation, MsgBox::Ok},
         {MsgBox::Question + MsgBox::YesNo, MsgBox::Yes},
@@ -62,7 +66,8 @@ TEST(DialogService, DefaultAnswersFollowTheDefaultButton) {
         {MsgBox::Question + MsgBox::YesNoCancel + MsgBox::DefaultButton2, MsgBox::No},
         {MsgBox::Question + MsgBox::YesNoCancel, MsgBox::Yes},
     };
-    for (const Case& c : cases) EXPECT_EQ(DialogService::defaultAnswer(c.buttons), c.answer) << c.buttons;
+    for (const Case& c : cases)
+        EXPECT_EQ(DialogService::defaultAnswer(c.buttons), c.answer) << c.buttons;
 }
 
 TEST(DialogService, ScriptedAnswersAreUsedInOrderThenDefaults) {

@@ -1,3 +1,5 @@
+#include "shell/form_main.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -9,7 +11,6 @@
 
 #include "config/settings.h"
 #include "shell/form_about.h"
-#include "shell/form_main.h"
 #include "shell/help.h"
 #include "shell/log.h"
 #include "test_support.h"
@@ -48,7 +49,7 @@ struct Recorder {
 };
 
 class FormMainTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ResetProgramState();
         Log = LogState{};
@@ -69,10 +70,10 @@ TEST_F(FormMainTest, StartUpRunsEveryStepInOrderOnceThenStartsTheTimers) {
     ASSERT_TRUE(main.FormLoad(lockPath()));
     main.FormActivate();
     main.FormActivate();  // a second activation repeats nothing
-    EXPECT_EQ(r.calls, QStringList({"InitFiles", "InitINI", "InitData",
-                                    "RecalbLoadCrystalMotorPositions",
-                                    "RealTimeInitInterface(ready)", "RealTimeSetDefaultState",
-                                    "ChartUpdateForm", "ShowChartWindow"}));
+    EXPECT_EQ(r.calls,
+              QStringList({"InitFiles", "InitINI", "InitData", "RecalbLoadCrystalMotorPositions",
+                           "RealTimeInitInterface(ready)", "RealTimeSetDefaultState",
+                           "ChartUpdateForm", "ShowChartWindow"}));
     EXPECT_EQ(r.exitCode, -1);
     EXPECT_TRUE(main.StartupDone());
     EXPECT_TRUE(Shell.InterfaceReady);
@@ -85,8 +86,11 @@ TEST_F(FormMainTest, StartUpRunsEveryStepInOrderOnceThenStartsTheTimers) {
 }
 
 TEST_F(FormMainTest, AFailingStepEndsTheProgramBeforeTheNextStep) {
-    const QStringList steps = {"InitFiles", "InitINI", "InitData",
-                               "RecalbLoadCrystalMotorPositions", "RealTimeInitInterface",
+    const QStringList steps = {"InitFiles",
+                               "InitINI",
+                               "InitData",
+                               "RecalbLoadCrystalMotorPositions",
+                               "RealTimeInitInterface",
                                "RealTimeSetDefaultState"};
     for (int i = 0; i < steps.size(); ++i) {
         ResetProgramState();
@@ -111,7 +115,8 @@ TEST_F(FormMainTest, ASecondCopyIsRefusedWithTheWarning) {
     ASSERT_EQ(Dialogs().shownMessages.size(), 1);
     EXPECT_EQ(Dialogs().shownMessages[0].title, "VELLOGRAPH");
     EXPECT_EQ(Dialogs().shownMessages[0].buttons, MsgBox::Exclamation);
-    EXPECT_TRUE(Dialogs().shownMessages[0].text.startsWith("VELLOGRAPH for Windows is already running"));
+    EXPECT_TRUE(
+        Dialogs().shownMessages[0].text.startsWith("VELLOGRAPH for Windows is already running"));
     EXPECT_TRUE(r2.calls.isEmpty());
 }
 
@@ -123,7 +128,10 @@ TEST_F(FormMainTest, TheRealTimeTickRunsOnlyWhenReadyIdleAndNotPaused) {
         Shell.ErrorFlag = moves == 3;
     };
     links.MoveStop = [&] { ++moveStops; };
-    links.ChartDoChart = [&] { ++charts; Shell.ErrorFlag = false; };
+    links.ChartDoChart = [&] {
+        ++charts;
+        Shell.ErrorFlag = false;
+    };
     links.ChartStopChart = [&] { ++chartStops; };
     FormMAIN main(links);
 
@@ -133,12 +141,9 @@ TEST_F(FormMainTest, TheRealTimeTickRunsOnlyWhenReadyIdleAndNotPaused) {
     };
     const Case cases[] = {
         {true, false, false, false, false, 0, 0},  // nothing running: nothing happens
-        {false, false, false, true, true, 0, 0},
-        {true, true, false, true, true, 0, 0},
-        {true, false, true, true, true, 0, 0},
-        {true, false, false, true, false, 1, 0},
-        {true, false, false, false, true, 1, 1},
-        {true, false, false, true, true, 2, 2},
+        {false, false, false, true, true, 0, 0},  {true, true, false, true, true, 0, 0},
+        {true, false, true, true, true, 0, 0},    {true, false, false, true, false, 1, 0},
+        {true, false, false, false, true, 1, 1},  {true, false, false, true, true, 2, 2},
     };
     for (const Case& c : cases) {
         Shell.InterfaceReady = c.ready;

@@ -1,3 +1,5 @@
+#include "shell/log.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -9,13 +11,12 @@
 
 #include "config/settings.h"
 #include "shell/clock.h"
-#include "shell/log.h"
 #include "test_support.h"
 
 namespace {
 
 class LogTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ResetProgramState();
         IOCloseOUTFile();

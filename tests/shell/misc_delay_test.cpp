@@ -11,7 +11,7 @@
 namespace {
 
 class MiscDelayTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ResetProgramState();
         SetDefaultPointer();

@@ -12,7 +12,7 @@ namespace {
 
 // Two fixed and two tunable spectrometers, two stage motors.
 class MiscLookupTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ResetProgramState();
         Tables = ReferenceTables{};

@@ -98,7 +98,7 @@ TEST(PathRoutines, FileNameWithoutExtensionStopsAtTheFirstDot) {
 }
 
 class MiscChangePathTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ResetProgramState();
         saved_ = QDir::currentPath();

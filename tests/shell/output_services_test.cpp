@@ -1,3 +1,5 @@
+#include "shell/output_services.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -8,13 +10,12 @@
 
 #include "config/settings.h"
 #include "shell/log.h"
-#include "shell/output_services.h"
 #include "test_support.h"
 
 namespace {
 
 class OutputServicesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ResetProgramState();
         ASSERT_TRUE(folder.isValid());

@@ -1,10 +1,11 @@
+#include "shell/status_auto.h"
+
 #include <gtest/gtest.h>
 
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
-#include "shell/status_auto.h"
 #include "test_support.h"
 
 TEST(StatusAuto, PauseContinueAndCancelSetTheFlagsWithoutAsking) {

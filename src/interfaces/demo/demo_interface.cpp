@@ -37,7 +37,6 @@ float Noise(double scale) {
     return static_cast<float>((DemoRandomUniform() - 0.5) * scale);
 }
 
-
 }  // namespace
 
 void DemoInitInterface() {
