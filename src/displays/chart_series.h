@@ -24,7 +24,6 @@ class ChartSeries {
     int64_t size() const { return static_cast<int64_t>(counts_.size()); }
     // point k = 1..size()
     float counts(int64_t k) const { return counts_[static_cast<size_t>(k - 1)]; }
-    const std::vector<float>& all() const { return counts_; }
     size_t bytesHeld() const { return counts_.capacity() * sizeof(float); }
 
   private:

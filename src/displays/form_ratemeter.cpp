@@ -90,8 +90,6 @@ FormRATEMETER& RateMeterWindow() {
     return *rateWindow;
 }
 
-bool RateMeterWindowExists() { return rateWindow != nullptr; }
-
 void RateLoad(const SampleSetup& sample) {
     RunProcedure("RateLoad", [&] {
         RealTimeFaraday(2);

@@ -48,7 +48,6 @@ class FormRATEMETER : public QDialog {
 };
 
 FormRATEMETER& RateMeterWindow();
-bool RateMeterWindowExists();
 
 void RateLoad(const SampleSetup& sample);
 void RateUpdate();

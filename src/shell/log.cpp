@@ -147,8 +147,6 @@ bool OpenDiskLogFile(const QString& path, bool append) {
                                : (QIODevice::WriteOnly | QIODevice::Truncate));
 }
 
-bool DiskLogIsOpen() { return diskLog.isOpen(); }
-
 void IOOpenOUTFile() {
     RunProcedure("IOOpenOUTFile", [&] {
         QString name = Log.DiskLogFileName;

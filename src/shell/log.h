@@ -45,7 +45,6 @@ void IOSendLog(int keyCode);
 
 // Opens `path` as the disk log, from empty or for appending (no dialog).
 bool OpenDiskLogFile(const QString& path, bool append);
-bool DiskLogIsOpen();
 
 // The log's part of the start-up: menu check marks and the debug-mode disk
 // log named after the executable.
