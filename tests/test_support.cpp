@@ -1,8 +1,14 @@
 #include "test_support.h"
 
+#include <gtest/gtest.h>
+
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QWidget>
+#include <QWindow>
 
 #include "config/settings.h"
 #include "config/tables.h"
@@ -53,4 +59,22 @@ bool OpenSimulatedInstrument(const QString& folder, int fixedSpecs, int tunableS
     RealTimeInitInterface();
     Demo.DemoNoiseEnabled = false;
     return !Shell.ErrorFlag;
+}
+
+bool TickUntil(const std::function<bool()>& done, const std::function<void()>& tick, int maxTicks,
+               std::string_view what) {
+    for (int ticks = 0; !done(); ++ticks) {
+        if (ticks == maxTicks) {
+            ADD_FAILURE() << "gave up after " << maxTicks << " ticks waiting for " << what;
+            return false;
+        }
+        tick();
+    }
+    return true;
+}
+
+void PressCloseBox(QWidget& window) {
+    ASSERT_NE(window.windowHandle(), nullptr) << "the window is not on the screen";
+    QCloseEvent close;
+    QCoreApplication::sendEvent(window.windowHandle(), &close);
 }

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <csignal>
+#include <functional>
+#include <string_view>
 
 #include "shell/dialogs.h"
 #include "shell/shell_state.h"
@@ -25,6 +27,19 @@ QByteArray ReadFile(const QString& path);
 // `folder`, ticks of 0.2 s, the manual clock (waits end at once) and the
 // count noise off. Returns false, with the message shown, when opening failed.
 bool OpenSimulatedInstrument(const QString& folder, int fixedSpecs, int tunableSpecs);
+
+// Calls `tick` until `done` holds, at most `maxTicks` times. A loop that waits
+// for something must end: when `done` still does not hold, the test fails
+// naming `what` it waited for, and the result is false (wrap it in
+// ASSERT_TRUE to stop the test there).
+bool TickUntil(const std::function<bool()>& done, const std::function<void()>& tick, int maxTicks,
+               std::string_view what);
+
+// The close box of a shown top-level window, as the window manager delivers
+// it (Alt+F4 arrives the same way): a close event on the window's native
+// window, which the widget sees as a spontaneous close.
+class QWidget;
+void PressCloseBox(QWidget& window);
 
 // Limits the size of every file this process writes, so that a write fails
 // as on a full disk, even for root; restored when it goes out of scope.

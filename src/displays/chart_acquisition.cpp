@@ -48,6 +48,8 @@ void ChartStartChart() {
             Chart.ChartPointCounts[scaler] = 0;
         }
         SetHourglassPointer();
+        // a scaler ticked later in the run starts from point 1 too (ChartDoChart)
+        ChartUnLoadGraph();
         for (int scaler = 1; scaler <= n; ++scaler) {
             if (!form.CheckEnabled[scaler - 1]->isChecked()) continue;
             ChartInitGraph(scaler);
@@ -88,6 +90,11 @@ void ChartDoChart() {
             setup.Channels[scaler].BeamCurrent = Settings.DefaultBeamCurrent;
             const int16_t state = Chart.ChartCountStates[scaler];
             if (state != kStartOnCount && state != kWaitOnCount) continue;
+            // ticked after Start: its graph begins now, at point 1
+            if (!Chart.Series[scaler].started()) {
+                ChartInitGraph(scaler);
+                if (Shell.ErrorFlag) return;
+            }
             ChartDoChartTime(scaler, scaler);
             if (Shell.ErrorFlag) return;
             handled = true;

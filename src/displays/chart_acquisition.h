@@ -1,10 +1,12 @@
 #pragma once
 // Recording the strip chart: Start, one step per real-time tick, Stop.
 
-// Start: the beam goes on the sample, the intervals are checked, every ticked
-// graph is cleared and the main window's timer begins to drive the chart.
+// Start: the beam goes on the sample, the intervals are checked, every graph
+// is cleared (the ticked ones are set up for the run) and the main window's
+// timer begins to drive the chart.
 void ChartStartChart();
-// One acquisition step for every ticked scaler (the main window's timer).
+// One acquisition step for every ticked scaler (the main window's timer); a
+// scaler ticked during the run gets its graph set up on its first step.
 void ChartDoChart();
 // One step for one scaler: start a count, or poll it and append the point.
 void ChartDoChartTime(int scaler, int channel);

@@ -2,7 +2,9 @@
 
 #include <qcustomplot.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPrinter>
 #include <span>
 
@@ -13,6 +15,7 @@
 #include "realtime/realtime_state.h"
 #include "shell/clock.h"
 #include "shell/failure.h"
+#include "shell/log.h"
 #include "shell/output_services.h"
 
 namespace {
@@ -25,6 +28,87 @@ std::span<const ChartSeries> scalerSeries() {
 struct DefaultPointerOnExit {
     ~DefaultPointerOnExit() { SetDefaultPointer(); }
 };
+
+// A print to a file never overwrites an earlier one: a name already taken
+// gets the next free number ("vellograph-print-2.pdf").
+QString UnusedFileName(const QString& path) {
+    if (!QFileInfo::exists(path)) return path;
+    const QFileInfo info(path);
+    const QString suffix = info.suffix().isEmpty() ? QString() : "." + info.suffix();
+    const QString stem = info.dir().filePath(info.completeBaseName());
+    for (int n = 2;; ++n) {
+        const QString numbered = stem + "-" + QString::number(n) + suffix;
+        if (!QFileInfo::exists(numbered)) return numbered;
+    }
+}
+
+// The printer's file name for one print job; the printer keeps the name it
+// had, so the next print starts from the same name again.
+class PrintFileForOneJob {
+  public:
+    explicit PrintFileForOneJob(QPrinter& printer)
+        : printer_(printer), kept_(printer.outputFileName()) {
+        if (!kept_.isEmpty()) printer_.setOutputFileName(UnusedFileName(kept_));
+    }
+    ~PrintFileForOneJob() { printer_.setOutputFileName(kept_); }
+    QString path() const { return printer_.outputFileName(); }
+
+  private:
+    QPrinter& printer_;
+    QString kept_;
+};
+
+// The graph as it is printed: screen fonts are sized in points, which the
+// printer would resolve at its own resolution and the page scale would then
+// enlarge a second time, so the printout uses pixel-sized fonts at the
+// screen's scale, axis titles and more ticks. The screen look comes back
+// afterwards.
+class PrintLook {
+  public:
+    explicit PrintLook(QCustomPlot& graph) : graph_(graph) {
+        for (QCPAxis* axis : {graph.xAxis, graph.yAxis}) {
+            saved_.push_back({axis, axis->label(), axis->labelFont(), axis->tickLabelFont(),
+                              axis->ticker()->tickCount()});
+            axis->setLabelFont(PixelFont(graph.font(), 14));
+            axis->setTickLabelFont(PixelFont(graph.font(), 13));
+            axis->ticker()->setTickCount(10);
+        }
+        graph.xAxis->setLabel("Point");
+        graph.yAxis->setLabel("Counts");
+        // room above and right of the axes for the labels of the end ticks
+        margins_ = graph.axisRect()->margins();
+        graph.axisRect()->setMargins(QMargins(0, 24, 24, 0));
+    }
+    ~PrintLook() {
+        for (const Saved& s : saved_) {
+            s.axis->setLabel(s.label);
+            s.axis->setLabelFont(s.labelFont);
+            s.axis->setTickLabelFont(s.tickLabelFont);
+            s.axis->ticker()->setTickCount(s.tickCount);
+        }
+        graph_.axisRect()->setMargins(margins_);
+        graph_.replot(QCustomPlot::rpQueuedReplot);
+    }
+
+  private:
+    static QFont PixelFont(QFont font, int pixels) {
+        font.setPixelSize(pixels);
+        return font;
+    }
+    struct Saved {
+        QCPAxis* axis;
+        QString label;
+        QFont labelFont;
+        QFont tickLabelFont;
+        int tickCount;
+    };
+    QCustomPlot& graph_;
+    std::vector<Saved> saved_;
+    QMargins margins_;
+};
+
+// the size of the laid-out printout: a page seen at the screen's 96 dots an inch
+constexpr double kLayoutDotsPerInch = 96.0;
 
 }  // namespace
 
@@ -75,17 +159,19 @@ void ChartPrint() {
 void ZoomPrintGraph(QCustomPlot* graph) {
     RunProcedure("ZoomPrintGraph", [&] {
         QPrinter& printer = ProgramPrinter();
+        const PrintFileForOneJob file(printer);
+        const PrintLook look(*graph);
         QCPPainter painter;
         if (!painter.begin(&printer)) throw RuntimeFailure("The printer could not be started");
         painter.setMode(QCPPainter::pmVectorized);
         painter.setMode(QCPPainter::pmNoCaching);
+        // laid out at screen scale, then enlarged to fill the printable page
         const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
-        // the graph fills the printable page at the printer's resolution
-        const double scale =
-            std::min(page.width() / graph->width(), page.height() / graph->height());
+        const double scale = printer.resolution() / kLayoutDotsPerInch;
         painter.scale(scale, scale);
         graph->toPainter(&painter, static_cast<int>(page.width() / scale),
                          static_cast<int>(page.height() / scale));
         if (!painter.end()) throw RuntimeFailure("The print job could not be finished");
+        if (!file.path().isEmpty()) IOWriteLog("Graph printed to the file " + file.path());
     });
 }

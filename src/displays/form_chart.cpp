@@ -301,6 +301,8 @@ void FormCHART::closeEvent(QCloseEvent* e) {
         e->ignore();
         return;
     }
+    // the window unloads: the graphs' data goes with it
+    ChartUnLoadGraph();
     e->accept();
 }
 
@@ -381,4 +383,10 @@ void ChartUpdateGraph(int scaler, float counts) {
 
 void ChartUnLoadGraph() {
     for (int scaler = 1; scaler <= kMaxScalers; ++scaler) Chart.Series[scaler].clear();
+    if (!ChartWindowExists()) return;
+    FormCHART& form = ChartWindow();
+    for (int row = 0; row < FormCHART::kRows; ++row) {
+        form.showRangeEndingAt(row, Chart.ChartVisiblePoints[row + 1]);
+        form.redrawGraph(row);
+    }
 }

@@ -87,5 +87,6 @@ void ChartLoadForm(FormCHART& form);
 void ChartInitGraph(int scaler);
 // ChartUpdateGraph: appends the counts as the next point of `scaler`.
 void ChartUpdateGraph(int scaler, float counts);
-// ChartUnLoadGraph: releases every graph's data.
+// ChartUnLoadGraph: releases every graph's data (window unload, and Start,
+// so that no graph carries points of an earlier run).
 void ChartUnLoadGraph();

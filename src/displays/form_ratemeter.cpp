@@ -1,5 +1,6 @@
 #include "displays/form_ratemeter.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -13,6 +14,7 @@
 #include "interfaces/demo/demo_state.h"
 #include "realtime/realtime.h"
 #include "shell/failure.h"
+#include "shell/form_main.h"
 #include "shell/help.h"
 #include "shell/misc_window.h"
 #include "shell/number_format.h"
@@ -20,6 +22,13 @@
 namespace {
 
 FormRATEMETER* rateWindow = nullptr;
+
+// The main window closes the instrument interface when it closes; the meter
+// has to blank the beam before that, so it watches the close.
+void WatchMainWindowClose(FormRATEMETER& meter) {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* main = qobject_cast<FormMAIN*>(window)) main->installEventFilter(&meter);
+}
 
 }  // namespace
 
@@ -85,6 +94,15 @@ void FormRATEMETER::closeEvent(QCloseEvent* e) {
     e->accept();
 }
 
+void FormRATEMETER::reject() { close(); }
+
+bool FormRATEMETER::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::Close && qobject_cast<FormMAIN*>(watched) &&
+        TimerRateMeter->isActive())
+        close();
+    return QDialog::eventFilter(watched, e);
+}
+
 FormRATEMETER& RateMeterWindow() {
     if (!rateWindow) rateWindow = new FormRATEMETER;
     return *rateWindow;
@@ -95,6 +113,7 @@ void RateLoad(const SampleSetup& sample) {
         RealTimeFaraday(2);
         if (Shell.ErrorFlag) return;
         FormRATEMETER& form = RateMeterWindow();
+        WatchMainWindowClose(form);
         form.TimerRateMeter->setInterval(
             static_cast<int>(std::floor(Settings.RealTimeInterval * 1000.0)));
         RateMeter.Setup = sample;

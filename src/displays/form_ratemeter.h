@@ -42,12 +42,20 @@ class FormRATEMETER : public QDialog {
 
   protected:
     void closeEvent(QCloseEvent* e) override;
+    // Escape closes the meter like the close box
+    void reject() override;
+    // the main window closing ends the program: the meter closes first
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
   private:
     bool inTick_ = false;
 };
 
 FormRATEMETER& RateMeterWindow();
+
+// RateLoad shows the meter, which counts with the beam on the sample; every way
+// it goes away (close box, Escape, the program ending) stops its timer and
+// blanks the beam.
 
 void RateLoad(const SampleSetup& sample);
 void RateUpdate();

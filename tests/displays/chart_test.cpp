@@ -5,13 +5,18 @@
 #include <qcustomplot.h>
 
 #include <QCheckBox>
+#include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "config/settings.h"
 #include "config/tables.h"
@@ -24,6 +29,7 @@
 #include "realtime/interface_registry.h"
 #include "realtime/realtime.h"
 #include "shell/clock.h"
+#include "shell/log.h"
 #include "shell/output_services.h"
 #include "shell/status_auto.h"
 #include "test_support.h"
@@ -40,11 +46,14 @@ class ChartTest : public ::testing::Test {
         Settings.OnPeakCountTime = 10.0f;
         ASSERT_TRUE(OpenSimulatedInstrument(folder.path(), 1, 1));
         Dialogs().resetScripted();
+        Log = LogState{};
+        AttachLogWindow(&logWindow);
     }
     void TearDown() override {
         Shell.ChartAcquisitionRunning = false;
         DestroyChartWindow();
         StatusAutoWindow().hide();
+        AttachLogWindow(nullptr);
         Clock::useSystem();
     }
 
@@ -54,13 +63,42 @@ class ChartTest : public ::testing::Test {
         ChartDoChart();
         if (Shell.ErrorFlag) ChartStopChart();
     }
-    int processFlag2() const {
+    // ticks until `done`, failing the test after `maxTicks`
+    bool tickUntil(const std::function<bool()>& done, int maxTicks, std::string_view what) {
+        return TickUntil(
+            done, [this] { tick(); }, maxTicks, what);
+    }
+    int processFlag(int flag) const {
         const QList<QByteArray> flags = ReadFile(Settings.ProcessFlagsFile).simplified().split(' ');
-        return flags.size() > 1 ? flags[1].toInt() : -1;
+        return flags.size() >= flag ? flags[flag - 1].toInt() : -1;
+    }
+    int processFlag2() const { return processFlag(2); }
+    // what the log window shows once the pending lines are flushed
+    QString logText() {
+        IODumpLog();
+        return logWindow.toPlainText();
     }
 
     QTemporaryDir folder;
+    QPlainTextEdit logWindow;
 };
+
+// The words of a PDF page with their boxes in points (pdftotext -bbox).
+QList<QPair<QString, QRectF>> PdfWords(const QString& pdf) {
+    QProcess text;
+    text.start("pdftotext", {"-bbox", pdf, "-"});
+    EXPECT_TRUE(text.waitForFinished(30000)) << "pdftotext did not run";
+    static const QRegularExpression word(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+    QList<QPair<QString, QRectF>> words;
+    for (auto m = word.globalMatch(QString::fromUtf8(text.readAllStandardOutput())); m.hasNext();) {
+        const QRegularExpressionMatch w = m.next();
+        const QPointF topLeft(w.captured(1).toDouble(), w.captured(2).toDouble());
+        const QPointF bottomRight(w.captured(3).toDouble(), w.captured(4).toDouble());
+        words.append({w.captured(5), QRectF(topLeft, bottomRight)});
+    }
+    return words;
+}
 
 }  // namespace
 
@@ -101,19 +139,45 @@ TEST_F(ChartTest, AfterTwentyFivePointsTheAxisShowsPoints6To25AndTheBarReachesBa
     form.TextCountTime[0]->setText(".2");
     form.TextCountTime[1]->setText(".2");
     ChartStartChart();
-    while (Chart.Series[1].size() < 25) tick();
+    ASSERT_TRUE(tickUntil([] { return Chart.Series[1].size() >= 25; }, 100, "25 points"));
     EXPECT_EQ(form.leftEdge(0), 6);
     EXPECT_EQ(form.rightEdge(0), 25);
     EXPECT_DOUBLE_EQ(form.GraphChart[0]->xAxis->range().lower, 6.0);
     EXPECT_DOUBLE_EQ(form.GraphChart[0]->xAxis->range().upper, 25.0);
 
     // the recorder keeps every point: past 200 the bar's range grows with the run
-    while (Chart.Series[1].size() < 230) tick();
+    ASSERT_TRUE(tickUntil([] { return Chart.Series[1].size() >= 230; }, 1000, "230 points"));
     EXPECT_EQ(form.HScrollChart[0]->maximum(), 230);
     form.HScrollChart[0]->setValue(40);  // scroll back
     EXPECT_EQ(form.leftEdge(0), 21);
     EXPECT_EQ(form.rightEdge(0), 40);
     EXPECT_EQ(form.GraphChart[0]->graph(0)->dataCount(), 20);
+}
+
+TEST_F(ChartTest, TheWidthBarWidensTheRangeFromItsLeftEdgeAndTheNextPointScrollsIt) {
+    FormCHART& form = ChartWindow();
+    form.show();
+    form.TextCountTime[0]->setText(".2");
+    ChartStartChart();
+    ASSERT_TRUE(tickUntil([] { return Chart.Series[1].size() >= 25; }, 100, "25 points"));
+    ASSERT_EQ(form.leftEdge(0), 6);
+
+    QTest::keyClick(form.VScrollChart[0], Qt::Key_PageDown);  // 20 more points wide
+    EXPECT_EQ(Chart.ChartVisiblePoints[1], 40);
+    EXPECT_DOUBLE_EQ(form.GraphChart[0]->xAxis->range().lower, 6.0);
+    EXPECT_DOUBLE_EQ(form.GraphChart[0]->xAxis->range().upper, 45.0);
+    EXPECT_EQ(form.GraphChart[0]->graph(0)->dataCount(), 20);  // points 6 to 25 so far
+
+    // the newest 40 points now: all 26 there are
+    ASSERT_TRUE(tickUntil([] { return Chart.Series[1].size() >= 26; }, 10, "point 26"));
+    EXPECT_DOUBLE_EQ(form.GraphChart[0]->xAxis->range().lower, 1.0);
+    EXPECT_DOUBLE_EQ(form.GraphChart[0]->xAxis->range().upper, 26.0);
+    EXPECT_EQ(form.GraphChart[0]->graph(0)->dataCount(), 26);
+
+    // the bar of an unticked scaler changes nothing
+    form.CheckEnabled[1]->click();
+    QTest::keyClick(form.VScrollChart[1], Qt::Key_PageDown);
+    EXPECT_EQ(Chart.ChartVisiblePoints[2], 20);
 }
 
 TEST_F(ChartTest, UntickingAfterStartSkipsTheScalerFromTheNextTick) {
@@ -125,6 +189,36 @@ TEST_F(ChartTest, UntickingAfterStartSkipsTheScalerFromTheNextTick) {
     for (int t = 0; t < 12; ++t) tick();
     EXPECT_EQ(Chart.Series[2].size(), 1);
     EXPECT_EQ(Chart.Series[1].size(), 3);
+}
+
+// A scaler ticked during a run starts at point 1 like the others, so that its
+// time (ordinal x interval) is the time of this run, not of the one before.
+TEST_F(ChartTest, AScalerTickedAfterStartBeginsAtPoint1OfTheNewRun) {
+    FormCHART& form = ChartWindow();
+    form.show();
+    form.CommandStart->click();
+    ASSERT_TRUE(tickUntil([] { return Chart.Series[2].size() >= 3; }, 30, "3 points"));
+    form.CommandStop->click();
+
+    form.CheckEnabled[1]->click();     // scaler 2 out
+    Settings.DefaultBeamCurrent *= 2;  // the new run counts twice as much
+    form.CommandStart->click();
+    ASSERT_TRUE(Shell.ChartAcquisitionRunning);
+    EXPECT_EQ(form.GraphChart[1]->graph(0)->dataCount(), 0);  // nothing left of the last run
+    for (int t = 0; t < 6; ++t) tick();
+    form.CheckEnabled[1]->click();  // scaler 2 back in
+    ASSERT_TRUE(tickUntil([] { return Chart.Series[2].size() >= 2; }, 30, "2 points on scaler 2"));
+    form.CommandStop->click();
+    EXPECT_EQ(Chart.ChartPointCounts[2], 2);
+    EXPECT_EQ(form.rightEdge(1), 2);
+
+    Dialogs().fileAnswers.push_back(folder.filePath("run2.DAT"));
+    form.CommandExport->click();
+    const QList<QByteArray> lines = ReadFile(folder.filePath("run2.DAT")).split('\n');
+    ASSERT_EQ(lines.size(), 202);
+    EXPECT_TRUE(lines[1].endsWith(" 1.00000  20020.0 \r")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].endsWith(" 2.00000  20020.0 \r")) << lines[2].toStdString();
+    EXPECT_TRUE(lines[3].endsWith(" .000000  .000000 \r")) << lines[3].toStdString();
 }
 
 TEST_F(ChartTest, TheYRangeGrowsWhileRunningAndIsResetAtStart) {
@@ -157,39 +251,79 @@ TEST_F(ChartTest, AnIntervalOutOfRangeRefusesStart) {
     EXPECT_EQ(Dialogs().shownMessages[0].title, "ChartStartChart");
 }
 
-TEST_F(ChartTest, ClosingWhileRunningIsRefusedAndCancelStopsTheRun) {
+TEST_F(ChartTest, ClosingWhileRunningIsRefusedAndClosingAfterwardsReleasesTheGraphs) {
     FormCHART& form = ChartWindow();
     form.show();
-    ChartStartChart();
-    QCoreApplication::processEvents();  // the status window activates
-    form.close();
-    EXPECT_TRUE(form.isVisible());
-    ASSERT_EQ(Dialogs().shownMessages.size(), 1);
-    EXPECT_EQ(Dialogs().shownMessages[0].text,
-              "Please cancel the acquisition before closing the chart window");
-    EXPECT_EQ(Dialogs().shownMessages[0].title, "Chart");
+    form.CommandStart->click();
+    ASSERT_TRUE(tickUntil([] { return Chart.Series[1].size() >= 1; }, 10, "a point"));
 
-    Shell.CancelRequested = true;  // Cancel in the status window
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"close box", [&] { PressCloseBox(form); }},
+        {"Escape", [&] { QTest::keyClick(&form, Qt::Key_Escape); }},
+    };
+    for (const auto& [way, close] : ways) {
+        SCOPED_TRACE(way);
+        Dialogs().shownMessages.clear();
+        StatusAutoWindow().hide();
+        close();
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_TRUE(Shell.ChartAcquisitionRunning);
+        ASSERT_EQ(Dialogs().shownMessages.size(), 1);
+        EXPECT_EQ(Dialogs().shownMessages[0].text,
+                  "Please cancel the acquisition before closing the chart window");
+        EXPECT_EQ(Dialogs().shownMessages[0].title, "Chart");
+        EXPECT_EQ(Dialogs().shownMessages[0].buttons, MsgBox::Exclamation);
+        EXPECT_TRUE(StatusAutoWindow().isVisible());
+    }
+
+    StatusAutoWindow().Command1->click();  // Cancel
     tick();
     EXPECT_FALSE(Shell.ChartAcquisitionRunning);
     EXPECT_EQ(processFlag2(), 0);
-    form.close();
+    PressCloseBox(form);
     EXPECT_FALSE(form.isVisible());
+
+    // the window let its graphs go: shown again, it has nothing to export
+    form.show();
+    Dialogs().shownMessages.clear();
+    Dialogs().fileAnswers.push_back(folder.filePath("empty.DAT"));
+    form.CommandExport->click();
+    ASSERT_EQ(Dialogs().shownMessages.size(), 1);
+    EXPECT_EQ(Dialogs().shownMessages[0].text, "No graph data to write to disk");
+    EXPECT_EQ(Dialogs().shownMessages[0].title, "ChartWriteData");
+    EXPECT_EQ(Dialogs().shownMessages[0].buttons, MsgBox::Exclamation);
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath("empty.DAT")));
+    EXPECT_FALSE(HourglassPointerShown());
+    EXPECT_EQ(form.GraphChart[0]->graph(0)->dataCount(), 0);
 }
 
+// A failed tick stops the counters, puts the beam back to its default state
+// and clears process flag 2, but the run goes on from each scaler's state.
 TEST_F(ChartTest, AFailedCountStopsTheCountersButTheRunGoesOn) {
+    // the run has the beam on the sample; its default state is off
+    Settings.DefaultBlankBeamFlag = true;
+    Shell.DebugMode = true;
     ChartWindow();
     ChartStartChart();
+    ASSERT_EQ(processFlag2(), 1);
+    ASSERT_TRUE(Shell.BeamOnSample);
+    Demo.DemoNominalBeamCurrent = 0.0f;  // the next count cannot start
+    logText();
+    logWindow.clear();
     tick();
-    Demo.DemoInitialized = false;  // the next poll fails
-    tick();
+    ASSERT_EQ(Dialogs().shownMessages.size(), 1);
     EXPECT_TRUE(Shell.ChartAcquisitionRunning);
-    EXPECT_FALSE(Dialogs().shownMessages.isEmpty());
-    // the next tick carries on from the scaler's state
-    Demo.DemoInitialized = true;
-    for (int t = 0; t < 5; ++t) tick();
+    EXPECT_TRUE(logText().contains("All counters stopped"));
+    EXPECT_FALSE(Shell.BeamOnSample);
+    EXPECT_EQ(processFlag(1), 1);  // the beam flag the sibling program reads: off the sample
+    EXPECT_EQ(processFlag2(), 0);
+
+    // the next tick carries on from the scaler's state (with the beam as it is now)
+    Demo.DemoNominalBeamCurrent = Settings.DefaultBeamCurrent;
+    for (int t = 0; t < 6; ++t) tick();
     EXPECT_FALSE(Shell.ErrorFlag);
     EXPECT_EQ(Chart.Series[1].size(), 1);
+    EXPECT_EQ(Dialogs().shownMessages.size(), 1);
 }
 
 TEST_F(ChartTest, ExportWritesTheFileAndAnUnwritableFolderGivesTheMessage) {
@@ -197,7 +331,7 @@ TEST_F(ChartTest, ExportWritesTheFileAndAnUnwritableFolderGivesTheMessage) {
     form.TextCountTime[0]->setText(".2");
     form.TextCountTime[1]->setText(".2");
     ChartStartChart();
-    while (Chart.Series[1].size() < 3) tick();
+    ASSERT_TRUE(tickUntil([] { return Chart.Series[1].size() >= 3; }, 20, "3 points"));
     form.CommandStopClick();
 
     Dialogs().fileAnswers.push_back(QString("run.DAT"));
@@ -222,11 +356,13 @@ TEST_F(ChartTest, ExportWritesTheFileAndAnUnwritableFolderGivesTheMessage) {
     EXPECT_FALSE(HourglassPointerShown());
 }
 
-TEST_F(ChartTest, TheEnlargedGraphPrintsToAPdf) {
+// The printed page is read back as a person would read it: both axes carry
+// their numbers at an ordinary print size, and the graph fills the page.
+TEST_F(ChartTest, TheEnlargedGraphPrintsAReadablePage) {
     FormCHART& form = ChartWindow();
-    form.TextCountTime[0]->setText(".2");
+    form.show();
     ChartStartChart();
-    while (Chart.Series[1].size() < 4) tick();
+    for (float counts : {1000.f, 2500.f, 4000.f, 3000.f}) ChartUpdateGraph(1, counts);
     form.CommandStopClick();
 
     ChartPrint();  // nothing enlarged: nothing printed, no message
@@ -236,16 +372,71 @@ TEST_F(ChartTest, TheEnlargedGraphPrintsToAPdf) {
     const QString pdf = folder.filePath("graph.pdf");
     ProgramPrinter().setOutputFormat(QPrinter::PdfFormat);
     ProgramPrinter().setOutputFileName(pdf);
-    ChartPrint();
-    EXPECT_FALSE(Shell.ErrorFlag);
-    EXPECT_TRUE(ReadFile(pdf).startsWith("%PDF"));
-    EXPECT_GT(ReadFile(pdf).size(), 1000);
+    form.CommandPrint->click();
+    EXPECT_TRUE(Dialogs().shownMessages.isEmpty());
+
+    QStringList text;
+    for (const auto& [word, box] : PdfWords(pdf)) {
+        text << word;
+        // the size of print, not of a poster (the y title runs upwards)
+        EXPECT_GT(std::max(box.width(), box.height()), 5.0) << word.toStdString();
+        EXPECT_LT(std::min(box.width(), box.height()), 16.0) << word.toStdString();
+    }
+    for (const char* expected : {"1", "2", "3", "4", "1000", "2000", "3000", "4000"})
+        EXPECT_TRUE(text.contains(expected))
+            << expected << " not in: " << text.join(' ').toStdString();
+    EXPECT_TRUE(text.contains("Point") && text.contains("Counts")) << text.join(' ').toStdString();
+
+    // the drawing covers most of the page and stays on it
+    QProcess render;
+    render.start("pdftoppm", {"-r", "30", "-png", "-singlefile", pdf, folder.filePath("page")});
+    ASSERT_TRUE(render.waitForFinished(30000)) << "pdftoppm did not run";
+    const QImage page(folder.filePath("page.png"));
+    ASSERT_FALSE(page.isNull());
+    QRect inked;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (qGray(page.pixel(x, y)) < 160) inked |= QRect(x, y, 1, 1);
+    EXPECT_GT(inked.width(), page.width() * 0.8);
+    EXPECT_GT(inked.height(), page.height() * 0.8);
+    EXPECT_GT(inked.left(), 0);
+    EXPECT_LT(inked.right(), page.width() - 1);
 
     form.ChartToggleGraph(true, 1);  // graph 2 holds no points yet
-    Chart.Series[2].start();
-    ChartPrint();
-    EXPECT_TRUE(Shell.ErrorFlag);
-    EXPECT_EQ(Dialogs().shownMessages.last().text, "No Chart data to print");
+    form.CommandPrint->click();
+    ASSERT_EQ(Dialogs().shownMessages.size(), 1);
+    EXPECT_EQ(Dialogs().shownMessages[0].text, "No Chart data to print");
+    EXPECT_EQ(Dialogs().shownMessages[0].title, "ChartPrint");
+}
+
+// Without a printer the page goes to a PDF file: the log says which, and a
+// second print does not overwrite the first.
+TEST_F(ChartTest, PrintingToAFileNamesTheFileAndKeepsEarlierPrints) {
+    FormCHART& form = ChartWindow();
+    ChartStartChart();
+    for (float counts : {10.f, 20.f}) ChartUpdateGraph(1, counts);
+    form.CommandStopClick();
+    form.ChartToggleGraph(true, 0);
+    const QString first = folder.filePath("vellograph-print.pdf");
+    ProgramPrinter().setOutputFormat(QPrinter::PdfFormat);
+    ProgramPrinter().setOutputFileName(first);
+
+    form.CommandPrint->click();
+    const QByteArray firstPage = ReadFile(first);
+    ASSERT_TRUE(firstPage.startsWith("%PDF"));
+    ChartUpdateGraph(1, 30.0f);
+    form.CommandPrint->click();
+    form.CommandPrint->click();
+
+    const QString second = folder.filePath("vellograph-print-2.pdf");
+    const QString third = folder.filePath("vellograph-print-3.pdf");
+    EXPECT_EQ(ReadFile(first), firstPage);
+    EXPECT_TRUE(ReadFile(second).startsWith("%PDF"));
+    EXPECT_TRUE(ReadFile(third).startsWith("%PDF"));
+    const QString log = logText();
+    for (const QString& file : {first, second, third})
+        EXPECT_TRUE(log.contains("Graph printed to the file " + file)) << log.toStdString();
+    EXPECT_TRUE(Dialogs().shownMessages.isEmpty());
 }
 
 TEST_F(ChartTest, WithTwoScalersThreeRowsShowAndTheMouseReadsSeconds) {

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <functional>
 
 #include "config/settings.h"
 #include "config/tables.h"
@@ -14,6 +17,7 @@
 #include "realtime/interface_registry.h"
 #include "realtime/realtime.h"
 #include "shell/clock.h"
+#include "shell/form_main.h"
 #include "test_support.h"
 
 namespace {
@@ -71,7 +75,7 @@ TEST_F(RateMeterTest, AnUntickedRowFallsToZeroAndItsMarkerFollows) {
     EXPECT_LE(meter.GaugeRateMeter[1]->markerLeft(), meter.GaugeRateMeter[1]->width() / 100);
 }
 
-TEST_F(RateMeterTest, ItStandsStillWhileTheChartRunsAndBlanksTheBeamWhenClosed) {
+TEST_F(RateMeterTest, ItStandsStillWhileTheChartOrAMoveRuns) {
     FormRATEMETER& meter = RateMeterWindow();
     Shell.ChartAcquisitionRunning = true;
     for (int t = 0; t < 10; ++t) meter.TimerRateMeterTimer();
@@ -84,8 +88,75 @@ TEST_F(RateMeterTest, ItStandsStillWhileTheChartRunsAndBlanksTheBeamWhenClosed) 
     Shell.MoveInProgress = false;
     meter.TimerRateMeterTimer();
     EXPECT_GT(RateMeter.RateSmoothed[1], 0.0f);
+}
 
+// However the meter goes away, it stops counting and the beam leaves the
+// sample; when the program ends, before the instrument interface closes.
+TEST_F(RateMeterTest, EveryWayTheMeterGoesAwayStopsItAndBlanksTheBeam) {
+    bool beamOnWhenInterfaceClosed = true;
+    MainWindowLinks links;
+    links.ShowRateMeter = [this] { ShowRateMeter(setup); };
+    links.RealTimeCloseInterface = [&] { beamOnWhenInterfaceClosed = Shell.BeamOnSample; };
+    FormMAIN main(links);
+    main.show();
+    QAction* menuRateMeter = main.findChild<QAction*>("menuRateMeter");
+    ASSERT_NE(menuRateMeter, nullptr);
+
+    FormRATEMETER& meter = RateMeterWindow();
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"Escape", [&] { QTest::keyClick(&meter, Qt::Key_Escape); }},
+        {"close box or Alt+F4", [&] { PressCloseBox(meter); }},
+        {"the program ending", [&] { PressCloseBox(main); }},
+    };
+    for (const auto& [way, goAway] : ways) {
+        SCOPED_TRACE(way);
+        menuRateMeter->trigger();
+        ASSERT_TRUE(meter.isVisible());
+        ASSERT_TRUE(Shell.BeamOnSample);
+        meter.TimerRateMeterTimer();
+        goAway();
+        EXPECT_FALSE(meter.isVisible());
+        EXPECT_FALSE(meter.TimerRateMeter->isActive());
+        EXPECT_FALSE(Shell.BeamOnSample);
+    }
+    EXPECT_FALSE(beamOnWhenInterfaceClosed);
+    EXPECT_TRUE(Dialogs().shownMessages.isEmpty());
+}
+
+// Opening the meter puts the beam on the sample; when that fails the meter
+// does not start: the message is shown once and the beam is off.
+TEST_F(RateMeterTest, ABeamThatCannotBeMovedKeepsTheMeterShut) {
+    FormRATEMETER& meter = RateMeterWindow();
     meter.close();
-    EXPECT_FALSE(Shell.BeamOnSample);
+    Demo.DemoInitialized = false;
+    ShowRateMeter(setup);
+    EXPECT_TRUE(Shell.ErrorFlag);
+    ASSERT_EQ(Dialogs().shownMessages.size(), 1);
+    EXPECT_EQ(Dialogs().shownMessages[0].text, "Demonstration interface not initialized");
+    EXPECT_FALSE(meter.isVisible());
     EXPECT_FALSE(meter.TimerRateMeter->isActive());
+    EXPECT_FALSE(Shell.BeamOnSample);
+}
+
+// A count that fails ends its tick with the message; the next tick counts again.
+TEST_F(RateMeterTest, AFailedCountIsRetriedOnTheNextTick) {
+    FormRATEMETER& meter = RateMeterWindow();
+    for (int t = 0; t < 3; ++t) meter.TimerRateMeterTimer();
+    const float before = RateMeter.RateSmoothed[1];
+    ASSERT_GT(before, 0.0f);
+
+    Demo.DemoNominalBeamCurrent = 0.0f;  // starting a count fails
+    meter.TimerRateMeterTimer();
+    EXPECT_TRUE(Shell.ErrorFlag);
+    ASSERT_EQ(Dialogs().shownMessages.size(), 1);
+    EXPECT_FLOAT_EQ(RateMeter.RateSmoothed[1], before);
+    EXPECT_TRUE(meter.TimerRateMeter->isActive());
+
+    Demo.DemoNominalBeamCurrent = Settings.DefaultBeamCurrent;
+    meter.TimerRateMeterTimer();
+    EXPECT_FALSE(Shell.ErrorFlag);
+    EXPECT_EQ(Dialogs().shownMessages.size(), 1);
+    // a whole new count of 10010 cps went into the smoothing on this one tick
+    EXPECT_NEAR(RateMeter.RateSmoothed[1], before * 2 / 3 + 10010.0f / 3, 1.0f);
+    EXPECT_FALSE(RateMeter.RateCountStarted[1]);
 }
