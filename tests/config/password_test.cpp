@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <optional>
@@ -194,18 +195,32 @@ TEST_F(PasswordWindowTest, OkTakesTheTypedTextTrimmed) {
     EXPECT_TRUE(HourglassPointerShown());
 }
 
-TEST_F(PasswordWindowTest, CancelSetsTheErrorFlagWithoutAMessage) {
-    Dialogs().mode = DialogMode::Interactive;
-    WhenShown([](QDialog& dialog) {
-        dialog.findChild<QLineEdit*>("TextPassword")->setText("not taken");
-        dialog.findChild<QPushButton*>("Command2")->click();
-    });
-    QString text = "unchanged";
-    PasswordLoad(text);
-    EXPECT_TRUE(Shell.ErrorFlag);
-    EXPECT_EQ(text, "unchanged");
-    EXPECT_TRUE(Password.EnteredPassword.isEmpty());
-    EXPECT_TRUE(Dialogs().shownMessages.isEmpty());
+// Cancel, Escape and the close box (Alt+F4 alike) all end the window the same way.
+TEST_F(PasswordWindowTest, EveryWayOutButOkCancelsWithoutAMessage) {
+    const std::pair<const char*, std::function<void(QDialog&)>> ways[] = {
+        {"Cancel", [](QDialog& d) { d.findChild<QPushButton*>("Command2")->click(); }},
+        {"Escape", [](QDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); }},
+        {"close box", [](QDialog& d) { PressCloseBox(d); }},
+    };
+    for (const auto& [way, leave] : ways) {
+        SCOPED_TRACE(way);
+        Dialogs().resetScripted();
+        Dialogs().mode = DialogMode::Interactive;
+        polls_ = 0;
+        bool closed = false;
+        WhenShown([&, leave = leave](QDialog& dialog) {
+            dialog.findChild<QLineEdit*>("TextPassword")->setText("not taken");
+            leave(dialog);
+            closed = !dialog.isVisible();
+        });
+        QString text = "unchanged";
+        PasswordLoad(text);
+        EXPECT_TRUE(closed);
+        EXPECT_TRUE(Shell.ErrorFlag);
+        EXPECT_EQ(text, "unchanged");
+        EXPECT_TRUE(Password.EnteredPassword.isEmpty());
+        EXPECT_TRUE(Dialogs().shownMessages.isEmpty());
+    }
 }
 
 }  // namespace

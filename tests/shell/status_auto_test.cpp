@@ -41,15 +41,20 @@ TEST(StatusAuto, PauseContinueAndCancelSetTheFlagsWithoutAsking) {
     EXPECT_TRUE(Dialogs().shownMessages.isEmpty());
 }
 
+// Only the user's close box (or Alt+F4) asks; the program hides the window itself.
 TEST(StatusAuto, TheUserClosingItDuringAMoveIsAskedFirst) {
     ResetProgramState();
     FormSTATUSAUTO status;
-    EXPECT_TRUE(status.QueryUnload());  // nothing running: no question
+    status.show();
+    PressCloseBox(status);  // nothing running: no question
+    EXPECT_FALSE(status.isVisible());
     EXPECT_TRUE(Dialogs().shownMessages.isEmpty());
 
     Shell.MoveInProgress = true;
+    status.show();
     Dialogs().messageAnswers = {MsgBox::No};
-    EXPECT_FALSE(status.QueryUnload());
+    PressCloseBox(status);
+    EXPECT_TRUE(status.isVisible());
     EXPECT_FALSE(Shell.CancelRequested);
     ASSERT_EQ(Dialogs().shownMessages.size(), 1);
     EXPECT_EQ(Dialogs().shownMessages[0].text,
@@ -58,6 +63,13 @@ TEST(StatusAuto, TheUserClosingItDuringAMoveIsAskedFirst) {
     EXPECT_EQ(Dialogs().shownMessages[0].buttons, 32 + 4 + 256);
 
     Dialogs().messageAnswers = {MsgBox::Yes};
-    EXPECT_TRUE(status.QueryUnload());
+    PressCloseBox(status);
+    EXPECT_FALSE(status.isVisible());
     EXPECT_TRUE(Shell.CancelRequested);
+
+    // the move ending closes it without a question
+    status.show();
+    status.close();
+    EXPECT_FALSE(status.isVisible());
+    EXPECT_EQ(Dialogs().shownMessages.size(), 2);
 }
