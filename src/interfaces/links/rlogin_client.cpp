@@ -87,7 +87,7 @@ void RloginClient::onConnected() {
     ackTimer_.start();
 }
 
-void RloginClient::received(const QByteArray& bytes) {
+void RloginClient::onBytes(const QByteArray& bytes) {
     QByteArray data = bytes;
     if (!acknowledged_) {
         if (data.isEmpty()) return;

@@ -56,7 +56,7 @@ class RloginClient : public TcpLink {
     void sessionError(int index, int code, const QString& text);
 
   protected:
-    void received(const QByteArray& bytes) override;
+    void onBytes(const QByteArray& bytes) override;
     void onConnected() override;
 
   private:

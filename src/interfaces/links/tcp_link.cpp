@@ -3,7 +3,7 @@
 #include "interfaces/links/link_trace.h"
 
 TcpLink::TcpLink(const QString& name, QObject* parent) : ByteLink(name, parent) {
-    connect(&socket_, &QTcpSocket::readyRead, this, [this] { received(socket_.readAll()); });
+    connect(&socket_, &QTcpSocket::readyRead, this, [this] { onBytes(socket_.readAll()); });
     connect(&socket_, &QTcpSocket::connected, this, [this] {
         LinkTraceEvent(this->name(), "connected to " + peerName());
         onConnected();
@@ -18,7 +18,8 @@ TcpLink::~TcpLink() {
 }
 
 void TcpLink::connectTo(const QString& hostAddress, quint16 port) {
-    abort();
+    // a socket bound to its local port beforehand (rlogin) keeps the binding
+    if (socket_.state() != QAbstractSocket::BoundState) abort();
     resetState();
     closing_ = false;
     LinkTraceEvent(name(), "connecting to " + hostAddress + ":" + QString::number(port));

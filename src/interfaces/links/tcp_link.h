@@ -38,7 +38,7 @@ class TcpLink : public ByteLink {
   protected:
     bool writeBytes(const QByteArray& bytes) override;
     // Bytes as they arrive; the rlogin client takes its acknowledgement here.
-    virtual void received(const QByteArray& bytes) { appendReceived(bytes); }
+    virtual void onBytes(const QByteArray& bytes) { appendReceived(bytes); }
     virtual void onConnected() { emit connected(); }
 
   private:
