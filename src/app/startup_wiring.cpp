@@ -22,6 +22,7 @@
 #include "interfaces/register_drivers.h"
 #include "motion/crystal_calibration.h"
 #include "motion/form_move.h"
+#include "motion/form_stagemap.h"
 #include "motion/move_engine.h"
 #include "motion/position_files.h"
 #include "realtime/process_flags.h"
@@ -109,6 +110,7 @@ MainWindowLinks programLinks() {
         InitDataLinks data;
         data.InitCoefficients = InitCoefficients;
         data.ResetCurrentDetectorSettings = ResetCurrentDetectorSettings;
+        data.SelectFirstStageMap = [] { StageMap.CurrentStageBitMap = 1; };
         InitData(data);
     };
     links.RecalbLoadCrystalMotorPositions = RecalbLoadCrystalMotorPositions;
@@ -124,6 +126,7 @@ MainWindowLinks programLinks() {
     };
     // the move window and the move engine on the real-time timer
     links.ShowMoveWindow = ShowMoveWindow;
+    InstallStageMapLinks();
     links.MoveDoMove = MoveDoMove;
     links.MoveStop = MoveStop;
     // the strip chart, driven by the real-time timer with the main window's sample setup

@@ -220,10 +220,11 @@ std::string WmfCheckMetafile(const unsigned char* data, std::size_t size) {
         uint16_t sum = 0;
         for (int i = 0; i < 10; ++i) sum ^= Word(data + i * 2);
         if (sum != Word(data + 20)) return "the placeable header's checksum is wrong";
-        if (SignedWord(data + 14) == SignedWord(data + 10) ||
-            SignedWord(data + 16) == SignedWord(data + 12))
+        // key, handle, then the frame's left, top, right and bottom, and the units per inch
+        if (SignedWord(data + 6) == SignedWord(data + 10) ||
+            SignedWord(data + 8) == SignedWord(data + 12))
             return "the placeable header's picture frame is empty";
-        if (Word(data + 18) == 0) return "the placeable header has no units per inch";
+        if (Word(data + 14) == 0) return "the placeable header has no units per inch";
         offset = kPlaceableHeaderSize;
     }
     const unsigned char* header = data + offset;
