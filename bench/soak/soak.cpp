@@ -88,7 +88,8 @@ bool ParseOptions(const QStringList& args, Options& o) {
     return !o.demoFolder.isEmpty();
 }
 
-bool CopyFolder(const QString& from, const QString& to) {
+bool CopyFolder(const QString& folder, const QString& to) {
+    const QString from = QDir(folder).absolutePath();
     QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString source = it.next();
@@ -151,6 +152,7 @@ class Soak {
         links.ShowRateMeter = [this] { ShowRateMeter(sampleSetup_); };
         links.EndProgram = [this](int code) {
             std::fprintf(stderr, "soak: the program ended during start-up (%d)\n", code);
+            IODumpLog();
             QCoreApplication::exit(1);
         };
         return links;
@@ -241,7 +243,8 @@ class Soak {
             figures.exportProblem = "the export could not be written";
         } else {
             std::vector<const ChartSeries*> series;
-            for (int scaler = 1; scaler <= kMaxScalers; ++scaler)
+            // the export has a column pair for every scaler in use
+            for (int scaler = 1; scaler <= scalers_; ++scaler)
                 series.push_back(&Chart.Series[scaler]);
             figures.exportProblem = CheckExport(exported.readAll(), series);
         }

@@ -128,7 +128,7 @@ QString FormatSoakReport(const SoakFigures& f) {
              .arg(t.p50 * ms, 0, 'f', 1)
              .arg(t.p99 * ms, 0, 'f', 1)
              .arg(t.max * ms, 0, 'f', 1);
-    r += QString("late ticks (>110 %%): %1, missed ticks: %2\n").arg(t.late).arg(t.missed);
+    r += QString("late ticks (> 110 %): %1, missed ticks: %2\n").arg(t.late).arg(t.missed);
     const char* const buckets[] = {"< 0.9", "0.9-1.1", "1.1-1.5", "1.5-2.5", ">= 2.5"};
     r += "tick period histogram (in intervals):\n";
     for (size_t i = 0; i < t.histogram.size(); ++i)
