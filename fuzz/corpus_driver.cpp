@@ -29,28 +29,26 @@ bool RunFile(const std::filesystem::path& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int inputs = 0;
-    bool ok = true;
+    // every path is made absolute first: a harness may change the current folder
+    std::vector<std::filesystem::path> files;
     for (int i = 1; i < argc; ++i) {
-        const std::filesystem::path arg(argv[i]);
+        const std::filesystem::path arg = std::filesystem::absolute(argv[i]);
         if (std::filesystem::is_directory(arg)) {
-            std::vector<std::filesystem::path> files;
+            std::vector<std::filesystem::path> inFolder;
             for (const auto& entry : std::filesystem::directory_iterator(arg))
-                if (entry.is_regular_file()) files.push_back(entry.path());
-            std::sort(files.begin(), files.end());
-            for (const auto& file : files) {
-                ok = RunFile(file) && ok;
-                ++inputs;
-            }
+                if (entry.is_regular_file()) inFolder.push_back(entry.path());
+            std::sort(inFolder.begin(), inFolder.end());
+            files.insert(files.end(), inFolder.begin(), inFolder.end());
         } else {
-            ok = RunFile(arg) && ok;
-            ++inputs;
+            files.push_back(arg);
         }
     }
-    std::printf("corpus: %d inputs run\n", inputs);
-    if (inputs == 0) {
+    if (files.empty()) {
         std::fprintf(stderr, "corpus: no inputs given\n");
         return 1;
     }
+    bool ok = true;
+    for (const auto& file : files) ok = RunFile(file) && ok;
+    std::printf("corpus: %zu inputs run\n", files.size());
     return ok ? 0 : 1;
 }

@@ -41,8 +41,7 @@ QString folder;
     std::abort();
 }
 
-void CopyDemoFolder(const QString& to) {
-    const QString from = QStringLiteral(VELLOGRAPH_SOURCE_DIR "/demo");
+void CopyFolder(const QString& from, const QString& to) {
     QDirIterator it(from, QDir::Files);
     while (it.hasNext()) {
         const QString source = it.next();
@@ -65,7 +64,8 @@ void Load() {
     if (!temporary.isValid()) Stop("cannot make a temporary folder");
     folder = temporary.path() + "/program/";
     QDir().mkpath(folder);
-    CopyDemoFolder(folder);
+    CopyFolder(QStringLiteral(VELLOGRAPH_SOURCE_DIR "/demo"), folder);
+    CopyFolder(QStringLiteral(VELLOGRAPH_DEMO_BUILD_DIR), folder);
 
     DialogService::instance().resetScripted();
     Settings.ApplicationDirectory = folder;
