@@ -82,6 +82,14 @@ void Load() {
 
 void FuzzFreshProgram() {
     if (!baseline) Load();
+    // VELLOGRAPH_FUZZ_SHOW=1 prints the messages of the input before, to see
+    // how far a seed gets
+    static const bool show = std::getenv("VELLOGRAPH_FUZZ_SHOW") != nullptr;
+    if (show) {
+        for (const ShownMessage& m : DialogService::instance().shownMessages)
+            std::fprintf(stderr, "  %s: %s\n", qPrintable(m.title), qPrintable(m.text));
+        std::fprintf(stderr, "--\n");
+    }
     Settings = baseline->settings;
     Tables = baseline->tables;
     Shell = baseline->shell;

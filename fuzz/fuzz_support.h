@@ -13,6 +13,7 @@
 // folder does not load) and puts the program state back as it was loaded:
 // settings, tables, shell flags, log, instrument state and the dialogs record.
 void FuzzFreshProgram();
+// (set VELLOGRAPH_FUZZ_SHOW to print the messages each input brought)
 
 // The program folder of the harness (ends with "/").
 const QString& FuzzProgramFolder();
