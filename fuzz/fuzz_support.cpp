@@ -60,7 +60,10 @@ void Load() {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     if (!QCoreApplication::instance()) new QApplication(argc, argv);
 
-    static QTemporaryDir temporary(QDir::tempPath() + "/vellograph-fuzz-XXXXXX");
+    // in memory when the system offers it: the readers write and sync files on
+    // every input
+    const QString base = QFileInfo("/dev/shm").isWritable() ? "/dev/shm" : QDir::tempPath();
+    static QTemporaryDir temporary(base + "/vellograph-fuzz-XXXXXX");
     if (!temporary.isValid()) Stop("cannot make a temporary folder");
     folder = temporary.path() + "/program/";
     QDir().mkpath(folder);
@@ -69,7 +72,11 @@ void Load() {
 
     DialogService::instance().resetScripted();
     Settings.ApplicationDirectory = folder;
+    // the start-up moves the current folder; libFuzzer reads its corpus by
+    // relative paths, so it goes back
+    const QString currentFolder = QDir::currentPath();
     InitFiles();
+    QDir::setCurrent(currentFolder);
     if (Shell.ErrorFlag) Stop("the demo folder's files do not load");
     InitINI();
     if (Shell.ErrorFlag) Stop("the demo TARNIVEX.INI does not load");
