@@ -86,8 +86,9 @@ QString CheckExport(const QByteArray& exportText, const std::vector<const ChartS
             const double x = fields[static_cast<qsizetype>(2 * j)].toDouble();
             const double y = fields[static_cast<qsizetype>(2 * j + 1)].toDouble();
             const double want = s.counts(i);
+            // the export prints at least six significant digits
             if (x != static_cast<double>(i) ||
-                std::fabs(y - want) > 1e-3 * std::max(1.0, std::fabs(want)))
+                std::fabs(y - want) > 1e-5 * std::max(1.0, std::fabs(want)))
                 return QString("export line %1 scaler %2 reads %3 %4, recorded point %5 is %6")
                     .arg(i + 1)
                     .arg(j + 1)
