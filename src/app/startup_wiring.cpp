@@ -21,6 +21,9 @@
 #include "displays/form_ratemeter.h"
 #include "interfaces/register_drivers.h"
 #include "motion/crystal_calibration.h"
+#include "motion/form_move.h"
+#include "motion/form_stagemap.h"
+#include "motion/move_engine.h"
 #include "motion/position_files.h"
 #include "realtime/process_flags.h"
 #include "realtime/realtime_detector.h"
@@ -107,6 +110,7 @@ MainWindowLinks programLinks() {
         InitDataLinks data;
         data.InitCoefficients = InitCoefficients;
         data.ResetCurrentDetectorSettings = ResetCurrentDetectorSettings;
+        data.SelectFirstStageMap = [] { StageMap.CurrentStageBitMap = 1; };
         InitData(data);
     };
     links.RecalbLoadCrystalMotorPositions = RecalbLoadCrystalMotorPositions;
@@ -114,8 +118,17 @@ MainWindowLinks programLinks() {
     links.RealTimeSetDefaultState = RealTimeSetDefaultState;
     links.RealTimeCloseInterface = RealTimeCloseInterface;
     links.RealtimeProcessFlagsGet = [](int flag, int value) {
-        return RealtimeProcessFlagsGet(static_cast<int16_t>(flag), static_cast<int16_t>(value));
+        const bool equal =
+            RealtimeProcessFlagsGet(static_cast<int16_t>(flag), static_cast<int16_t>(value));
+        // the move controls follow the sibling program's acquisitions
+        if (flag == 2) QTimer::singleShot(0, [] { MoveFollowProcessFlags(); });
+        return equal;
     };
+    // the move window and the move engine on the real-time timer
+    links.ShowMoveWindow = ShowMoveWindow;
+    InstallStageMapLinks();
+    links.MoveDoMove = MoveDoMove;
+    links.MoveStop = MoveStop;
     // the strip chart, driven by the real-time timer with the main window's sample setup
     static SampleSetup mainSampleSetup;
     ChartSetSampleSetup(&mainSampleSetup);

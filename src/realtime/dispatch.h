@@ -13,6 +13,7 @@
 #include "config/settings.h"
 #include "realtime/interface_driver.h"
 #include "realtime/interface_types.h"
+#include "realtime/operation_matrix.h"
 #include "realtime/realtime_state.h"
 #include "shell/failure.h"
 #include "shell/log.h"
@@ -80,9 +81,17 @@ class HardwareBusyScope {
     bool previous_;
 };
 
-// Calls the driver function `fn` of the configured interface for `operation`.
+// Calls the driver function `fn` of the configured interface for `operation`;
+// a type without a driver call for the operation makes none.
 template <class Fn, class... Args>
 decltype(auto) CallDriver(DriverOperation operation, const Fn& fn, Args&&... args) {
+    using Result = std::invoke_result_t<const Fn&, Args...>;
+    if (!TypeHasDriverCall(Settings.InterfaceType, operation)) {
+        if constexpr (std::is_void_v<Result>)
+            return;
+        else
+            return Result{};
+    }
     HardwareBusyScope busy(WrapsDriverCall(operation, Settings.InterfaceType));
     return fn(std::forward<Args>(args)...);
 }

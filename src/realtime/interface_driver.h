@@ -1,8 +1,13 @@
 #pragma once
 // What a driver offers the instrument layer: one table of operations per
-// interface type. An operation the type lacks stays empty, and the dispatcher
-// then makes no driver call for it. Drivers are plain tables so that tests can
-// build a scriptable one from lambdas and make any call fail.
+// interface type. Which operations a type has a driver call for is data of
+// its own (realtime/operation_matrix.h); a table that fills an operation its
+// type lacks is refused when it is installed. An entry left empty makes no
+// driver call. Drivers are plain tables so that tests can build a scriptable
+// one from lambdas and make any call fail.
+//
+// Values a driver hands back go through reference arguments or the return
+// value, never through the shared state: the instrument layer owns that.
 
 #include <QString>
 #include <cstdint>
@@ -11,13 +16,25 @@
 
 #include "realtime/sample_setup.h"
 
+enum class DriverReadiness { Opening, Ready, Failed };
+
 struct InterfaceDriver {
     // opening and closing the interface
     std::function<void()> InitInterface;
     std::function<void()> CloseInterface;
+    // A driver that finishes opening in link events after InitInterface has
+    // returned (logins, a first prompt, a reconnect) reports here how far it
+    // is; the instrument layer waits for Ready, at most `ReadinessTimeout`
+    // seconds and cancellable, before it sets the default state. Failed means
+    // the driver has already shown its message. Empty: ready once
+    // InitInterface returns.
+    std::function<DriverReadiness()> Readiness;
+    double ReadinessTimeout = 120.0;
 
-    // counting
-    std::function<void(int16_t scaler, float countTime, int32_t maxCounts, int16_t channel,
+    // counting; a driver that counts for a different time than asked (a board
+    // that takes 4 significant digits) hands the time it counts for back in
+    // `countTime`
+    std::function<void(int16_t scaler, float& countTime, int32_t maxCounts, int16_t channel,
                        const SampleSetup& sample)>
         StartCounts;
     // returns done; counts and countTime are the counts so far and their time
@@ -30,6 +47,8 @@ struct InterfaceDriver {
     std::function<void(int16_t mode, float x, float y, float z, float w)> MoveStageMotors;
     std::function<bool(int16_t motor)> GetMotorStatus;
     std::function<float(int16_t motor)> GetMotorPosition;
+    // the axes come in as the positions last known; an axis the driver does
+    // not read stays as it is
     std::function<void(float& x, float& y, float& z, float& w)> GetStageMotorPositions;
     std::function<void()> StopAllMotors;
     std::function<void()> FreeAllMotors;
@@ -43,6 +62,8 @@ struct InterfaceDriver {
     // crystals
     std::function<void(int16_t spectrometer, const QString& crystal)> ChangeCrystal;
     std::function<bool(int16_t spectrometer)> GetCrystalStatus;
+    // `crystal` comes in as the crystal last known; a driver that cannot tell
+    // leaves it unchanged
     std::function<void(int16_t spectrometer, QString& crystal)> GetCrystalPosition;
 
     // beam, detectors and the link
@@ -66,8 +87,8 @@ struct InterfaceDriver {
     std::function<bool()> StagePresent;
 };
 
-// The operations a driver call can be made for; used by the table of which
-// calls are guarded by HardwareBusy.
+// The operations a driver call can be made for; the rows of the operation
+// matrix and of the table of which calls are guarded by HardwareBusy.
 enum class DriverOperation {
     InitInterface,
     CloseInterface,
@@ -94,5 +115,7 @@ enum class DriverOperation {
     SetPHAParameters,
     SetDetector,
     FilamentStandby,
+    RecoverPositionRead,
+    Readiness,
     Count
 };

@@ -4,6 +4,8 @@
 
 #include "config/settings.h"
 #include "realtime/interface_types.h"
+#include "realtime/operation_matrix.h"
+#include "shell/failure.h"
 
 namespace {
 
@@ -22,9 +24,19 @@ const InterfaceDriver* StageTableOf(const InterfaceDriver& driver) {
 
 }  // namespace
 
-void InstallInterfaceDriver(int type, InterfaceDriver driver) {
-    if (type < 0 || type >= NumberOfInterfaceTypes) return;
+bool InstallInterfaceDriver(int type, InterfaceDriver driver) {
+    if (type < 0 || type >= NumberOfInterfaceTypes) return false;
+    const QStringList lacking = OperationsTheTypeLacks(type, driver);
+    if (!lacking.isEmpty()) {
+        ReportFailure("InstallInterfaceDriver",
+                      "The driver of interface type " + QString::number(type) + " (" +
+                          InterfaceTypeLabel(type) + ") fills " + lacking.join(", ") +
+                          ", which that interface type has no driver call for. The driver "
+                          "was not installed.");
+        return false;
+    }
     DriverTables()[type] = std::move(driver);
+    return true;
 }
 
 void ResetInterfaceDrivers() {

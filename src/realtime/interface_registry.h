@@ -6,8 +6,12 @@
 
 #include "realtime/interface_driver.h"
 
-// Replaces the table of `type` (0..8; other numbers are ignored).
-void InstallInterfaceDriver(int type, InterfaceDriver driver);
+// Replaces the table of `type` (0..8; other numbers are ignored) and returns
+// true. A table that fills an operation its type has no driver call for
+// (realtime/operation_matrix.h) is refused: a message titled
+// "InstallInterfaceDriver" names the operations, ErrorFlag is set, the
+// type's table stays as it was and the result is false.
+bool InstallInterfaceDriver(int type, InterfaceDriver driver);
 // Empties every table.
 void ResetInterfaceDrivers();
 

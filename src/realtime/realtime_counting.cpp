@@ -10,7 +10,7 @@ float MinCountTime() { return InterfaceTypeInfoOf(Settings.InterfaceType).minCou
 float MaxCountTime() { return InterfaceTypeInfoOf(Settings.InterfaceType).maxCountTime; }
 
 void RealTimeStartCounts(int16_t scaler, float countTime, int32_t maxCounts, int16_t channel,
-                         const SampleSetup& sample) {
+                         const SampleSetup& sample, float* countTimeUsed) {
     constexpr const char* kOperation = "RealTimeStartCounts";
     RunOperation(kOperation, OnFailure::BeamOff, [&] {
         if (!PaceCommands()) return;
@@ -39,6 +39,7 @@ void RealTimeStartCounts(int16_t scaler, float countTime, int32_t maxCounts, int
             if (Shell.ErrorFlag) return;
         }
 
+        if (countTimeUsed) *countTimeUsed = countTime;
         DebugLog([&] {
             return "Start count scaler " + NumberText(int(scaler)) + ", counttime " +
                    NumberText(countTime) + ", maxcounts " + NumberText(int(maxCounts));

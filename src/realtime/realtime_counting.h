@@ -11,8 +11,11 @@
 float MinCountTime();
 float MaxCountTime();
 
+// A driver may count for a slightly different time than asked (a board that
+// takes 4 significant digits); that time is logged and, when the caller asks
+// for it, handed back in `countTimeUsed`.
 void RealTimeStartCounts(int16_t scaler, float countTime, int32_t maxCounts, int16_t channel,
-                         const SampleSetup& sample);
+                         const SampleSetup& sample, float* countTimeUsed = nullptr);
 // `done` is true once the count has finished; a finished count answers at
 // once, without asking the interface.
 void RealTimeGetCounts(int16_t scaler, int16_t channel, bool& done);

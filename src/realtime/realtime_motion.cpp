@@ -185,7 +185,7 @@ void RealTimeGetMotorPosition(int16_t motor) {
                 });
                 const InterfaceDriver* driver = DriverForMotor(motor);
                 if (driver && driver->RecoverPositionRead) {
-                    CallDriver(DriverOperation::GetMotorPosition, driver->RecoverPositionRead,
+                    CallDriver(DriverOperation::RecoverPositionRead, driver->RecoverPositionRead,
                                motor, attempt);
                     if (Shell.ErrorFlag) return;
                 }
@@ -205,7 +205,12 @@ void RealTimeGetMotorPosition(int16_t motor) {
 
 void RealTimeGetStageMotorPositions2(float& x, float& y, float& z, float& w) {
     RunOperation("RealTimeGetStageMotorPositions2", OnFailure::BeamOff, [&] {
-        x = y = z = w = 0.0f;
+        // an axis the driver does not read keeps the position last known
+        float* axes[4] = {&x, &y, &z, &w};
+        for (int axis = 0; axis < 4; ++axis) {
+            const int16_t motor = StageMotor(axis);
+            *axes[axis] = motor >= 1 && motor <= MaxMotors ? RealTime.MotorPositions[motor] : 0.0f;
+        }
         if (const InterfaceDriver* driver = DriverForStage();
             driver && driver->GetStageMotorPositions)
             CallDriver(DriverOperation::GetStageMotorPositions, driver->GetStageMotorPositions, x,

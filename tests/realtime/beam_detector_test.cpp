@@ -116,6 +116,7 @@ TEST_F(InstrumentTest, ABiasChangeWaitsForTheDetectorToSettle) {
 }
 
 TEST_F(InstrumentTest, AnOptionChangedAtTheExchangePositionParksTheSpectrometerMeanwhile) {
+    UseInterface(8);  // a type with Rowland and detector calls
     Settings.DetectorSlitSizePresent = true;
     Settings.DetectorModePresent = true;
     for (int scaler : {1, 2}) {
@@ -176,7 +177,7 @@ TEST_F(InstrumentTest, TheExchangeWaitStopsOnCancel) {
 
 TEST_F(InstrumentTest, OpeningTheInterfaceShowsItsLabelWhileItWaitsASecond) {
     QString shownWhileOpening;
-    InterfaceDriver table = fake->table();
+    InterfaceDriver table = fake->tableFor(4);
     table.InitInterface = [&] { shownWhileOpening = StatusAutoWindow().Label1->text(); };
     InstallInterfaceDriver(4, table);
     Settings.InterfaceType = 4;
@@ -226,6 +227,7 @@ TEST_F(InstrumentTest, TheRloginInterfaceNeedsAPassword) {
 }
 
 TEST_F(InstrumentTest, TheDefaultStateSetsEveryScalerAndTheBeam) {
+    UseInterface(8);  // a type with PHA, detector and filament calls
     Settings.PHAHardwarePresent = true;
     Settings.FilamentStandbyPresent = true;
     Settings.DefaultBlankBeamFlag = false;

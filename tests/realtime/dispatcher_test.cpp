@@ -237,8 +237,8 @@ TEST_F(InstrumentTest, PacingYieldsToTheEventLoopBeforeTheArgumentsAreChecked) {
 
 TEST_F(InstrumentTest, StageMotorsOfAnInterfaceWithAStageControllerGoToIt) {
     auto stage = std::make_shared<FakeInstrument>();
-    InterfaceDriver elionix = fake->table();
-    elionix.StageDriver = std::make_shared<InterfaceDriver>(stage->table("Edax"));
+    InterfaceDriver elionix = fake->tableFor(8);
+    elionix.StageDriver = std::make_shared<InterfaceDriver>(stage->stageTable("Edax"));
     bool stagePresent = false;
     elionix.StagePresent = [&] { return stagePresent; };
     InstallInterfaceDriver(8, elionix);
@@ -270,7 +270,7 @@ TEST_F(InstrumentTest, StageMotorsOfAnInterfaceWithAStageControllerGoToIt) {
 
 TEST_F(InstrumentTest, AMotionControllerWithoutCounterBoardCountsOnTheSimulatedCounter) {
     auto simulated = std::make_shared<FakeInstrument>();
-    InstallInterfaceDriver(0, simulated->table("Demo"));
+    InstallInterfaceDriver(0, simulated->tableFor(0, "Demo"));
     UseInterface(1);
     Settings.CounterTimerType = 1;
     SampleSetup sample;

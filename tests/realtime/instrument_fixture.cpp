@@ -1,5 +1,6 @@
 #include "instrument_fixture.h"
 
+#include "realtime/operation_matrix.h"
 #include "shell/number_format.h"
 
 bool FakeInstrument::call(const QString& tag, const QString& name, const QString& arguments) {
@@ -93,6 +94,24 @@ InterfaceDriver FakeInstrument::table(const QString& tag) {
     return d;
 }
 
+InterfaceDriver FakeInstrument::tableFor(int type, const QString& tag) {
+    InterfaceDriver d = table(tag);
+    for (int i = 0; i < static_cast<int>(DriverOperation::Count); ++i) {
+        const auto op = static_cast<DriverOperation>(i);
+        if (!OwnTableHasCall(type, op)) ClearOperation(d, op);
+    }
+    return d;
+}
+
+InterfaceDriver FakeInstrument::stageTable(const QString& tag) {
+    InterfaceDriver d = table(tag);
+    for (int i = 0; i < static_cast<int>(DriverOperation::Count); ++i) {
+        const auto op = static_cast<DriverOperation>(i);
+        if (!StageControllerHasCall(op)) ClearOperation(d, op);
+    }
+    return d;
+}
+
 void InstrumentTest::SetUp() {
     ResetProgramState();
     RealTime = RealTimeState{};
@@ -146,6 +165,6 @@ void InstrumentTest::TearDown() {
 }
 
 void InstrumentTest::UseInterface(int type) {
-    InstallInterfaceDriver(type, fake->table());
+    ASSERT_TRUE(InstallInterfaceDriver(type, fake->tableFor(type)));
     Settings.InterfaceType = static_cast<int16_t>(type);
 }

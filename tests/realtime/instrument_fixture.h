@@ -53,7 +53,13 @@ class FakeInstrument {
         return matching;
     }
 
+    // Every operation, for tests that trim it themselves.
     InterfaceDriver table(const QString& tag = QString());
+    // The operations interface type `type` has a driver call for, as its
+    // real driver fills them.
+    InterfaceDriver tableFor(int type, const QString& tag = QString());
+    // The operations of a separate stage controller.
+    InterfaceDriver stageTable(const QString& tag);
 
   private:
     bool call(const QString& tag, const QString& name, const QString& arguments = {});

@@ -5,6 +5,7 @@
 #include "instrument_fixture.h"
 
 TEST_F(InstrumentTest, AMoveIsCommandedInPositionModeAndAwaited) {
+    UseInterface(1);  // a type with operating modes
     RealTimeMoveMotor(1, 123.5f);
     EXPECT_FALSE(Shell.ErrorFlag);
     EXPECT_EQ(fake->calls,
@@ -20,6 +21,7 @@ TEST_F(InstrumentTest, AMoveIsCommandedInPositionModeAndAwaited) {
 }
 
 TEST_F(InstrumentTest, AMotorStillTurningInVelocityModeIsLeftAlone) {
+    UseInterface(1);  // a type with operating modes
     fake->operatingMode = 1;
     fake->velocity = -1500;
     Log.PendingLogText.clear();
@@ -33,6 +35,7 @@ TEST_F(InstrumentTest, AMotorStillTurningInVelocityModeIsLeftAlone) {
 }
 
 TEST_F(InstrumentTest, TheRotationAxisMovesToWholeIndexPositions) {
+    UseInterface(0);  // a type with a combined stage move
     struct Case {
         float target;
         float commanded;
@@ -53,6 +56,7 @@ TEST_F(InstrumentTest, TheRotationAxisMovesToWholeIndexPositions) {
 }
 
 TEST_F(InstrumentTest, ARotationReadPastTheTravelWrapsBackByOneTurn) {
+    UseInterface(0);  // a type with a combined stage read
     struct Case {
         int16_t direction;
         float read;
@@ -79,6 +83,7 @@ TEST_F(InstrumentTest, ARotationReadPastTheTravelWrapsBackByOneTurn) {
 }
 
 TEST_F(InstrumentTest, APositionBeyondTheLimitsIsReadAgainBeforeItFails) {
+    UseInterface(6);  // the type whose controller is brought round
     int reads = 0;
     fake->position = [&](int16_t) { return ++reads < 3 ? 300.0f : 150.0f; };
     RealTimeGetMotorPosition(1);
@@ -146,7 +151,7 @@ TEST_F(InstrumentTest, TheBacklashApproachOvershootsThenComesBack) {
     fake->position = [&](int16_t) { return RealTime.MotorPositions[1]; };
     fake->motorDone = false;
     // each move is reported done on the third poll
-    InterfaceDriver table = fake->table();
+    InterfaceDriver table = fake->tableFor(2);
     table.GetMotorStatus = [&](int16_t) { return ++polls % 3 == 0; };
     InstallInterfaceDriver(2, table);
 
@@ -177,6 +182,7 @@ TEST_F(InstrumentTest, TheOvershootIsHeldWithinTheTravel) {
 }
 
 TEST_F(InstrumentTest, TheStageJogMovesTheAxesTogetherWhenTheHardwareCan) {
+    UseInterface(7);  // a type with a combined stage move
     Settings.MoveAllStageMotorsHardwarePresent = true;
     RealTime.MotorPositions[kX] = 40;
     RealTime.MotorPositions[kY] = 60;
@@ -242,6 +248,7 @@ TEST_F(InstrumentTest, ACrystalFlipperTurnsOnlyInItsFlipPosition) {
 }
 
 TEST_F(InstrumentTest, ReadingAllPositionsReadsEveryMotorAndEveryCrystal) {
+    UseInterface(7);  // a type with a combined stage read
     fake->position = [](int16_t motor) {
         return motor <= 2 ? 100.0f + motor : motor == kW ? 2.0f : float(motor);
     };

@@ -1,0 +1,75 @@
+#pragma once
+// What every driver link (serial line, TCP socket, rlogin session) offers:
+// bytes out, a receive buffer filled by the event loop, and notice of the
+// link closing or failing. Drivers read the buffer through the bounded
+// exchange (link_exchange.h), never by polling the device themselves.
+//
+// The buffer holds every byte received and not yet taken, unchanged (NUL
+// and bytes above 127 included). Data arrives only while the event loop
+// runs: during a bounded exchange, a delay or between timer ticks.
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+class ByteLink : public QObject {
+    Q_OBJECT
+
+  public:
+    // `name` heads the link's trace lines and messages ("CommSerialPort").
+    explicit ByteLink(const QString& name, QObject* parent = nullptr);
+
+    const QString& name() const { return name_; }
+    virtual bool isOpen() const = 0;
+
+    // Sends `bytes` as they are; false (and `lastError()`) when the link is
+    // not open or the write failed.
+    bool write(const QByteArray& bytes);
+    // The same for a password: the trace shows asterisks in its place.
+    bool writeSecret(const QByteArray& bytes);
+
+    // The bytes received and not yet taken.
+    const QByteArray& received() const { return buffer_; }
+    qsizetype bytesAvailable() const { return buffer_.size(); }
+    // Takes up to `count` bytes from the front of the buffer.
+    QByteArray take(qsizetype count);
+    QByteArray takeAll();
+    // Discards unsent output where the link can, and every byte received.
+    void clear();
+
+    virtual void close() = 0;
+
+    // The text of the last failure, empty when there was none.
+    const QString& lastError() const { return lastError_; }
+    // True once the far end has closed or the device has gone away.
+    bool lost() const { return lost_; }
+    // Whether the link shows its loss itself (once, titled with its name);
+    // otherwise whoever waits on it says so. On by default.
+    void setReportsLoss(bool reports) { reportsLoss_ = reports; }
+    bool reportsLoss() const { return reportsLoss_; }
+
+  signals:
+    // New bytes were appended to the buffer (`count` of them).
+    void dataArrived(qsizetype count);
+    // The far end closed the link, or the device went away; sent once.
+    void linkLost(const QString& reason);
+    // A failure of the link that does not end it.
+    void linkError(const QString& text);
+
+  protected:
+    virtual bool writeBytes(const QByteArray& bytes) = 0;
+    virtual void discardOutput() {}
+    // For the subclasses: bytes arrived, the link ended, a failure.
+    void appendReceived(const QByteArray& bytes);
+    void reportLost(const QString& reason);
+    void reportError(const QString& text);
+    void resetState();
+    void setLastError(const QString& text) { lastError_ = text; }
+
+  private:
+    QString name_;
+    QByteArray buffer_;
+    QString lastError_;
+    bool lost_ = false;
+    bool reportsLoss_ = true;
+};

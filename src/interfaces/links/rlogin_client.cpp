@@ -1,0 +1,121 @@
+#include "interfaces/links/rlogin_client.h"
+
+#include <unistd.h>
+
+#include <QHostAddress>
+
+#include "interfaces/links/link_trace.h"
+
+namespace {
+
+constexpr int kDefaultAckMilliseconds = 30000;
+constexpr quint16 kLowestReservedPort = 512;
+constexpr quint16 kHighestReservedPort = 1023;
+
+}  // namespace
+
+QByteArray RloginHandshake(const QByteArray& localUser, const QByteArray& remoteUser,
+                           const QByteArray& terminal) {
+    QByteArray message(1, '\0');
+    for (const QByteArray& field : {localUser, remoteUser, terminal}) {
+        message += field;
+        message += '\0';
+    }
+    return message;
+}
+
+RloginClient::RloginClient(int index, QObject* parent)
+    : TcpLink("Jeol Rlogin [" + QString::number(index) + "]", parent), index_(index) {
+    // the host drops the session when it is gone; a disconnect event is the
+    // driver's to handle, so the link shows no message of its own
+    setReportsLoss(false);
+    ackTimer_.setSingleShot(true);
+    ackTimer_.setInterval(kDefaultAckMilliseconds);
+    connect(&ackTimer_, &QTimer::timeout, this, [this] {
+        const QString text = "The rlogin server did not acknowledge the connection";
+        emit sessionError(index_, RloginNoAcknowledgement, text);
+        abort();
+        reportLost(name() + ": " + text);
+    });
+    connect(this, &TcpLink::disconnected, this, [this] {
+        ackTimer_.stop();
+        acknowledged_ = false;
+        emit sessionDisconnected(index_);
+    });
+    connect(this, &TcpLink::socketError, this,
+            [this](int code, const QString& text) { emit sessionError(index_, code, text); });
+}
+
+QByteArray RloginClient::localUserName() {
+    QByteArray user = qgetenv("USER");
+    if (user.isEmpty()) user = qgetenv("LOGNAME");
+    if (user.isEmpty()) user = "vellograph";
+    return user;
+}
+
+void RloginClient::connectToHost(const QString& hostAddress, const QString& remoteUser,
+                                 quint16 port) {
+    abort();
+    acknowledged_ = false;
+    remoteUser_ = remoteUser.trimmed().toLatin1();
+    bindReservedPort();
+    connectTo(hostAddress, port);
+}
+
+void RloginClient::bindReservedPort() {
+    // rlogin servers trust a reserved source port; only a privileged program
+    // gets one, and any other port still reaches servers that do not insist
+    reservedPort_ = false;
+    for (quint16 port = kHighestReservedPort; port >= kLowestReservedPort; --port) {
+        if (socket().bind(QHostAddress::AnyIPv4, port)) {
+            reservedPort_ = true;
+            return;
+        }
+        if (socket().error() != QAbstractSocket::AddressInUseError) break;
+    }
+}
+
+bool RloginClient::isOpen() const { return acknowledged_ && TcpLink::isOpen(); }
+
+quint16 RloginClient::localPort() { return socket().localPort(); }
+
+void RloginClient::onConnected() {
+    // written straight to the socket: the session is not open until acknowledged
+    const QByteArray opening = RloginHandshake(localUserName(), remoteUser_, terminalType());
+    LinkTrace(name(), LinkDirection::Sent, opening);
+    socket().write(opening);
+    ackTimer_.start();
+}
+
+void RloginClient::onBytes(const QByteArray& bytes) {
+    QByteArray data = bytes;
+    if (!acknowledged_) {
+        if (data.isEmpty()) return;
+        if (data.at(0) != '\0') {
+            const QString text =
+                "The rlogin server refused the connection: " + QString::fromLatin1(data).trimmed();
+            ackTimer_.stop();
+            emit sessionError(index_, RloginNoAcknowledgement, text);
+            abort();
+            reportLost(name() + ": " + text);
+            return;
+        }
+        ackTimer_.stop();
+        acknowledged_ = true;
+        data.remove(0, 1);
+        LinkTraceEvent(name(), "logged in");
+        emit sessionConnected(index_);
+    }
+    if (data.isEmpty()) return;
+    appendReceived(data);
+    emit sessionRead(index_, static_cast<int>(data.size()));
+}
+
+bool RloginClient::sendPassword(const QString& password) {
+    return writeSecret(password.toLatin1() + "\r\n");
+}
+
+bool RloginClient::sendText(const QString& text) {
+    if (text.isEmpty()) return true;
+    return write(text.toLatin1());
+}

@@ -1,0 +1,137 @@
+#include "interfaces/links/serial_link.h"
+
+#include <linux/serial.h>
+#include <sys/ioctl.h>
+
+#include "interfaces/links/link_trace.h"
+#include "shell/comm_events.h"
+
+namespace {
+
+std::optional<SerialLineCounters> KernelCounters(const QSerialPort& port) {
+    if (!port.isOpen()) return std::nullopt;
+    serial_icounter_struct icount{};
+    if (ioctl(static_cast<int>(port.handle()), TIOCGICOUNT, &icount) != 0)
+        return std::nullopt;  // a pseudo-terminal counts nothing
+    return SerialLineCounters{icount.brk, icount.frame, icount.overrun, icount.buf_overrun,
+                              icount.parity};
+}
+
+}  // namespace
+
+QList<int> SerialEventsBetween(const SerialLineCounters& before, const SerialLineCounters& after) {
+    QList<int> codes;
+    if (after.breaks > before.breaks) codes << 1001;
+    if (after.framing > before.framing) codes << 1004;
+    if (after.overruns > before.overruns) codes << 1006;
+    if (after.bufferOverruns > before.bufferOverruns) codes << 1008;
+    if (after.parity > before.parity) codes << 1009;
+    return codes;
+}
+
+SerialLink::SerialLink(QObject* parent) : ByteLink("CommSerialPort", parent) {
+    counterSource_ = [this] { return KernelCounters(port_); };
+    connect(&port_, &QSerialPort::readyRead, this, &SerialLink::readAvailable);
+    connect(&port_, &QSerialPort::errorOccurred, this, &SerialLink::onPortError);
+}
+
+SerialLink::~SerialLink() {
+    disconnect(&port_, nullptr, this, nullptr);
+    port_.close();
+}
+
+bool SerialLink::open(const SerialLineSettings& line) {
+    close();
+    resetState();
+    device_ = line.device;
+    port_.setPortName(line.device);
+    port_.setReadBufferSize(0);
+    if (!port_.open(QIODevice::ReadWrite)) {
+        setLastError("Cannot open serial port " + line.device + ": " + port_.errorString());
+        return false;
+    }
+    // the settings go on after opening: that is when the device takes them
+    const bool set = port_.setBaudRate(line.baud) && port_.setParity(line.parity) &&
+                     port_.setDataBits(line.dataBits) && port_.setStopBits(line.stopBits) &&
+                     port_.setFlowControl(line.flowControl);
+    if (!set) {
+        setLastError("Cannot set " + line.settingsText + " on serial port " + line.device + ": " +
+                     port_.errorString());
+        port_.close();
+        return false;
+    }
+    counters_ = counterSource_().value_or(SerialLineCounters{});
+    LinkTraceEvent(name(), "opened " + line.device + " " + line.settingsText);
+    return true;
+}
+
+bool SerialLink::isOpen() const { return port_.isOpen() && !lost(); }
+
+void SerialLink::close() {
+    if (!port_.isOpen()) return;
+    port_.close();
+    LinkTraceEvent(name(), "closed");
+}
+
+void SerialLink::setCounterSource(std::function<std::optional<SerialLineCounters>()> source) {
+    counterSource_ = std::move(source);
+    counters_ = counterSource_().value_or(SerialLineCounters{});
+}
+
+void SerialLink::checkLineErrors() {
+    const std::optional<SerialLineCounters> now = counterSource_();
+    if (!now) return;
+    const QList<int> codes = SerialEventsBetween(counters_, *now);
+    counters_ = *now;
+    for (int code : codes) raise(code);
+}
+
+bool SerialLink::writeBytes(const QByteArray& bytes) {
+    if (port_.bytesToWrite() + bytes.size() > OutBufferSize) {
+        raise(1010);
+        setLastError(CommSerialPortEventText(1010));
+        return false;
+    }
+    if (port_.write(bytes) != bytes.size()) {
+        setLastError("Cannot write to serial port " + device_ + ": " + port_.errorString());
+        return false;
+    }
+    return true;
+}
+
+void SerialLink::discardOutput() {
+    if (port_.isOpen()) port_.clear(QSerialPort::AllDirections);
+}
+
+void SerialLink::readAvailable() {
+    checkLineErrors();
+    appendReceived(port_.readAll());
+}
+
+void SerialLink::onPortError(QSerialPort::SerialPortError error) {
+    switch (error) {
+        case QSerialPort::NoError:
+            return;
+        case QSerialPort::ResourceError:
+            // the device went away: the port is useless from here on
+            port_.clearError();
+            port_.close();
+            reportLost("Serial port " + device_ + " is no longer available");
+            return;
+        case QSerialPort::ReadError:
+        case QSerialPort::WriteError:
+        case QSerialPort::TimeoutError:
+        case QSerialPort::UnknownError:
+            checkLineErrors();
+            reportError(port_.errorString());
+            port_.clearError();
+            return;
+        default:
+            return;
+    }
+}
+
+void SerialLink::raise(int code) {
+    CommSerialPortOnComm(code);
+    emit commEvent(code);
+}

@@ -1,0 +1,50 @@
+#pragma once
+// A TCP connection of a driver (the main window's SocketJeol and SocketPGT):
+// an asynchronous connect by address and port, bytes unchanged both ways,
+// and the socket's errors as numbered events with their text. The far end
+// closing, resetting or never answering the connect ends the link, reported
+// once.
+
+#include <QTcpSocket>
+
+#include "interfaces/links/byte_link.h"
+
+class TcpLink : public ByteLink {
+    Q_OBJECT
+
+  public:
+    explicit TcpLink(const QString& name, QObject* parent = nullptr);
+    ~TcpLink() override;
+
+    // Starts connecting; `connected` or `linkLost` follows from the event loop.
+    void connectTo(const QString& hostAddress, quint16 port);
+    bool isOpen() const override;
+    bool isConnecting() const;
+    // Closes after the unsent output has gone.
+    void close() override;
+    // Drops the connection at once.
+    void abort();
+
+    QString peerName() const;
+    // Used by the rlogin client to bind a reserved local port first.
+    QTcpSocket& socket() { return socket_; }
+
+  signals:
+    void connected();
+    void disconnected();
+    // The socket's error event: its code (QAbstractSocket::SocketError) and text.
+    void socketError(int code, const QString& text);
+
+  protected:
+    bool writeBytes(const QByteArray& bytes) override;
+    // Bytes as they arrive; the rlogin client takes its acknowledgement here.
+    virtual void onBytes(const QByteArray& bytes) { appendReceived(bytes); }
+    virtual void onConnected() { emit connected(); }
+
+  private:
+    void onError(QAbstractSocket::SocketError error);
+    void onDisconnected();
+
+    QTcpSocket socket_;
+    bool closing_ = false;
+};

@@ -1,0 +1,673 @@
+#include "motion/form_move.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "config/settings.h"
+#include "motion/move_engine.h"
+#include "motion/spin_button.h"
+#include "motion/xray_lines.h"
+#include "motion/xray_positions.h"
+#include "realtime/realtime.h"
+#include "shell/dialogs.h"
+#include "shell/failure.h"
+#include "shell/help.h"
+#include "shell/misc_delay.h"
+#include "shell/misc_lookup.h"
+#include "shell/misc_text.h"
+#include "shell/misc_window.h"
+#include "shell/number_format.h"
+
+namespace {
+
+FormMOVE* moveWindow = nullptr;
+
+// whether the enables were last applied with process flag 2 set
+bool enablesSawProcessActive = false;
+
+constexpr const char* kStageAxisLetters[] = {"X", "Y", "Z", "W"};
+
+QString IncrementText(float value) { return FormatFixed(value, 5); }
+
+int16_t SpectrometerScaler(int spectrometer) {
+    return static_cast<int16_t>(Settings.NumberOfFixedSpecs + spectrometer);
+}
+
+int ElementIndex(const QString& symbol) {
+    return IPOS1(MaxElements, symbol, Tables.ElementSymbols);
+}
+
+// The move window's handlers run through the event-handler convention:
+// a failure is passed over unless debug mode is on.
+template <class Body>
+void Handle(const char* name, Body&& body) {
+    RunEventHandler(name, std::forward<Body>(body));
+}
+
+}  // namespace
+
+FormMOVE::FormMOVE(QWidget* parent) : QDialog(parent) {
+    setObjectName("FormMOVE");
+    setWindowTitle("Move Motors and Crystals");
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setModal(false);
+
+    // stage targets
+    auto* stage = new QGroupBox("Stage", this);
+    auto* stageGrid = new QGridLayout(stage);
+    for (int i = 0; i < kStageRows; ++i) {
+        const QString n = QString::number(i);
+        LabelStage[i] = new QLabel(kStageAxisLetters[i], stage);
+        LabelStage[i]->setObjectName("LabelStage_" + n);
+        TextStageTargetPos[i] = new QLineEdit(stage);
+        TextStageTargetPos[i]->setObjectName("TextStageTargetPos_" + n);
+        TextStageTargetPos[i]->setAlignment(Qt::AlignRight);
+        stageGrid->addWidget(LabelStage[i], i, 0);
+        stageGrid->addWidget(TextStageTargetPos[i], i, 1);
+    }
+
+    // stage steps
+    auto* steps = new QGroupBox("Stage Steps", this);
+    auto* stepsGrid = new QGridLayout(steps);
+    SpinX = new SpinButton(Qt::Horizontal, steps);
+    SpinX->setObjectName("SpinX");
+    SpinY = new SpinButton(Qt::Vertical, steps);
+    SpinY->setObjectName("SpinY");
+    SpinIncrement = new SpinButton(Qt::Vertical, steps);
+    SpinIncrement->setObjectName("SpinIncrement");
+    for (SpinButton* spin : {SpinX, SpinY, SpinIncrement}) {
+        spin->UpButton->setObjectName(spin->objectName() + "Up");
+        spin->DownButton->setObjectName(spin->objectName() + "Down");
+    }
+    TextIncrement = new QLineEdit(steps);
+    TextIncrement->setObjectName("TextIncrement");
+    TextIncrement->setAlignment(Qt::AlignRight);
+    stepsGrid->addWidget(new QLabel("X", steps), 0, 0);
+    stepsGrid->addWidget(SpinX, 0, 1);
+    stepsGrid->addWidget(new QLabel("Y", steps), 1, 0);
+    stepsGrid->addWidget(SpinY, 1, 1);
+    stepsGrid->addWidget(new QLabel("Step", steps), 2, 0);
+    auto* incrementRow = new QHBoxLayout;
+    incrementRow->addWidget(TextIncrement);
+    incrementRow->addWidget(SpinIncrement);
+    stepsGrid->addLayout(incrementRow, 2, 1);
+
+    // spectrometer columns
+    auto* specs = new QGroupBox("Spectrometers", this);
+    auto* specGrid = new QGridLayout(specs);
+    specGrid->addWidget(new QLabel("Position", specs), 1, 0);
+    specGrid->addWidget(new QLabel("Crystal", specs), 2, 0);
+    specGrid->addWidget(new QLabel("Element", specs), 3, 0);
+    specGrid->addWidget(new QLabel("X-ray", specs), 4, 0);
+    for (int i = 0; i < kSpecColumns; ++i) {
+        const QString n = QString::number(i);
+        LabelSpec[i] = new QLabel(specs);
+        LabelSpec[i]->setObjectName("LabelSpec_" + n);
+        LabelSpec[i]->setAlignment(Qt::AlignCenter);
+        TextSpecTargetPos[i] = new QLineEdit(specs);
+        TextSpecTargetPos[i]->setObjectName("TextSpecTargetPos_" + n);
+        TextSpecTargetPos[i]->setAlignment(Qt::AlignRight);
+        ComboSpecCrystalPos[i] = new QComboBox(specs);
+        ComboSpecCrystalPos[i]->setObjectName("ComboSpecCrystalPos_" + n);
+        ComboElement[i] = new QComboBox(specs);
+        ComboElement[i]->setObjectName("ComboElement_" + n);
+        ComboElement[i]->setEditable(true);
+        ComboElement[i]->setInsertPolicy(QComboBox::NoInsert);
+        ComboXray[i] = new QComboBox(specs);
+        ComboXray[i]->setObjectName("ComboXray_" + n);
+        ComboXray[i]->setEditable(true);
+        ComboXray[i]->setInsertPolicy(QComboBox::NoInsert);
+        specGrid->addWidget(LabelSpec[i], 0, i + 1);
+        specGrid->addWidget(TextSpecTargetPos[i], 1, i + 1);
+        specGrid->addWidget(ComboSpecCrystalPos[i], 2, i + 1);
+        specGrid->addWidget(ComboElement[i], 3, i + 1);
+        specGrid->addWidget(ComboXray[i], 4, i + 1);
+    }
+
+    CheckSpectrometerBacklash = new QCheckBox("Spectrometer Backlash", this);
+    CheckSpectrometerBacklash->setObjectName("CheckSpectrometerBacklash");
+    CheckStageBacklash = new QCheckBox("Stage Backlash", this);
+    CheckStageBacklash->setObjectName("CheckStageBacklash");
+
+    auto button = [this](QPushButton*& control, const char* name, const QString& caption) {
+        control = new QPushButton(caption, this);
+        control->setObjectName(name);
+        control->setAutoDefault(false);
+    };
+    button(CommandGo, "CommandGo", "Go");
+    button(CommandBeamOnOff, "CommandBeamOnOff", "Insert Faraday");
+    button(CommandUpdatePositions, "CommandUpdatePositions", "Update Positions");
+    button(CommandFreeClear, "CommandFreeClear", "Free/Clear");
+    button(CommandPositions, "CommandPositions", "Positions");
+    button(CommandStage, "CommandStage", "Stage");
+    button(CommandJogStage, "CommandJogStage", "Jog Stage");
+    button(CommandJogSpectrometers, "CommandJogSpectrometers", "Jog Spectrometers");
+    button(CommandClose, "CommandClose", "Close");
+    CommandGo->setDefault(true);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(stage);
+    left->addWidget(steps);
+    left->addStretch();
+    auto* right = new QVBoxLayout;
+    right->addWidget(specs);
+    auto* checks = new QHBoxLayout;
+    checks->addWidget(CheckSpectrometerBacklash);
+    checks->addWidget(CheckStageBacklash);
+    checks->addStretch();
+    right->addLayout(checks);
+    auto* buttons = new QGridLayout;
+    buttons->addWidget(CommandGo, 0, 0);
+    buttons->addWidget(CommandBeamOnOff, 0, 1);
+    buttons->addWidget(CommandUpdatePositions, 0, 2);
+    buttons->addWidget(CommandFreeClear, 0, 3);
+    buttons->addWidget(CommandPositions, 1, 0);
+    buttons->addWidget(CommandStage, 1, 1);
+    buttons->addWidget(CommandJogStage, 1, 2);
+    buttons->addWidget(CommandJogSpectrometers, 1, 3);
+    buttons->addWidget(CommandClose, 1, 4);
+    right->addLayout(buttons);
+    auto* top = new QHBoxLayout(this);
+    top->addLayout(left);
+    top->addLayout(right, 1);
+
+    // every text box selects its whole text when it gains the focus
+    for (QLineEdit* box : findChildren<QLineEdit*>()) box->installEventFilter(this);
+
+    connect(CommandGo, &QPushButton::clicked, this, &FormMOVE::CommandGoClick);
+    connect(CommandBeamOnOff, &QPushButton::clicked, this, &FormMOVE::CommandBeamOnOffClick);
+    connect(CommandUpdatePositions, &QPushButton::clicked, this,
+            &FormMOVE::CommandUpdatePositionsClick);
+    connect(CommandFreeClear, &QPushButton::clicked, this, &FormMOVE::CommandFreeClearClick);
+    connect(CommandPositions, &QPushButton::clicked, this, &FormMOVE::CommandPositionsClick);
+    connect(CommandStage, &QPushButton::clicked, this, &FormMOVE::CommandStageClick);
+    connect(CommandJogStage, &QPushButton::clicked, this, &FormMOVE::CommandJogStageClick);
+    connect(CommandJogSpectrometers, &QPushButton::clicked, this,
+            &FormMOVE::CommandJogSpectrometersClick);
+    connect(CommandClose, &QPushButton::clicked, this, &FormMOVE::CommandCloseClick);
+    connect(SpinX, &SpinButton::upClicked, this, &FormMOVE::SpinXUp);
+    connect(SpinX, &SpinButton::downClicked, this, &FormMOVE::SpinXDown);
+    connect(SpinY, &SpinButton::upClicked, this, &FormMOVE::SpinYUp);
+    connect(SpinY, &SpinButton::downClicked, this, &FormMOVE::SpinYDown);
+    connect(SpinIncrement, &SpinButton::upClicked, this, &FormMOVE::SpinIncrementUp);
+    connect(SpinIncrement, &SpinButton::downClicked, this, &FormMOVE::SpinIncrementDown);
+    connect(CheckSpectrometerBacklash, &QCheckBox::clicked, this,
+            [this] { Settings.SpecBacklashFlag = CheckSpectrometerBacklash->isChecked(); });
+    connect(CheckStageBacklash, &QCheckBox::clicked, this,
+            [this] { Settings.StageBacklashFlag = CheckStageBacklash->isChecked(); });
+    for (int i = 0; i < kSpecColumns; ++i) {
+        // typing changes the box, picking from the list clicks it: both count
+        connect(ComboElement[i]->lineEdit(), &QLineEdit::textEdited, this,
+                [this, i] { ComboElementChange(i); });
+        connect(ComboElement[i], &QComboBox::activated, this, [this, i] { ComboElementChange(i); });
+        connect(ComboXray[i]->lineEdit(), &QLineEdit::textEdited, this,
+                [this, i] { ComboXrayChange(i); });
+        connect(ComboXray[i], &QComboBox::activated, this, [this, i] { ComboXrayChange(i); });
+        connect(ComboSpecCrystalPos[i], &QComboBox::activated, this,
+                [this, i] { ComboSpecCrystalPosClick(i); });
+    }
+
+    // load
+    MiscCenterForm(this);
+    MiscLoadIcon(this);
+    SetHelpContext(this);
+    const int16_t x = Settings.XMotor;
+    if (Move.MoveIncrement == 0.0f && x >= 1 && x <= MaxMotors)
+        Move.MoveIncrement =
+            std::fabs(Tables.MotorHighLimits[x] - Tables.MotorLowLimits[x]) / 2000.0f;
+    showIncrement();
+}
+
+FormMOVE::~FormMOVE() {
+    if (moveWindow == this) moveWindow = nullptr;
+}
+
+void FormMOVE::showIncrement() { TextIncrement->setText(IncrementText(Move.MoveIncrement)); }
+
+bool FormMOVE::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate) FormActivate();
+    return QDialog::event(e);
+}
+
+void FormMOVE::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    // offscreen windows are never activated; showing counts as activation
+    if (!e->spontaneous())
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible()) FormActivate();
+        });
+}
+
+void FormMOVE::FormActivate() {
+    Handle("FormMOVE_Activate", [] {
+        MoveSetEnables();
+        if (Shell.ErrorFlag || Shell.MoveInProgress || Shell.ChartAcquisitionRunning) return;
+        // the SESAME and TRACOR links are too slow to read on every activation
+        if (Settings.InterfaceType != 3 && Settings.InterfaceType != 4) {
+            RealTimeGetAllPositions();
+            if (Shell.ErrorFlag) return;
+        }
+        MoveLoadMove();
+    });
+}
+
+void FormMOVE::keyPressEvent(QKeyEvent* e) {
+    // Escape asks any waiting loop to stop, then works as the Close button
+    if (e->key() == Qt::Key_Escape) Shell.CancelRequested = true;
+    QDialog::keyPressEvent(e);
+}
+
+bool FormMOVE::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::FocusIn) {
+        auto* box = qobject_cast<QLineEdit*>(watched);
+        // after the click that gave the focus has placed the cursor
+        if (box) QTimer::singleShot(0, box, [box] { MiscSelectText(box); });
+    }
+    return QDialog::eventFilter(watched, e);
+}
+
+void FormMOVE::reject() { CommandCloseClick(); }
+
+void FormMOVE::CommandCloseClick() { hide(); }
+
+void FormMOVE::CommandGoClick() {
+    Handle("CommandGo_Click", [] {
+        MoveGetMotorCrystalText();
+        if (Shell.ErrorFlag) return;
+        MoveStartMove();
+    });
+}
+
+void FormMOVE::CommandBeamOnOffClick() {
+    Handle("CommandBeamOnOff_Click", [] {
+        if (Shell.BeamOnSample) {
+            RealTimeFaraday(1);
+            if (Shell.ErrorFlag) return;
+        } else {
+            RealTimeConfirmFaraday();
+            if (Shell.ErrorFlag) return;
+            RealTimeFaraday(2);
+            if (Shell.ErrorFlag) return;
+        }
+        MoveUpdateFaradayWindows();
+    });
+}
+
+void FormMOVE::CommandUpdatePositionsClick() {
+    Handle("CommandUpdatePositions_Click", [] {
+        RealTimeGetAllPositions();
+        if (Shell.ErrorFlag) return;
+        MoveLoadMove();
+    });
+}
+
+void FormMOVE::CommandFreeClearClick() {
+    Handle("CommandFreeClear_Click", [] {
+        const int answer = IOMsgBox(
+            "Are you sure you want to clear the interface buffers and stop all motor motion?",
+            MsgBox::Question + MsgBox::YesNo + MsgBox::DefaultButton2, "Move");
+        if (answer == MsgBox::No) return;
+        const QString flags = Settings.ApplicationDirectory + "PROCESS.DAT";
+        if (QFile::exists(flags)) QFile::remove(flags);
+        // every waiting loop sees the cancel before the link is cleared
+        for (int i = 0; i < 3; ++i) {
+            Shell.CancelRequested = true;
+            MiscDoEvents(1);
+        }
+        Shell.CancelRequested = false;
+        RealTimeStringClear();
+        if (Shell.ErrorFlag) return;
+        RealTimeStopAllMotors();
+        if (Shell.ErrorFlag) return;
+        RealTimeFreeAllMotors();
+    });
+}
+
+void FormMOVE::CommandPositionsClick() {
+    Handle("CommandPositions_Click", [] {
+        if (MoveLinks.ShowPositionWindow) MoveLinks.ShowPositionWindow();
+    });
+}
+
+void FormMOVE::CommandStageClick() {
+    Handle("CommandStage_Click", [] {
+        if (MoveLinks.ShowStageMap) MoveLinks.ShowStageMap();
+    });
+}
+
+void FormMOVE::CommandJogStageClick() {
+    Handle("CommandJogStage_Click", [] {
+        RealTimeBacklashSpecStage(2);
+        if (Shell.ErrorFlag) return;
+        MoveLoadMove();
+    });
+}
+
+void FormMOVE::CommandJogSpectrometersClick() {
+    Handle("CommandJogSpectrometers_Click", [] {
+        RealTimeBacklashSpecStage(1);
+        if (Shell.ErrorFlag) return;
+        MoveLoadMove();
+    });
+}
+
+void FormMOVE::stageStep(SpinButton* spin, int16_t motor, float delta) {
+    Handle("Spin_Click", [&] {
+        spin->stopRepeat();
+        Move.MoveIncrement = static_cast<float>(LeadingNumber(TextIncrement->text()));
+        MoveMotorIncrement(true, motor, delta * Move.MoveIncrement);
+        if (Shell.ErrorFlag) return;
+        MoveLoadMove();
+    });
+}
+
+void FormMOVE::SpinXUp() { stageStep(SpinX, Settings.XMotor, Settings.JoyStickXPolarity ? -1 : 1); }
+void FormMOVE::SpinXDown() {
+    stageStep(SpinX, Settings.XMotor, Settings.JoyStickXPolarity ? 1 : -1);
+}
+void FormMOVE::SpinYUp() { stageStep(SpinY, Settings.YMotor, Settings.JoyStickYPolarity ? -1 : 1); }
+void FormMOVE::SpinYDown() {
+    stageStep(SpinY, Settings.YMotor, Settings.JoyStickYPolarity ? 1 : -1);
+}
+
+void FormMOVE::SpinIncrementUp() {
+    Move.MoveIncrement = Move.MoveIncrement + Move.MoveIncrement * 0.1f;
+    showIncrement();
+}
+
+void FormMOVE::SpinIncrementDown() {
+    Move.MoveIncrement = Move.MoveIncrement - Move.MoveIncrement * 0.1f;
+    showIncrement();
+}
+
+void FormMOVE::ComboElementChange(int index) {
+    Handle("ComboElement_Change", [index] { MoveElementUpdate(index); });
+}
+
+void FormMOVE::ComboXrayChange(int index) {
+    Handle("ComboXray_Change", [index] { MoveXrayUpdate(index); });
+}
+
+void FormMOVE::ComboSpecCrystalPosClick(int index) {
+    Handle("ComboSpecCrystalPos_Click", [this, index] {
+        RealTimeUpdateConversion(static_cast<int16_t>(index + 1),
+                                 ComboSpecCrystalPos[index]->currentText());
+    });
+}
+
+FormMOVE& MoveWindow() {
+    if (!moveWindow) moveWindow = new FormMOVE;
+    return *moveWindow;
+}
+
+FormMOVE* MoveWindowIfCreated() { return moveWindow; }
+
+void ShowMoveWindow() {
+    FormMOVE& form = MoveWindow();
+    form.show();
+    form.setWindowState(Qt::WindowNoState);
+    form.raise();
+    form.activateWindow();
+}
+
+void MoveLoadMove() {
+    RunProcedure("MoveLoadMove", [] {
+        FormMOVE* form = MoveWindowIfCreated();
+        if (!form) return;
+        MoveSetEnables();
+        if (Shell.ErrorFlag) return;
+        form->CommandGo->setDefault(true);
+
+        const int stageMotors = StageMotorsInUse();
+        const int spectrometers = SpectrometersInUse();
+        for (int i = 0; i < FormMOVE::kStageRows; ++i)
+            form->TextStageTargetPos[i]->setEnabled(i + 1 <= stageMotors);
+        for (int i = 0; i < FormMOVE::kSpecColumns; ++i) {
+            const bool present = i + 1 <= spectrometers;
+            form->TextSpecTargetPos[i]->setEnabled(present);
+            form->ComboSpecCrystalPos[i]->setEnabled(present);
+            form->ComboElement[i]->setEnabled(present);
+            form->ComboXray[i]->setEnabled(present);
+        }
+        form->CheckStageBacklash->setEnabled(stageMotors > 0);
+        form->CheckSpectrometerBacklash->setEnabled(spectrometers > 0);
+
+        const int columns = std::min(spectrometers, int(FormMOVE::kSpecColumns));
+        for (int s = 1; s <= columns; ++s) {
+            const int16_t scaler = SpectrometerScaler(s);
+            if (scaler > MaxScalers) break;
+            QComboBox* crystals = form->ComboSpecCrystalPos[s - 1];
+            crystals->clear();
+            const int count =
+                std::clamp(int(Tables.NumberOfCrystals[scaler]), 0, MaxCrystalsPerScaler);
+            for (int c = 1; c <= count; ++c)
+                crystals->addItem(Tables.ScalerCrystalNames[scaler][c]);
+            if (crystals->count() > 0) {
+                crystals->setCurrentIndex(0);
+                form->ComboSpecCrystalPosClick(s - 1);
+                const int16_t current = MiscGetCrystalIndex(scaler, RealTime.CurrentCrystals[s]);
+                if (Shell.ErrorFlag) return;
+                if (current > 0) {
+                    crystals->setCurrentIndex(current - 1);
+                    form->ComboSpecCrystalPosClick(s - 1);
+                }
+            }
+        }
+
+        for (int s = 1; s <= columns; ++s) {
+            QComboBox* element = form->ComboElement[s - 1];
+            if (element->currentText().isEmpty()) {
+                element->clear();
+                for (int z = 1; z <= MaxElements; ++z) element->addItem(Tables.ElementSymbols[z]);
+                element->setCurrentIndex(-1);
+                element->setEditText(QString());
+            }
+            QComboBox* line = form->ComboXray[s - 1];
+            if (line->currentText().isEmpty()) {
+                line->clear();
+                for (int l = 1; l <= 3; ++l) line->addItem(Tables.XraySymbols[l]);
+                line->setCurrentIndex(-1);
+                line->setEditText(QString());
+            }
+        }
+
+        // a crystal that names its typical element presets the element box
+        for (int s = 1; s <= columns; ++s) {
+            for (int row = 1; row <= MaxLibraryCrystals; ++row) {
+                if (!MiscTextMatches(Tables.CrystalNames[row], RealTime.CurrentCrystals[s]))
+                    continue;
+                const QString symbol = Tables.CrystalDescriptions[row].trimmed();
+                QComboBox* element = form->ComboElement[s - 1];
+                if (ElementIndex(symbol) > 0 && element->currentText().isEmpty()) {
+                    element->setEditText(symbol);
+                    form->ComboElementChange(s - 1);
+                }
+            }
+        }
+
+        for (int s = 1; s <= columns; ++s) {
+            const int16_t scaler = SpectrometerScaler(s);
+            if (scaler <= MaxScalers)
+                form->ComboSpecCrystalPos[s - 1]->setEnabled(Tables.CrystalFlipFlags[scaler] > 0);
+        }
+
+        form->CheckSpectrometerBacklash->setChecked(Settings.SpecBacklashFlag);
+        form->CheckStageBacklash->setChecked(Settings.StageBacklashFlag);
+
+        MoveUpdateForm(*form);
+        MoveUpdateFaradayWindows();
+    });
+}
+
+void MoveSetEnables() {
+    RunProcedure("MoveSetEnables", [] {
+        const bool busy = Shell.MoveInProgress || Shell.ProcessAcquisitionActive;
+        enablesSawProcessActive = Shell.ProcessAcquisitionActive;
+        const bool keepBeam = Settings.FaradayStagePresent;
+        if (MoveLinks.SetOtherWindowsEnables) MoveLinks.SetOtherWindowsEnables(!busy, keepBeam);
+        FormMOVE* form = MoveWindowIfCreated();
+        if (!form) return;
+        for (QWidget* control : std::initializer_list<QWidget*>{
+                 form->CommandUpdatePositions, form->CommandJogStage, form->CommandJogSpectrometers,
+                 form->CommandGo, form->CommandStage, form->SpinX, form->SpinY})
+            control->setEnabled(!busy);
+        if (busy || !keepBeam) form->CommandBeamOnOff->setEnabled(!busy);
+
+        if (Settings.StageBitMapCount <= 0) form->CommandStage->setEnabled(false);
+        if (Settings.NumberOfStageMotors <= 0) {
+            for (QWidget* control : std::initializer_list<QWidget*>{
+                     form->SpinX, form->SpinY, form->SpinIncrement, form->TextIncrement,
+                     form->CommandJogStage, form->CommandPositions})
+                control->setEnabled(false);
+        }
+    });
+}
+
+void MoveFollowProcessFlags() {
+    if (Shell.ProcessAcquisitionActive != enablesSawProcessActive) MoveSetEnables();
+}
+
+void MoveUpdateForm(FormMOVE& form) {
+    RunProcedure("MoveUpdateForm", [&] {
+        const int spectrometers = std::min(SpectrometersInUse(), int(FormMOVE::kSpecColumns));
+        for (int s = 1; s <= spectrometers; ++s) {
+            form.LabelSpec[s - 1]->setText(Tables.MotorLabels[s]);
+            form.TextSpecTargetPos[s - 1]->setText(MiscAutoFormat(RealTime.MotorPositions[s]));
+        }
+        for (int axis = 0; axis < StageMotorsInUse(); ++axis) {
+            const int16_t motor = StageMotor(axis);
+            if (motor < 1 || motor > MaxMotors) continue;
+            form.LabelStage[axis]->setText(Tables.MotorLabels[motor]);
+            const float position = RealTime.MotorPositions[motor];
+            // the holder's index positions are whole numbers
+            form.TextStageTargetPos[axis]->setText(
+                IsRotationMotor(motor) ? QString::number(IntegerPart(position + 0.5), 'f', 0)
+                                       : MiscAutoFormat(position));
+        }
+    });
+}
+
+void MoveUpdateFaraday(QPushButton* commandBeamOnOff) {
+    if (!commandBeamOnOff) return;
+    if (Settings.FaradayStagePresent) {
+        commandBeamOnOff->setEnabled(false);
+        return;
+    }
+    if (Shell.BeamOnSample)
+        commandBeamOnOff->setText(Settings.FaradayCupPresent ? "Insert Faraday" : "Blank Beam");
+    else
+        commandBeamOnOff->setText(Settings.FaradayCupPresent ? "Remove Faraday" : "UnBlank Beam");
+    MiscDoEvents(1);
+}
+
+void MoveUpdateFaradayWindows() {
+    if (FormMOVE* form = MoveWindowIfCreated()) MoveUpdateFaraday(form->CommandBeamOnOff);
+    if (MoveLinks.UpdateOtherWindowsFaraday) MoveLinks.UpdateOtherWindowsFaraday();
+}
+
+void MoveElementUpdate(int index) {
+    RunProcedure("MoveElementUpdate", [index] {
+        FormMOVE* form = MoveWindowIfCreated();
+        if (!form || index < 0 || index >= FormMOVE::kSpecColumns) return;
+        const int element = ElementIndex(form->ComboElement[index]->currentText());
+        if (element == 0) return;
+        QComboBox* line = form->ComboXray[index];
+        line->setEditText(QString());
+        line->setEditText(Tables.DefaultXrayLines[element]);
+        form->ComboXrayChange(index);
+    });
+}
+
+void MoveXrayUpdate(int index) {
+    RunProcedure("MoveXrayUpdate", [index] {
+        FormMOVE* form = MoveWindowIfCreated();
+        if (!form || index < 0 || index >= FormMOVE::kSpecColumns) return;
+        const int16_t spectrometer = static_cast<int16_t>(index + 1);
+        if (!SpectrometerInUse(spectrometer)) return;
+        const QString symbol = form->ComboElement[index]->currentText();
+        const int element = ElementIndex(symbol);
+        QString line = form->ComboXray[index]->currentText();
+        const int lineIndex = IPOS1(3, line, Tables.XraySymbols);
+        const QString crystal = form->ComboSpecCrystalPos[index]->currentText();
+        const int crystalRow = IPOS1(MaxLibraryCrystals, crystal, Tables.CrystalNames);
+        if (element == 0 || lineIndex == 0 || crystalRow == 0) return;
+
+        float keV = 0.0f, lambda = 0.0f;
+        XrayGetKevLambda(Tables.ElementSymbols[element], line, keV, lambda);
+        if (Shell.ErrorFlag) return;
+        float twoD = 0.0f, k = 0.0f;
+        QString description, lineSymbol;
+        MiscGetCrystalParameters(crystal, twoD, k, description, lineSymbol);
+        if (Shell.ErrorFlag) return;
+        float position = XrayCalculatePositions(0, spectrometer, 1, twoD, k, lambda);
+        if (Shell.ErrorFlag) return;
+        if (Settings.UseMultiplePeakCalibrationOffset) {
+            position = XrayCalculateActualPosition(static_cast<int16_t>(lineIndex - 1),
+                                                   spectrometer, crystal, position);
+            if (Shell.ErrorFlag) return;
+        }
+        const bool inBounds = MiscMotorInBounds(spectrometer, position);
+        if (Shell.ErrorFlag) return;
+        // a line the spectrometer cannot reach leaves the box as it was
+        if (inBounds) form->TextSpecTargetPos[index]->setText(NumberText(position).trimmed());
+    });
+}
+
+void MoveGetMotorCrystalText() {
+    RunProcedure("MoveGetMotorCrystalText", [] {
+        FormMOVE* form = MoveWindowIfCreated();
+        if (!form) return;
+        const int spectrometers = SpectrometersInUse();
+        const int motors = MotorsInUse();
+        for (int motor = 1; motor <= motors; ++motor) {
+            Move.MoveMotorFlags[motor] = false;
+            const int stageRow = motor - spectrometers - 1;
+            QLineEdit* box = nullptr;
+            if (motor <= spectrometers && motor <= FormMOVE::kSpecColumns)
+                box = form->TextSpecTargetPos[motor - 1];
+            else if (stageRow >= 0 && stageRow < FormMOVE::kStageRows)
+                box = form->TextStageTargetPos[stageRow];
+            if (!box) continue;
+            const float target = NarrowToFloat(LeadingNumber(box->text()));
+            Move.MoveTargetPositions[motor] = target;
+            if (!MiscDifferenceIsSmall(target, RealTime.MotorPositions[motor], 0.00001f))
+                Move.MoveMotorFlags[motor] = true;
+        }
+
+        if (Settings.MoveAllStageMotorsHardwarePresent) {
+            // the X step issues the one combined stage move
+            for (int axis = 1; axis < StageMotorsInUse(); ++axis) {
+                const int16_t motor = StageMotor(axis);
+                if (motor >= 1 && motor <= MaxMotors && Move.MoveMotorFlags[motor] &&
+                    Settings.XMotor >= 1 && Settings.XMotor <= MaxMotors)
+                    Move.MoveMotorFlags[Settings.XMotor] = true;
+            }
+        }
+
+        const int16_t w = Settings.WMotor;
+        if (StageMotorsInUse() == 4 && w >= 1 && w <= MaxMotors && Move.MoveMotorFlags[w])
+            Move.MoveTargetPositions[w] =
+                static_cast<float>(IntegerPart(Move.MoveTargetPositions[w] + 0.5));
+
+        for (int s = 1; s <= std::min(spectrometers, MaxScalers); ++s) {
+            QString requested = RealTime.CurrentCrystals[s];
+            if (s <= FormMOVE::kSpecColumns && form->ComboSpecCrystalPos[s - 1]->count() > 0)
+                requested = form->ComboSpecCrystalPos[s - 1]->currentText();
+            Move.MoveTargetCrystals[s] = requested;
+            if (requested != RealTime.CurrentCrystals[s]) Move.MoveMotorFlags[s] = true;
+        }
+    });
+}

@@ -1,0 +1,129 @@
+#pragma once
+// The move window ("Move Motors and Crystals"): typed targets for every
+// spectrometer and stage motor, the crystal of each tunable spectrometer, a
+// spectrometer target computed from an element and x-ray line, Go for one
+// combined move through the move engine, X/Y stage steps, jogs, the Faraday
+// cup, a refresh of the positions, the emergency Free/Clear, and the buttons
+// that open the stage map and the position window.
+
+#include <QDialog>
+#include <array>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class SpinButton;
+
+class FormMOVE : public QDialog {
+    Q_OBJECT
+  public:
+    explicit FormMOVE(QWidget* parent = nullptr);
+    ~FormMOVE() override;
+
+    static constexpr int kStageRows = 4;  // X, Y, Z, W
+    static constexpr int kSpecColumns = 6;
+
+    std::array<QLabel*, kStageRows> LabelStage{};
+    std::array<QLineEdit*, kStageRows> TextStageTargetPos{};
+    std::array<QLabel*, kSpecColumns> LabelSpec{};
+    std::array<QLineEdit*, kSpecColumns> TextSpecTargetPos{};
+    std::array<QComboBox*, kSpecColumns> ComboSpecCrystalPos{};
+    std::array<QComboBox*, kSpecColumns> ComboElement{};
+    std::array<QComboBox*, kSpecColumns> ComboXray{};
+    QCheckBox* CheckSpectrometerBacklash = nullptr;
+    QCheckBox* CheckStageBacklash = nullptr;
+    SpinButton* SpinX = nullptr;
+    SpinButton* SpinY = nullptr;
+    SpinButton* SpinIncrement = nullptr;
+    QLineEdit* TextIncrement = nullptr;
+    QPushButton* CommandGo = nullptr;
+    QPushButton* CommandBeamOnOff = nullptr;
+    QPushButton* CommandUpdatePositions = nullptr;
+    QPushButton* CommandFreeClear = nullptr;
+    QPushButton* CommandPositions = nullptr;
+    QPushButton* CommandStage = nullptr;
+    QPushButton* CommandJogStage = nullptr;
+    QPushButton* CommandJogSpectrometers = nullptr;
+    QPushButton* CommandClose = nullptr;
+
+    // Activation: the enables, then (no move or chart running) the positions
+    // read from the instrument into every control.
+    void FormActivate();
+
+    // the event handlers, callable by tests
+    void CommandGoClick();
+    void CommandBeamOnOffClick();
+    void CommandUpdatePositionsClick();
+    void CommandFreeClearClick();
+    void CommandPositionsClick();
+    void CommandStageClick();
+    void CommandJogStageClick();
+    void CommandJogSpectrometersClick();
+    void CommandCloseClick();
+    void SpinXUp();
+    void SpinXDown();
+    void SpinYUp();
+    void SpinYDown();
+    void SpinIncrementUp();
+    void SpinIncrementDown();
+    void ComboElementChange(int index);
+    void ComboXrayChange(int index);
+    void ComboSpecCrystalPosClick(int index);
+
+  protected:
+    bool event(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void reject() override;
+
+  private:
+    void stageStep(SpinButton* spin, int16_t motor, float delta);
+    void showIncrement();
+};
+
+// The move window, made (and loaded) on first use.
+FormMOVE& MoveWindow();
+// The move window if it has been made, else null.
+FormMOVE* MoveWindowIfCreated();
+// Window > Move of the main window.
+void ShowMoveWindow();
+
+// What the move window reaches in windows built on it: they fill these in.
+// A link left empty does nothing.
+struct MoveWindowLinks {
+    std::function<void()> ShowStageMap;
+    // loads the position list and shows the position window
+    std::function<void()> ShowPositionWindow;
+    // the move controls of the other windows: enabled (no move or acquisition
+    // runs) or not; `keepBeamButtons` leaves their beam buttons as they are
+    std::function<void(bool movesAllowed, bool keepBeamButtons)> SetOtherWindowsEnables;
+    // the beam buttons of the other windows follow the beam state
+    std::function<void()> UpdateOtherWindowsFaraday;
+};
+inline MoveWindowLinks MoveLinks;
+
+// Refreshes every control of the move window from the current state (nothing
+// when it has not been made).
+void MoveLoadMove();
+// The enable rules of the move window, the stage map and the position window.
+void MoveSetEnables();
+// Applies MoveSetEnables when process flag 2 (as last read) changed since the
+// enables were last applied: the sibling program's acquisitions disable the
+// move controls too.
+void MoveFollowProcessFlags();
+// Labels and target boxes from MotorLabels and MotorPositions.
+void MoveUpdateForm(FormMOVE& form);
+// The caption (or the disabled state) of a window's beam button.
+void MoveUpdateFaraday(QPushButton* commandBeamOnOff);
+// The beam buttons of the move window and the other windows.
+void MoveUpdateFaradayWindows();
+// An element chosen in column `index`: its default line goes into the line box.
+void MoveElementUpdate(int index);
+// Element, line and crystal of column `index` give the spectrometer's target.
+void MoveXrayUpdate(int index);
+// The window's targets and crystals into the move request.
+void MoveGetMotorCrystalText();

@@ -1,0 +1,392 @@
+#include "motion/form_stagemap.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "config/settings.h"
+#include "motion/form_move.h"
+#include "motion/move_engine.h"
+#include "realtime/realtime.h"
+#include "shell/failure.h"
+#include "shell/help.h"
+#include "shell/misc_window.h"
+#include "shell/number_format.h"
+
+namespace {
+
+FormSTAGEMAP* stageMapWindow = nullptr;
+
+// a stage picture larger than this is not a stage picture
+constexpr qint64 kLargestPicture = 64 * 1024 * 1024;
+
+bool MovingOrCounting() { return Shell.MoveInProgress || Shell.ChartAcquisitionRunning; }
+
+int CurrentMap() {
+    const int map = StageMap.CurrentStageBitMap;
+    return map >= 1 &&
+                   map <= std::min<int>(Settings.StageBitMapCount, ConfigSettings::MaxStageBitMaps)
+               ? map
+               : 0;
+}
+
+// Draws the marker of the last known X and Y stage position.
+void MarkCurrentPosition() {
+    if (Settings.XMotor < 1 || Settings.XMotor > MaxMotors || Settings.YMotor < 1 ||
+        Settings.YMotor > MaxMotors)
+        return;
+    float sx = RealTime.MotorPositions[Settings.XMotor];
+    float sy = RealTime.MotorPositions[Settings.YMotor];
+    float wx = 0.0f, wy = 0.0f;
+    MoveStageMapConvert(2, wx, wy, sx, sy);
+    if (Shell.ErrorFlag) return;
+    MoveStageMapCurrent(wx, wy);
+}
+
+}  // namespace
+
+void StageMapFrame::mousePressEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) return QGroupBox::mousePressEvent(e);
+    dragging_ = true;
+    offset_ = e->position().toPoint();
+    e->accept();
+}
+
+void StageMapFrame::mouseMoveEvent(QMouseEvent* e) {
+    if (!dragging_) return QGroupBox::mouseMoveEvent(e);
+    // the frame's corner follows the pointer, keeping the pointer where it took hold
+    move(mapToParent(e->position().toPoint()) - offset_);
+    e->accept();
+}
+
+void StageMapFrame::mouseReleaseEvent(QMouseEvent* e) {
+    if (dragging_ && e->button() == Qt::LeftButton) {
+        move(mapToParent(e->position().toPoint()) - offset_);
+        dragging_ = false;
+        e->accept();
+        return;
+    }
+    QGroupBox::mouseReleaseEvent(e);
+}
+
+FormSTAGEMAP::FormSTAGEMAP(QWidget* parent) : QDialog(parent) {
+    stageMapWindow = this;
+    setObjectName("FormSTAGEMAP");
+    setWindowTitle("Stage Map (click to move)");
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setModal(false);
+    setMouseTracking(true);
+    setCursor(Qt::CrossCursor);
+
+    Frame1 = new StageMapFrame("Stage Bit Map", this);
+    Frame1->setObjectName("Frame1");
+    Frame1->setAutoFillBackground(true);
+    Frame1->setCursor(Qt::SizeAllCursor);
+    auto* layout = new QVBoxLayout(Frame1);
+    ComboStageMap = new QComboBox(Frame1);
+    ComboStageMap->setObjectName("ComboStageMap");
+    ComboStageMap->setCursor(Qt::ArrowCursor);
+    CommandBeamOnOff = new QPushButton("Insert Faraday", Frame1);
+    CommandBeamOnOff->setObjectName("CommandBeamOnOff");
+    CommandBeamOnOff->setAutoDefault(false);
+    CommandBeamOnOff->setCursor(Qt::ArrowCursor);
+    LabelX = new QLabel(Frame1);
+    LabelX->setObjectName("LabelX");
+    LabelY = new QLabel(Frame1);
+    LabelY->setObjectName("LabelY");
+    for (QLabel* label : {LabelX, LabelY}) {
+        label->setFrameStyle(QFrame::Box | QFrame::Plain);
+        label->setMinimumWidth(TwipsToPixels(1200));
+    }
+    layout->addWidget(ComboStageMap);
+    layout->addWidget(CommandBeamOnOff);
+    layout->addWidget(LabelX);
+    layout->addWidget(LabelY);
+    Frame1->adjustSize();
+    Frame1->move(TwipsToPixels(120), TwipsToPixels(120));
+
+    TimerStageMap = new QTimer(this);
+    TimerStageMap->setObjectName("TimerStageMap");
+    TimerStageMap->setInterval(1000);
+    connect(TimerStageMap, &QTimer::timeout, this, &FormSTAGEMAP::TimerStageMapTimer);
+    connect(CommandBeamOnOff, &QPushButton::clicked, this, &FormSTAGEMAP::CommandBeamOnOffClick);
+    connect(ComboStageMap, &QComboBox::activated, this, &FormSTAGEMAP::ComboStageMapClick);
+
+    resize(TwipsToPixels(9600), TwipsToPixels(6400));
+    renderCanvas();
+
+    // load
+    if (CurrentMap() == 0) return;
+    MiscCenterForm(this);
+    MiscLoadIcon(this);
+    SetHelpContext(this);
+    MoveLoadStageMapList();
+    TimerStageMap->start();
+}
+
+FormSTAGEMAP::~FormSTAGEMAP() {
+    if (stageMapWindow == this) stageMapWindow = nullptr;
+}
+
+StageMapGeometry FormSTAGEMAP::Geometry() const {
+    StageMapGeometry g;
+    g.width = width();
+    g.height = height();
+    if (const int map = CurrentMap()) {
+        g.xmin = Settings.StageBitMapXmin[map];
+        g.xmax = Settings.StageBitMapXmax[map];
+        g.ymin = Settings.StageBitMapYmin[map];
+        g.ymax = Settings.StageBitMapYmax[map];
+    }
+    return g;
+}
+
+void FormSTAGEMAP::renderCanvas() {
+    const QSize area = size().expandedTo(QSize(1, 1));
+    canvas_ = QImage(area, QImage::Format_ARGB32_Premultiplied);
+    canvas_.fill(palette().color(QPalette::Window));
+    if (picture_.isLoaded()) {
+        QPainter painter(&canvas_);
+        painter.setRenderHint(QPainter::Antialiasing);
+        picture_.render(painter, QRectF(QPointF(0, 0), QSizeF(area)));
+        ++renderCount_;
+    }
+    // a fresh canvas holds no marker to erase
+    StageMap.StageMapLastMarker = QPointF();
+    update();
+}
+
+void FormSTAGEMAP::LoadPicture() {
+    const int map = CurrentMap();
+    const QString path = Settings.ApplicationDirectory + Settings.StageBitMapFile[map];
+    picture_.clear();
+    renderCanvas();
+    QFile file(path);
+    QString error;
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = "the file cannot be read";
+    } else if (file.size() > kLargestPicture) {
+        error = "the file is too large for a stage picture";
+    } else {
+        const QByteArray bytes = file.readAll();
+        picture_.load(bytes, error);
+    }
+    renderCanvas();
+    if (!picture_.isLoaded())
+        throw RuntimeFailure("Cannot load the stage map picture " + path + ": " + error);
+}
+
+void FormSTAGEMAP::DrawMarker(double wx, double wy) {
+    const double w = width();
+    if (w == 0 || !picture_.isLoaded()) return;
+    const double r = w / 100.0;
+    QPainter painter(&canvas_);
+    const QPointF last = StageMap.StageMapLastMarker;
+    if (last.x() != 0 && last.y() != 0) {
+        painter.setPen(QPen(palette().color(QPalette::Window), 2));
+        painter.drawEllipse(last, r, r);
+    }
+    painter.setPen(QPen(QColor(255, 0, 0), 2));
+    painter.drawEllipse(QPointF(wx, wy), r, r);
+    StageMap.StageMapLastMarker = QPointF(wx, wy);
+    update();
+}
+
+bool FormSTAGEMAP::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate) FormActivate();
+    return QDialog::event(e);
+}
+
+void FormSTAGEMAP::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    // offscreen windows are never activated; showing counts as activation
+    if (!e->spontaneous())
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible()) FormActivate();
+        });
+}
+
+void FormSTAGEMAP::closeEvent(QCloseEvent* e) {
+    TimerStageMap->stop();
+    e->accept();
+}
+
+void FormSTAGEMAP::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.drawImage(0, 0, canvas_);
+}
+
+void FormSTAGEMAP::resizeEvent(QResizeEvent* e) {
+    QDialog::resizeEvent(e);
+    if (canvas_.size() != size()) renderCanvas();
+}
+
+void FormSTAGEMAP::FormActivate() {
+    RunEventHandler("FormSTAGEMAP_Activate", [] {
+        MoveSetEnables();
+        if (Shell.ErrorFlag || MovingOrCounting() || CurrentMap() == 0) return;
+        RealTimeGetAllPositions();
+        if (Shell.ErrorFlag) return;
+        MarkCurrentPosition();
+    });
+}
+
+void FormSTAGEMAP::TimerStageMapTimer() {
+    if (inTick_ || CurrentMap() == 0 || !picture_.isLoaded()) return;
+    inTick_ = true;
+    MarkCurrentPosition();
+    inTick_ = false;
+}
+
+void FormSTAGEMAP::mouseMoveEvent(QMouseEvent* e) {
+    if (CurrentMap() == 0 || !Geometry().usable()) return;
+    float wx = static_cast<float>(e->position().x());
+    float wy = static_cast<float>(e->position().y());
+    float sx = 0.0f, sy = 0.0f;
+    MoveStageMapConvert(1, wx, wy, sx, sy);
+    if (Shell.ErrorFlag) return;
+    LabelX->setText(NumberText(sx));
+    LabelY->setText(NumberText(sy));
+}
+
+void FormSTAGEMAP::mousePressEvent(QMouseEvent* e) {
+    RunEventHandler("FormSTAGEMAP_MouseDown", [&] {
+        if (MovingOrCounting() || CurrentMap() == 0) return;
+        float wx = static_cast<float>(e->position().x());
+        float wy = static_cast<float>(e->position().y());
+        float sx = 0.0f, sy = 0.0f;
+        MoveStageMapConvert(1, wx, wy, sx, sy);
+        if (Shell.ErrorFlag) return;
+        MoveStageMapMove(sx, sy);
+    });
+}
+
+void FormSTAGEMAP::CommandBeamOnOffClick() {
+    RunEventHandler("CommandBeamOnOff_Click", [] {
+        if (Shell.BeamOnSample) {
+            RealTimeFaraday(1);
+            if (Shell.ErrorFlag) return;
+        } else {
+            RealTimeConfirmFaraday();
+            if (Shell.ErrorFlag) return;
+            RealTimeFaraday(2);
+            if (Shell.ErrorFlag) return;
+        }
+        MoveUpdateFaradayWindows();
+        RealTimeGetAllPositions();
+    });
+}
+
+void FormSTAGEMAP::ComboStageMapClick() {
+    RunEventHandler("ComboStageMap_Click", [this] {
+        StageMap.CurrentStageBitMap = static_cast<int16_t>(ComboStageMap->currentIndex() + 1);
+        MoveLoadStageMap();
+    });
+}
+
+FormSTAGEMAP& StageMapWindow() {
+    if (!stageMapWindow) new FormSTAGEMAP;
+    return *stageMapWindow;
+}
+
+FormSTAGEMAP* StageMapWindowIfCreated() { return stageMapWindow; }
+
+void ShowStageMap() {
+    FormSTAGEMAP& form = StageMapWindow();
+    if (CurrentMap() != 0 && !form.TimerStageMap->isActive()) form.TimerStageMap->start();
+    form.show();
+    form.setWindowState(Qt::WindowNoState);
+    form.raise();
+    form.activateWindow();
+}
+
+void InstallStageMapLinks() {
+    MoveLinks.ShowStageMap = ShowStageMap;
+    MoveLinks.SetOtherWindowsEnables = [](bool movesAllowed, bool keepBeamButtons) {
+        FormSTAGEMAP* form = StageMapWindowIfCreated();
+        if (form && (!movesAllowed || !keepBeamButtons))
+            form->CommandBeamOnOff->setEnabled(movesAllowed);
+    };
+    MoveLinks.UpdateOtherWindowsFaraday = [] {
+        if (FormSTAGEMAP* form = StageMapWindowIfCreated())
+            MoveUpdateFaraday(form->CommandBeamOnOff);
+    };
+}
+
+void MoveLoadStageMapList() {
+    RunProcedure("MoveLoadStageMapList", [] {
+        FormSTAGEMAP* form = StageMapWindowIfCreated();
+        if (!form || Settings.StageBitMapCount <= 0) return;
+        const int count = std::min<int>(Settings.StageBitMapCount, ConfigSettings::MaxStageBitMaps);
+        form->ComboStageMap->clear();
+        for (int map = 1; map <= count; ++map)
+            form->ComboStageMap->addItem(Settings.StageBitMapFile[map]);
+        form->ComboStageMap->setCurrentIndex(StageMap.CurrentStageBitMap - 1);
+        StageMap.CurrentStageBitMap = static_cast<int16_t>(form->ComboStageMap->currentIndex() + 1);
+        MoveLoadStageMap();
+    });
+}
+
+void MoveLoadStageMap() {
+    RunProcedure("MoveLoadStageMap", [] {
+        FormSTAGEMAP* form = StageMapWindowIfCreated();
+        const int map = CurrentMap();
+        if (!form || Settings.StageBitMapCount <= 0 || map == 0) return;
+        const double across =
+            std::fabs(Settings.StageBitMapXmax[map] - Settings.StageBitMapXmin[map]);
+        const double down =
+            std::fabs(Settings.StageBitMapYmax[map] - Settings.StageBitMapYmin[map]);
+        // the picture area keeps the stage's proportions
+        if (across > 0 && down > 0)
+            form->resize(form->width(),
+                         std::max(1, static_cast<int>(std::lround(form->width() * down / across))));
+        form->LoadPicture();
+    });
+}
+
+void MoveStageMapConvert(int16_t mode, float& wx, float& wy, float& sx, float& sy) {
+    RunProcedure("MoveStageMapConvert", [&] {
+        FormSTAGEMAP* form = StageMapWindowIfCreated();
+        const StageMapGeometry g = form ? form->Geometry() : StageMapGeometry{};
+        if (!g.usable())
+            throw RuntimeFailure(
+                "The stage map has no picture area or its picture's edges coincide");
+        if (mode == 1) {
+            const StagePoint p = StageMapWindowToStage(g, wx, wy);
+            sx = static_cast<float>(p.x);
+            sy = static_cast<float>(p.y);
+        } else {
+            const StagePoint p = StageMapStageToWindow(g, sx, sy);
+            wx = static_cast<float>(p.x);
+            wy = static_cast<float>(p.y);
+        }
+    });
+}
+
+void MoveStageMapCurrent(float wx, float wy) {
+    RunProcedure("MoveStageMapCurrent", [&] {
+        if (FormSTAGEMAP* form = StageMapWindowIfCreated()) form->DrawMarker(wx, wy);
+    });
+}
+
+void MoveStageMapMove(float sx, float sy) {
+    RunProcedure("MoveStageMapMove", [&] {
+        const int16_t x = Settings.XMotor, y = Settings.YMotor;
+        if (x < 1 || x > MaxMotors || y < 1 || y > MaxMotors) return;
+        MoveLoadCurrent();
+        if (Shell.ErrorFlag) return;
+        Move.MoveMotorFlags[Settings.XMotor] = true;
+        Move.MoveMotorFlags[Settings.YMotor] = true;
+        Move.MoveTargetPositions[Settings.XMotor] = sx;
+        Move.MoveTargetPositions[Settings.YMotor] = sy;
+        MoveStartMove();
+    });
+}

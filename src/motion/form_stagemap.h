@@ -1,0 +1,112 @@
+#pragma once
+// The stage map ("Stage Map (click to move)"): a picture of the sample holder
+// (one of the configured .WMF stage pictures) with the X/Y stage position
+// marked by a red circle once a second, the stage coordinates under the mouse
+// pointer, and a click that moves the stage there through the move engine. A
+// small frame, which the mouse can drag about, holds the picture selector,
+// the Faraday button and the two read-outs.
+
+#include <QDialog>
+#include <QGroupBox>
+#include <QImage>
+#include <QPointF>
+
+#include "motion/stage_map_math.h"
+#include "motion/stage_map_picture.h"
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTimer;
+
+struct StageMapState {
+    // 1-based index of the picture on display; 0 when there are no pictures
+    int16_t CurrentStageBitMap = 0;
+    // the window position of the marker drawn last; (0, 0) is none
+    QPointF StageMapLastMarker;
+};
+
+inline StageMapState StageMap;
+
+// The frame that the mouse drags about inside the window.
+class StageMapFrame : public QGroupBox {
+    Q_OBJECT
+  public:
+    using QGroupBox::QGroupBox;
+
+  protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+  private:
+    bool dragging_ = false;
+    QPoint offset_;  // the pointer's position inside the frame when the drag began
+};
+
+class FormSTAGEMAP : public QDialog {
+    Q_OBJECT
+  public:
+    explicit FormSTAGEMAP(QWidget* parent = nullptr);
+    ~FormSTAGEMAP() override;
+
+    StageMapFrame* Frame1 = nullptr;
+    QComboBox* ComboStageMap = nullptr;
+    QPushButton* CommandBeamOnOff = nullptr;
+    QLabel* LabelX = nullptr;
+    QLabel* LabelY = nullptr;
+    QTimer* TimerStageMap = nullptr;
+
+    // Activation: the enables, then (no move or chart running) the positions
+    // read from the instrument and the marker drawn.
+    void FormActivate();
+    // One tick of the one-second timer: the marker at the last known position.
+    void TimerStageMapTimer();
+    void CommandBeamOnOffClick();
+    void ComboStageMapClick();
+
+    // What the window shows: the picture with the markers drawn on it.
+    const QImage& Canvas() const { return canvas_; }
+    bool PictureLoaded() const { return picture_.isLoaded(); }
+    // How often the picture has been drawn from the metafile's drawing.
+    int PictureRenderCount() const { return renderCount_; }
+    // The window's inner size and the current picture's edges.
+    StageMapGeometry Geometry() const;
+
+    // Loads the current picture (MoveLoadStageMap's work on this window).
+    void LoadPicture();
+    // Erases the last marker and draws the new one at window position (wx, wy).
+    void DrawMarker(double wx, double wy);
+
+  protected:
+    bool event(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+
+  private:
+    void renderCanvas();
+    StageMapPicture picture_;
+    QImage canvas_;
+    int renderCount_ = 0;
+    bool inTick_ = false;
+};
+
+// The stage map, made (and loaded) on first use.
+FormSTAGEMAP& StageMapWindow();
+FormSTAGEMAP* StageMapWindowIfCreated();
+// The Stage buttons of the move and position windows.
+void ShowStageMap();
+// Connects the stage map to the move window's links (its beam button and enables).
+void InstallStageMapLinks();
+
+void MoveLoadStageMapList();
+void MoveLoadStageMap();
+// Mode 1: window (wx, wy) to stage (sx, sy); mode 2: stage to window.
+void MoveStageMapConvert(int16_t mode, float& wx, float& wy, float& sx, float& sy);
+void MoveStageMapCurrent(float wx, float wy);
+// Starts a stage move to (sx, sy) through the move engine.
+void MoveStageMapMove(float sx, float sy);

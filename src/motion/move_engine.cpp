@@ -1,0 +1,375 @@
+#include "motion/move_engine.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <algorithm>
+#include <cmath>
+
+#include "config/settings.h"
+#include "motion/form_move.h"
+#include "motion/position_files.h"
+#include "realtime/realtime.h"
+#include "shell/clock.h"
+#include "shell/dialogs.h"
+#include "shell/failure.h"
+#include "shell/misc_delay.h"
+#include "shell/misc_text.h"
+#include "shell/number_format.h"
+#include "shell/status_auto.h"
+
+const QString& MoveStepName(int step) {
+    static const QString names[] = {QString(),
+                                    QStringLiteral("Move Crystal Flip"),
+                                    QStringLiteral("Wait Move Crystal Flip"),
+                                    QStringLiteral("Flip Crystal"),
+                                    QStringLiteral("Wait Flip Crystal"),
+                                    QStringLiteral("Move Motor"),
+                                    QStringLiteral("Wait Move Motor")};
+    static const QString none;
+    return step >= 1 && step <= 6 ? names[step] : none;
+}
+
+namespace {
+
+bool IsSpectrometer(int motor) { return motor <= Settings.NumberOfTunableSpecs; }
+
+void StartWait(int16_t motor) {
+    Move.MoveWaitStarted[motor] = Clock::now();
+    Move.MoveWaitLimit[motor] = MoveTimeLimit(motor);
+}
+
+// A wait that has run past its limit ends the request with a message naming
+// what did not arrive; the beam goes off the sample first, as for any
+// instrument failure.
+bool WaitTimedOut(int16_t motor, const QString& what) {
+    const double limit = Move.MoveWaitLimit[motor];
+    if (Clock::now() - Move.MoveWaitStarted[motor] <= limit) return false;
+    RealTimeFaraday(1);
+    ReportFailure("MoveDoMotorCrystal", "Timeout waiting for " + what + " (after " +
+                                            QString::number(std::ceil(limit)) + " seconds)");
+    return true;
+}
+
+QString MotorName(int16_t motor) {
+    const QString label = Tables.MotorLabels[motor].trimmed();
+    return "motor " + QString::number(motor) + (label.isEmpty() ? QString() : " (" + label + ")");
+}
+
+// The crystal-flip position the spectrometer must visit first, by its flip
+// flag: 2 always, 3 only from below, 4 only from above; otherwise where it is.
+float FlipTarget(int16_t motor, int16_t scaler) {
+    const float position = RealTime.MotorPositions[motor];
+    const float flip = Tables.CrystalFlipPositions[scaler];
+    switch (Tables.CrystalFlipFlags[scaler]) {
+        case 2:
+            return flip;
+        case 3:
+            return position < flip ? flip : position;
+        case 4:
+            return position > flip ? flip : position;
+        default:
+            return position;
+    }
+}
+
+float TargetOf(int16_t motor) {
+    return motor >= 1 && motor <= MaxMotors ? Move.MoveTargetPositions[motor] : 0.0f;
+}
+
+}  // namespace
+
+double MoveTimeLimit(int16_t motor) {
+    double travel = 0.0;
+    if (motor >= 1 && motor <= MaxMotors) {
+        // the motor table's speed is in controller steps per second
+        const double steps =
+            std::fabs(Tables.MotorHighLimits[motor] - Tables.MotorLowLimits[motor]) *
+            Tables.MotorStepsPerUnit[motor];
+        const double speed = Tables.DcxMotionParameters6[motor];
+        if (speed > 0.0 && std::isfinite(steps / speed)) travel = steps / speed;
+    }
+    return std::max(kMoveMinimumTimeLimit, travel);
+}
+
+bool MoveAnyStageMotorFlagged() {
+    for (int motor = Settings.NumberOfTunableSpecs + 1; motor <= MotorsInUse(); ++motor)
+        if (Move.MoveMotorFlags[motor]) return true;
+    return false;
+}
+
+void MoveStartMove() {
+    RunProcedure("MoveStartMove", [] {
+        for (int motor = 1; motor <= MaxMotors; ++motor)
+            Move.MoveMotorStates[motor] = kMoveCrystalFlip;
+        if (MoveAnyStageMotorFlagged()) {
+            RealTimeFaraday(1);
+            if (Shell.ErrorFlag) return;
+            MoveUpdateFaradayWindows();
+        }
+        FormSTATUSAUTO& status = StatusAutoWindow();
+        status.Label1->clear();
+        status.show();
+        Shell.MoveInProgress = true;
+        MoveSetEnables();
+        RealtimeProcessFlagsSet(2, 1);
+    });
+}
+
+void MoveDoMove() {
+    RunProcedure("MoveDoMove", [] {
+        bool allDone = true;
+        QString status;
+        const int motors = MotorsInUse();
+        for (int16_t motor = 1; motor <= motors; ++motor) {
+            if (Move.MoveMotorStates[motor] > kMoveWaitMotor) continue;
+            allDone = false;
+            MoveDoMotorCrystal(motor, static_cast<int16_t>(Settings.NumberOfFixedSpecs + motor));
+            if (Shell.ErrorFlag) return;
+            const int step = Move.MoveMotorStates[motor];
+            if (step <= kMoveWaitMotor)
+                status += NumberText(int(motor)) + " " + MoveStepName(step) + ", ";
+        }
+        if (allDone) {
+            MoveStop();
+            if (Shell.ErrorFlag) return;
+            QApplication::beep();
+            return;
+        }
+        QLabel* label = StatusAutoWindow().Label1;
+        if (label->text() != status) label->setText(status);
+        MiscDoEvents(1);
+        // Cancel in the status window ends the request like a failure, without a message
+        if (Shell.CancelRequested) Shell.ErrorFlag = true;
+    });
+}
+
+void MoveDoMotorCrystal(int16_t motor, int16_t scaler) {
+    RunProcedure("MoveDoMotorCrystal", [&] {
+        int16_t& state = Move.MoveMotorStates[motor];
+        const bool flagged = Move.MoveMotorFlags[motor];
+        if (IsSpectrometer(motor)) {
+            if (MiscTextMatches(RealTime.CurrentCrystals[motor], Move.MoveTargetCrystals[motor])) {
+                if (state == kMoveCrystalFlip) state = kMoveMotor;
+                if (!flagged) {
+                    state = kMoveFinished;
+                    return;
+                }
+            } else if (Tables.CrystalFlipFlags[scaler] == 0) {
+                ReportFailure("MoveDoMotorCrystal",
+                              "Crystal flipping is not available on spectrometer " +
+                                  NumberText(int(motor)) + ". " +
+                                  "Please flip the crystal manually, update the current crystal "
+                                  "positions and try again.");
+                return;
+            }
+        } else {
+            if (state == kMoveCrystalFlip) state = kMoveMotor;
+            if (!flagged) {
+                state = kMoveStageNotRequested;
+                return;
+            }
+        }
+
+        const int16_t flipFlag = IsSpectrometer(motor) ? Tables.CrystalFlipFlags[scaler] : 0;
+        const float target = Move.MoveTargetPositions[motor];
+        bool done = false;
+        switch (state) {
+            case kMoveCrystalFlip: {
+                // the flip position may lie beyond the software limits
+                Tables.MotorSkipBoundsCheck[motor] = true;
+                if (Settings.NoMotorPositionLimitsChecking)
+                    RealTime.MotorSkipLimitCheck[motor] = true;
+                if (flipFlag > 1) {
+                    RealTimeMoveMotor(motor, FlipTarget(motor, scaler));
+                    if (Shell.ErrorFlag) return;
+                }
+                StartWait(motor);
+                state = kMoveWaitCrystalFlip;
+                return;
+            }
+            case kMoveWaitCrystalFlip:
+                if (flipFlag > 1) {
+                    RealTimeGetMotorStatus(motor, done);
+                    if (Shell.ErrorFlag) return;
+                    if (!done) {
+                        WaitTimedOut(motor, MotorName(motor));
+                        return;
+                    }
+                }
+                state = kMoveFlipCrystal;
+                return;
+            case kMoveFlipCrystal:
+                RealTimeChangeCrystal(motor, Move.MoveTargetCrystals[motor]);
+                if (Shell.ErrorFlag) return;
+                StartWait(motor);
+                state = kMoveWaitFlipCrystal;
+                return;
+            case kMoveWaitFlipCrystal:
+                RealTimeGetCrystalStatus(motor, done);
+                if (Shell.ErrorFlag) return;
+                if (!done) {
+                    WaitTimedOut(motor,
+                                 "the crystal change on spectrometer " + QString::number(motor));
+                    return;
+                }
+                state = kMoveMotor;
+                return;
+            case kMoveMotor: {
+                const bool combined = Settings.MoveAllStageMotorsHardwarePresent;
+                if (motor == Settings.XMotor && combined) {
+                    RealTimeMoveStageMotors(0, TargetOf(Settings.XMotor), TargetOf(Settings.YMotor),
+                                            TargetOf(Settings.ZMotor), TargetOf(Settings.WMotor));
+                } else if (!combined || IsSpectrometer(motor)) {
+                    RealTimeMoveMotor(motor, target);
+                }
+                if (Shell.ErrorFlag) return;
+                StartWait(motor);
+                state = kMoveWaitMotor;
+                return;
+            }
+            case kMoveWaitMotor: {
+                RealTimeGetMotorStatus(motor, done);
+                if (Shell.ErrorFlag) return;
+                if (!done) {
+                    WaitTimedOut(motor, MotorName(motor));
+                    return;
+                }
+                Tables.MotorSkipBoundsCheck[motor] = false;
+                RealTime.MotorSkipLimitCheck[motor] = false;
+                const bool backlash =
+                    IsSpectrometer(motor) ? Settings.SpecBacklashFlag : Settings.StageBacklashFlag;
+                // the rotating holder takes no backlash approach
+                if (backlash && !IsRotationMotor(motor)) {
+                    RealTimeBacklash(motor, target);
+                    if (Shell.ErrorFlag) return;
+                }
+                state = kMoveFinished;
+                return;
+            }
+            default:
+                return;
+        }
+    });
+}
+
+void MoveStop() {
+    RunProcedure("MoveStop", [] {
+        Shell.CancelRequested = false;
+        StatusAutoWindow().hide();
+        Shell.MoveInProgress = false;
+        Shell.HardwareBusy = false;
+        Shell.AutomationPaused = false;
+        const bool stageMoved = MoveAnyStageMotorFlagged();
+
+        // each step stops at the first failure, but the windows and the
+        // sibling program always learn that the move has ended
+        [&] {
+            RealTimeStopAllMotors();
+            if (Shell.ErrorFlag) return;
+            RealTimeGetAllPositions();
+            if (Shell.ErrorFlag) return;
+            RecalbGetSetCrystalMotorPositions(2);
+            if (Shell.ErrorFlag) return;
+            if (stageMoved) {
+                MoveSetFaradayDefault(1);
+                if (Shell.ErrorFlag) return;
+            }
+            RecalbUpdateCrystalPositionsOnly();
+            if (Shell.ErrorFlag) return;
+            MoveLoadMove();
+        }();
+        const bool failed = Shell.ErrorFlag;
+        Shell.ProcessAcquisitionActive = false;
+        MoveSetEnables();
+        RealtimeProcessFlagsSet(2, 0);
+        if (failed) Shell.ErrorFlag = true;
+    });
+}
+
+void MoveSetFaradayDefault(int16_t mode) {
+    RunProcedure("MoveSetFaradayDefault", [&] {
+        if (mode != 1) return;
+        if (Settings.DefaultBlankBeamFlag) {
+            RealTimeFaraday(1);
+            if (Shell.ErrorFlag) return;
+        } else {
+            IOMsgBox("Click OK or hit <enter> when ready to unblank beam", MsgBox::Information,
+                     "RealTimeFaradayDefault");
+            RealTimeFaraday(2);
+            if (Shell.ErrorFlag) return;
+        }
+        MoveUpdateFaradayWindows();
+    });
+}
+
+void MoveLoadCurrent() {
+    RunProcedure("MoveLoadCurrent", [] {
+        const int motors = MotorsInUse();
+        for (int16_t motor = 1; motor <= motors; ++motor) {
+            RealTimeGetMotorPosition(motor);
+            if (Shell.ErrorFlag) return;
+        }
+        for (int motor = 1; motor <= MaxMotors; ++motor) {
+            Move.MoveMotorFlags[motor] = false;
+            Move.MoveTargetPositions[motor] = RealTime.MotorPositions[motor];
+        }
+        for (int spectrometer = 1; spectrometer <= MaxScalers; ++spectrometer)
+            Move.MoveTargetCrystals[spectrometer] = RealTime.CurrentCrystals[spectrometer];
+    });
+}
+
+void MoveLoadStage(float x, float y, float z, float w) {
+    RunProcedure("MoveLoadStage", [&] {
+        const float targets[4] = {x, y, z, w};
+        for (int axis = 0; axis < StageMotorsInUse(); ++axis) {
+            const int16_t motor = StageMotor(axis);
+            if (motor < 1 || motor > MaxMotors) continue;
+            Move.MoveMotorFlags[motor] = true;
+            Move.MoveTargetPositions[motor] = targets[axis];
+        }
+    });
+}
+
+void MoveLoadStageArray(std::vector<float>& positions) {
+    RunProcedure("MoveLoadStageArray", [&] {
+        const int stageMotors = StageMotorsInUse();
+        positions.assign(stageMotors + 1, 0.0f);
+        for (int axis = 0; axis < stageMotors; ++axis) {
+            const int16_t motor = StageMotor(axis);
+            RealTimeGetMotorPosition(motor);
+            if (Shell.ErrorFlag) return;
+            positions[axis + 1] = RealTime.MotorPositions[motor];
+        }
+    });
+}
+
+void MoveMotorIncrement(bool wait, int16_t motor, float delta) {
+    RunProcedure("MoveMotorIncrement", [&] {
+        RealTimeGetMotorPosition(motor);
+        if (Shell.ErrorFlag) return;
+        const float target = RealTime.MotorPositions[motor] + delta;
+        // increment moves are not held to the software limits
+        Tables.MotorSkipBoundsCheck[motor] = true;
+        RealTimeMoveMotor(motor, target);
+        Tables.MotorSkipBoundsCheck[motor] = false;
+        if (Shell.ErrorFlag || !wait) return;
+
+        const double started = Clock::now();
+        const double limit = MoveTimeLimit(motor);
+        for (;;) {
+            bool done = false;
+            RealTimeGetMotorStatus(motor, done);
+            if (Shell.ErrorFlag || done) return;
+            const double now = Clock::now();
+            if (now - started > limit) {
+                RealTimeStopAllMotors();
+                ReportFailure("MoveMotorIncrement",
+                              "Timeout waiting for " + MotorName(motor) + " (after " +
+                                  QString::number(std::ceil(limit)) + " seconds)");
+                return;
+            }
+            MiscDelay(Settings.RealTimeInterval, now);
+            if (Shell.ErrorFlag) return;
+        }
+    });
+}

@@ -1,0 +1,125 @@
+// The rlogin client against a loopback rlogin server: the session opening,
+// the acknowledgement, the events with their session index, a server that
+// never acknowledges, and a password that never reaches a trace.
+
+#include <QPlainTextEdit>
+
+#include "interfaces/links/link_trace.h"
+#include "interfaces/links/rlogin_sessions.h"
+#include "link_fixture.h"
+#include "pump.h"
+#include "rlogin_server.h"
+
+TEST_F(LinkTest, TheOpeningCarriesTheUsersAndTheTerminalEachEndedByANul) {
+    EXPECT_EQ(RloginHandshake("tom", "jeol", "vt100/9600"),
+              QByteArray("\0tom\0jeol\0vt100/9600\0", 21));
+
+    RloginServer server;
+    server.setGreeting("Password:");
+    RloginClient session(3);
+    QList<int> connectedIndexes, readIndexes;
+    QObject::connect(&session, &RloginClient::sessionConnected,
+                     [&](int index) { connectedIndexes << index; });
+    QObject::connect(&session, &RloginClient::sessionRead,
+                     [&](int index, int) { readIndexes << index; });
+    session.connectToHost("127.0.0.1", "  probe ", server.port());
+    ASSERT_TRUE(PumpUntil([&] { return session.received().contains("Password:"); }));
+
+    ASSERT_TRUE(server.openingComplete());
+    const QList<QByteArray> fields = server.openingFields();
+    EXPECT_EQ(fields.value(0), "");
+    EXPECT_EQ(fields.value(1), RloginClient::localUserName());
+    EXPECT_EQ(fields.value(2), "probe");
+    EXPECT_EQ(fields.value(3), "vt100/9600");
+    EXPECT_TRUE(session.isOpen());
+    EXPECT_EQ(connectedIndexes, QList<int>{3});
+    EXPECT_EQ(readIndexes.value(0), 3);
+    EXPECT_EQ(session.received(), "Password:") << "the acknowledgement is not data";
+
+    // a reserved local port where the system grants one, an ordinary one otherwise
+    EXPECT_GT(session.localPort(), 0);
+    EXPECT_EQ(session.usedReservedPort(), session.localPort() < 1024);
+}
+
+TEST_F(LinkTest, AServerThatNeverAcknowledgesEndsInAnErrorEventAndALogLine) {
+    RloginServer server;
+    server.setAcknowledges(false);
+    RloginSessions& sessions = RemoteCmdJeol();
+    RloginClient& session = sessions[2];
+    session.setAcknowledgeTimeout(50);
+    QList<int> errorIndexes;
+    auto connection =
+        QObject::connect(&session, &RloginClient::sessionError,
+                         [&](int index, int, const QString&) { errorIndexes << index; });
+    session.connectToHost("127.0.0.1", "probe", server.port());
+    ASSERT_TRUE(PumpUntil([&] { return session.lost(); }));
+    QObject::disconnect(connection);
+    session.setAcknowledgeTimeout(30000);
+
+    EXPECT_TRUE(server.openingComplete());
+    EXPECT_FALSE(session.isOpen());
+    EXPECT_EQ(errorIndexes.value(0), 2);
+    EXPECT_TRUE(Log.PendingLogText.contains(
+        "Jeol Rlogin [2] error  10060: The rlogin server did not acknowledge the connection"))
+        << Log.PendingLogText.toStdString();
+    EXPECT_EQ(messageCount(), 0) << "the session's error is a log line, not a message";
+}
+
+TEST_F(LinkTest, TheHostDroppingTheSessionIsADisconnectEventWithItsIndex) {
+    RloginServer server;
+    RloginClient session(4);
+    QList<int> disconnected;
+    QObject::connect(&session, &RloginClient::sessionDisconnected,
+                     [&](int index) { disconnected << index; });
+    session.connectToHost("127.0.0.1", "probe", server.port());
+    ASSERT_TRUE(PumpUntil([&] { return session.isOpen(); }));
+    server.closeNow();
+    ASSERT_TRUE(PumpUntil([&] { return !disconnected.isEmpty(); }));
+    EXPECT_EQ(disconnected, QList<int>{4});
+    EXPECT_EQ(messageCount(), 0);
+}
+
+TEST_F(LinkTest, ThePasswordNeverReachesTheTrace) {
+    // the whole log, also what is flushed into the window meanwhile
+    QPlainTextEdit window;
+    AttachLogWindow(&window);
+    Shell.DebugMode = true;
+    RloginServer server;
+    server.setGreeting("Password:");
+    server.replyTo("\r\n", "Last login: today\r\nHOST]%>\r\n", true);
+    RloginClient session(1);
+    session.connectToHost("127.0.0.1", "probe", server.port());
+    ASSERT_TRUE(PumpUntil([&] { return session.received().contains("Password:"); }));
+    const QString password = "Tr0ub4dor&3";
+    ASSERT_TRUE(session.sendPassword(password));
+    ASSERT_TRUE(PumpUntil([&] { return session.received().contains("]%>"); }));
+    EXPECT_TRUE(server.receivedBytes().contains(password.toLatin1() + "\r\n"));
+
+    IODumpLog();
+    AttachLogWindow(nullptr);
+    const QString trace = window.toPlainText().replace("\n", "\r\n") + Log.PendingLogText;
+    EXPECT_FALSE(trace.contains(password));
+    EXPECT_FALSE(trace.contains("Tr0ub"));
+    EXPECT_TRUE(trace.contains("Jeol Rlogin [1] sent: ********"));
+    EXPECT_TRUE(trace.contains("Jeol Rlogin [1] received: Password:"));
+    EXPECT_TRUE(
+        trace.contains("Jeol Rlogin [1] received: Last login: today<CR><LF>HOST]%><CR><LF>"));
+}
+
+TEST(LinkTrace, TextShowsAsTextBinaryAsHexAndLongTransfersAreClipped) {
+    EXPECT_EQ(LinkTraceText("xm_command spc_posit 2 1\r\n"), "xm_command spc_posit 2 1<CR><LF>");
+    EXPECT_EQ(LinkTraceText(QByteArray("\x00\x00\x27\x0f\x80", 5)), "00 00 27 0f 80");
+    const QString clipped = LinkTraceText(QByteArray(1000, 'a'));
+    EXPECT_TRUE(clipped.startsWith(QString(LinkTraceClip, 'a')));
+    EXPECT_TRUE(clipped.endsWith(" ... (1000 bytes)"));
+    EXPECT_EQ(LinkTraceLine("CommSerialPort", LinkDirection::Received, "!0\r"),
+              "CommSerialPort received: !0<CR>");
+}
+
+TEST_F(LinkTest, TracesAreWrittenInDebugModeOnly) {
+    LinkTrace("SocketJeol", LinkDirection::Sent, "abc");
+    EXPECT_TRUE(Log.PendingLogText.isEmpty());
+    Shell.DebugMode = true;
+    LinkTrace("SocketJeol", LinkDirection::Sent, "abc");
+    EXPECT_EQ(Log.PendingLogText, "SocketJeol sent: abc\r\n");
+}

@@ -1,0 +1,161 @@
+// The serial link against a real pseudo-terminal: settings, byte-exact
+// transfer, clearing, line errors reaching the main window's message, and a
+// far end that goes away.
+
+#include "interfaces/links/serial_link.h"
+
+#include "link_fixture.h"
+#include "pty_peer.h"
+#include "pump.h"
+
+namespace {
+
+SerialLineSettings LineOn(const PtyPeer& peer) {
+    SerialLineSettings line;
+    line.device = peer.devicePath();
+    line.settingsText = "9600,N,8,1";
+    return line;
+}
+
+}  // namespace
+
+TEST_F(LinkTest, TheSerialDeviceIsTheComPortOrThePortName) {
+    EXPECT_EQ(SerialDeviceName(1, ""), "/dev/ttyS0");
+    EXPECT_EQ(SerialDeviceName(4, "  "), "/dev/ttyS3");
+    EXPECT_EQ(SerialDeviceName(1, " /dev/ttyUSB0 "), "/dev/ttyUSB0");
+}
+
+TEST_F(LinkTest, TheLineTakesTheSerialSettings) {
+    Settings.SerialPort = 2;
+    Settings.SerialBaud = 19200;
+    Settings.SerialParity = "e";
+    Settings.SerialDataBits = 7;
+    Settings.SerialStopBits = 2;
+    struct Case {
+        int16_t handshaking;
+        QSerialPort::FlowControl flow;
+    };
+    for (const Case c :
+         {Case{0, QSerialPort::NoFlowControl}, Case{1, QSerialPort::SoftwareControl},
+          Case{2, QSerialPort::HardwareControl}, Case{3, QSerialPort::HardwareControl}}) {
+        Settings.SerialHandShaking = c.handshaking;
+        SerialLineSettings line;
+        QString error;
+        ASSERT_TRUE(SerialLineFromSettings(line, error)) << error.toStdString();
+        EXPECT_EQ(line.flowControl, c.flow);
+        EXPECT_EQ(line.device, "/dev/ttyS1");
+        EXPECT_EQ(line.baud, 19200);
+        EXPECT_EQ(line.parity, QSerialPort::EvenParity);
+        EXPECT_EQ(line.dataBits, QSerialPort::Data7);
+        EXPECT_EQ(line.stopBits, QSerialPort::TwoStop);
+        EXPECT_EQ(line.settingsText, "19200,E,7,2");
+    }
+    Settings.SerialDataBits = 4;
+    SerialLineSettings line;
+    QString error;
+    EXPECT_FALSE(SerialLineFromSettings(line, error));
+    EXPECT_TRUE(error.contains("DataBits  4") || error.contains("DataBits 4"));
+}
+
+TEST_F(LinkTest, SerialBytesPassUnchangedBothWays) {
+    PtyPeer peer;
+    ASSERT_TRUE(peer.isValid());
+    SerialLink link;
+    ASSERT_TRUE(link.open(LineOn(peer))) << link.lastError().toStdString();
+
+    const QByteArray bytes = EveryByteValue();
+    ASSERT_TRUE(link.write(bytes));
+    ASSERT_TRUE(PumpUntil([&] { return peer.receivedBytes().size() >= bytes.size(); }))
+        << "the far end got " << peer.receivedBytes().size() << " bytes";
+    EXPECT_EQ(peer.receivedBytes(), bytes);
+
+    peer.send(bytes);
+    ASSERT_TRUE(PumpUntil([&] { return link.bytesAvailable() >= bytes.size(); }))
+        << "the link got " << link.bytesAvailable() << " bytes";
+    EXPECT_EQ(link.takeAll(), bytes);
+    EXPECT_EQ(messageCount(), 0);
+}
+
+TEST_F(LinkTest, ClearingDropsWhatWasReceived) {
+    PtyPeer peer;
+    SerialLink link;
+    ASSERT_TRUE(link.open(LineOn(peer)));
+    peer.send("stale reply\r");
+    ASSERT_TRUE(PumpUntil([&] { return link.bytesAvailable() == 12; }));
+    link.clear();
+    EXPECT_EQ(link.bytesAvailable(), 0);
+    peer.send("fresh\r");
+    ASSERT_TRUE(PumpUntil([&] { return link.bytesAvailable() == 6; }));
+    EXPECT_EQ(link.takeAll(), "fresh\r");
+}
+
+TEST_F(LinkTest, LineErrorsReachTheMainWindowAsCommEvents) {
+    PtyPeer peer;
+    SerialLink link;
+    SerialLineCounters counters;
+    link.setCounterSource([&] { return std::optional(counters); });
+    ASSERT_TRUE(link.open(LineOn(peer)));
+    QList<int> events;
+    QObject::connect(&link, &SerialLink::commEvent, [&](int code) { events << code; });
+
+    struct Case {
+        int SerialLineCounters::*counter;
+        int code;
+        const char* text;
+    };
+    const Case cases[] = {
+        {&SerialLineCounters::breaks, 1001, "Break signal detected"},
+        {&SerialLineCounters::framing, 1004, "Framing Error"},
+        {&SerialLineCounters::overruns, 1006, "Port Overrun"},
+        {&SerialLineCounters::bufferOverruns, 1008, "Receive Buffer Overflow"},
+        {&SerialLineCounters::parity, 1009, "Parity Error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        Dialogs().shownMessages.clear();
+        Shell.ErrorFlag = false;
+        counters.*c.counter += 1;
+        // the counters are read when bytes come in
+        peer.send("x");
+        ASSERT_TRUE(PumpUntil([&] { return messageCount() > 0; }));
+        EXPECT_EQ(lastMessage().title, "CommSerialPort");
+        EXPECT_EQ(lastMessage().text, c.text);
+        EXPECT_EQ(lastMessage().buttons, MsgBox::Exclamation);
+        EXPECT_TRUE(Shell.ErrorFlag);
+        EXPECT_EQ(events.last(), c.code);
+    }
+
+    // more than the output buffer holds at once
+    Dialogs().shownMessages.clear();
+    EXPECT_FALSE(link.write(QByteArray(SerialLink::OutBufferSize + 1, 'a')));
+    ASSERT_EQ(messageCount(), 1);
+    EXPECT_EQ(lastMessage().text, "Transmit Buffer Full");
+    EXPECT_EQ(events.last(), 1010);
+}
+
+TEST_F(LinkTest, ASerialDeviceThatGoesAwayIsReportedOnce) {
+    PtyPeer peer;
+    SerialLink link;
+    ASSERT_TRUE(link.open(LineOn(peer)));
+    int lostSignals = 0;
+    QObject::connect(&link, &ByteLink::linkLost, [&] { ++lostSignals; });
+    peer.closeNow();
+    ASSERT_TRUE(PumpUntil([&] { return link.lost(); }));
+    PumpFor(30);
+    EXPECT_EQ(lostSignals, 1);
+    ASSERT_EQ(messageCount(), 1);
+    EXPECT_EQ(lastMessage().title, "CommSerialPort");
+    EXPECT_EQ(lastMessage().text, "Serial port " + peer.devicePath() + " is no longer available");
+    EXPECT_FALSE(link.isOpen());
+    EXPECT_FALSE(link.write("more"));
+    EXPECT_EQ(messageCount(), 1) << "a write on the lost line shows nothing more";
+}
+
+TEST_F(LinkTest, ASerialDeviceThatIsNotThereCannotBeOpened) {
+    SerialLink link;
+    SerialLineSettings line;
+    line.device = "/dev/nonexistent-vellograph-port";
+    EXPECT_FALSE(link.open(line));
+    EXPECT_TRUE(link.lastError().contains("/dev/nonexistent-vellograph-port"));
+    EXPECT_FALSE(link.isOpen());
+}

@@ -1,0 +1,331 @@
+// The move window driven as a person drives it: typed targets, element and
+// line choices, Go, the enable rules, the beam button, the stage steps,
+// Escape and Free/Clear.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "motion/form_move.h"
+#include "motion/spin_button.h"
+#include "move_fixture.h"
+#include "realtime/process_flags.h"
+
+namespace {
+
+class MoveWindowTest : public MoveTest {
+  protected:
+    void SetUp() override {
+        MoveTest::SetUp();
+        if (::testing::Test::HasFatalFailure()) return;
+        MoveLinks = MoveWindowLinks{};
+    }
+    void TearDown() override {
+        delete MoveWindowIfCreated();
+        AttachLogWindow(nullptr);
+        MoveTest::TearDown();
+    }
+
+    // Opens the window as Window > Move does, with its activation run.
+    FormMOVE& Open() {
+        ShowMoveWindow();
+        FormMOVE& form = MoveWindow();
+        form.FormActivate();
+        return form;
+    }
+
+    template <class T>
+    T* Find(FormMOVE& form, const QString& name) {
+        T* control = form.findChild<T*>(name);
+        EXPECT_NE(control, nullptr) << qPrintable(name);
+        return control;
+    }
+
+    void Type(FormMOVE& form, const QString& box, const QString& text) {
+        QLineEdit* edit = Find<QLineEdit>(form, box);
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+    }
+
+    void TypeInCombo(FormMOVE& form, const QString& combo, const QString& text) {
+        QComboBox* box = Find<QComboBox>(form, combo);
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(box->lineEdit(), text);
+    }
+
+    void ClickGo(FormMOVE& form) {
+        QTest::mouseClick(Find<QPushButton>(form, "CommandGo"), Qt::LeftButton);
+    }
+};
+
+}  // namespace
+
+TEST_F(MoveWindowTest, OpeningShowsEveryMotorWithItsLabelAndPosition) {
+    FormMOVE& form = Open();
+    EXPECT_EQ(form.windowTitle(), "Move Motors and Crystals");
+    EXPECT_EQ(Find<QLabel>(form, "LabelSpec_0")->text(), "WDS 1");
+    EXPECT_EQ(Find<QLineEdit>(form, "TextSpecTargetPos_0")->text().trimmed(), "160.000");
+    EXPECT_EQ(Find<QLabel>(form, "LabelStage_1")->text(), "Y");
+    EXPECT_EQ(Find<QLineEdit>(form, "TextStageTargetPos_0")->text().trimmed(), "50.0000");
+    // W shows its whole-numbered index position (mid-range 2.5 cut to 2 at start)
+    EXPECT_EQ(Find<QLineEdit>(form, "TextStageTargetPos_3")->text(), "2");
+    EXPECT_EQ(Find<QComboBox>(form, "ComboSpecCrystalPos_1")->currentText(), "LIF");
+    EXPECT_EQ(Find<QComboBox>(form, "ComboSpecCrystalPos_1")->count(), 2);
+    // the current crystal's typical element (LIF: Fe) presets the element and line
+    EXPECT_EQ(Find<QComboBox>(form, "ComboElement_1")->currentText(), "Fe");
+    EXPECT_EQ(Find<QComboBox>(form, "ComboXray_1")->currentText(), "ka");
+    EXPECT_FALSE(Find<QLineEdit>(form, "TextSpecTargetPos_5")->isEnabled());  // 5 spectrometers
+    EXPECT_TRUE(Find<QLineEdit>(form, "TextSpecTargetPos_4")->isEnabled());
+    EXPECT_EQ(Find<QLineEdit>(form, "TextIncrement")->text(), ".05000");  // 100 mm / 2000
+    EXPECT_EQ(Find<QPushButton>(form, "CommandBeamOnOff")->text(), "Remove Faraday");
+    EXPECT_TRUE(Find<QPushButton>(form, "CommandGo")->isDefault());
+}
+
+TEST_F(MoveWindowTest, ATargetWithinOneHundredThousandthOfThePositionDoesNotMove) {
+    FormMOVE& form = Open();
+    const float position = RealTime.MotorPositions[1];  // 160
+    struct Case {
+        QString typed;
+        bool moves;
+    };
+    const Case cases[] = {{"160.0015", false},  // relative 0.94e-5
+                          {"159.9985", false},
+                          {"160.0017", true},  // relative 1.06e-5
+                          {"159.998", true},
+                          {"160", false}};
+    for (const Case& c : cases) {
+        MoveUpdateForm(form);
+        Type(form, "TextSpecTargetPos_0", c.typed);
+        MoveGetMotorCrystalText();
+        EXPECT_EQ(Move.MoveMotorFlags[1], c.moves) << qPrintable(c.typed);
+        EXPECT_FLOAT_EQ(RealTime.MotorPositions[1], position);
+        // nothing else was typed: no other motor takes part
+        for (int motor = 2; motor <= 9; ++motor) EXPECT_FALSE(Move.MoveMotorFlags[motor]) << motor;
+    }
+}
+
+TEST_F(MoveWindowTest, GoMovesToTheTypedTargetAndTheControlsWaitForTheEnd) {
+    FormMOVE& form = Open();
+    Type(form, "TextSpecTargetPos_2", "180.25");
+    ClickGo(form);
+    ASSERT_TRUE(Shell.MoveInProgress) << qPrintable(messagesText());
+    for (const char* name : {"CommandGo", "CommandBeamOnOff", "CommandUpdatePositions",
+                             "CommandJogStage", "CommandJogSpectrometers", "CommandStage"})
+        EXPECT_FALSE(Find<QPushButton>(form, name)->isEnabled()) << name;
+    EXPECT_FALSE(Find<SpinButton>(form, "SpinX")->isEnabled());
+    EXPECT_FALSE(Find<SpinButton>(form, "SpinY")->isEnabled());
+    EXPECT_TRUE(Find<QPushButton>(form, "CommandFreeClear")->isEnabled());
+    RunMoveToEnd();
+    EXPECT_NEAR(RealTime.MotorPositions[3], 180.25f, 1e-3f);
+    EXPECT_EQ(Find<QLineEdit>(form, "TextSpecTargetPos_2")->text().trimmed(), "180.250");
+    for (const char* name : {"CommandGo", "CommandBeamOnOff", "CommandUpdatePositions",
+                             "CommandJogStage", "CommandJogSpectrometers", "CommandStage"})
+        EXPECT_TRUE(Find<QPushButton>(form, name)->isEnabled()) << name;
+    EXPECT_TRUE(QFile::exists(CurrentPositionsFilePath()));
+}
+
+TEST_F(MoveWindowTest, TheSiblingProgramsAcquisitionDisablesTheMoveControls) {
+    FormMOVE& form = Open();
+    Shell.ProcessAcquisitionActive = true;
+    MoveFollowProcessFlags();
+    EXPECT_FALSE(Find<QPushButton>(form, "CommandGo")->isEnabled());
+    EXPECT_FALSE(Find<QPushButton>(form, "CommandBeamOnOff")->isEnabled());
+    Shell.ProcessAcquisitionActive = false;
+    MoveFollowProcessFlags();
+    EXPECT_TRUE(Find<QPushButton>(form, "CommandGo")->isEnabled());
+    EXPECT_TRUE(Find<QPushButton>(form, "CommandBeamOnOff")->isEnabled());
+}
+
+TEST_F(MoveWindowTest, WithMoveAllStageMotorsTypingOnlyYMovesTheStageWithOneCombinedMove) {
+    Settings.MoveAllStageMotorsHardwarePresent = true;
+    Shell.DebugMode = true;
+    QPlainTextEdit log;
+    AttachLogWindow(&log);
+    FormMOVE& form = Open();
+    Type(form, "TextStageTargetPos_1", "30");
+    ClickGo(form);
+    EXPECT_TRUE(Move.MoveMotorFlags[kX]);
+    EXPECT_TRUE(Move.MoveMotorFlags[kY]);
+    EXPECT_FALSE(Move.MoveMotorFlags[kZ]);
+    EXPECT_FALSE(Move.MoveMotorFlags[kW]);
+    RunMoveToEnd();
+    IODumpLog();
+    const QString text = log.toPlainText();
+    EXPECT_EQ(text.count("Moving stage motors from"), 1) << qPrintable(text);
+    EXPECT_EQ(text.count("Moving motor "), 0) << qPrintable(text);
+    EXPECT_NEAR(RealTime.MotorPositions[kY], 30.0f, 1e-3f);
+    EXPECT_NEAR(RealTime.MotorPositions[kX], 50.0f, 1e-3f);
+}
+
+TEST_F(MoveWindowTest, AWTargetIsRoundedToTheNearestIndexHalvesUp) {
+    FormMOVE& form = Open();
+    const struct {
+        const char* typed;
+        float target;
+    } cases[] = {{"2.4", 2.0f}, {"2.5", 3.0f}, {"3.49", 3.0f}, {"3.5", 4.0f}, {"1.5", 2.0f}};
+    for (const auto& c : cases) {
+        Type(form, "TextStageTargetPos_3", c.typed);
+        MoveGetMotorCrystalText();
+        EXPECT_TRUE(Move.MoveMotorFlags[kW]) << c.typed;
+        EXPECT_FLOAT_EQ(Move.MoveTargetPositions[kW], c.target) << c.typed;
+    }
+    Type(form, "TextStageTargetPos_3", "2.5");
+    ClickGo(form);
+    RunMoveToEnd();
+    EXPECT_FLOAT_EQ(RealTime.MotorPositions[kW], 3.0f);
+}
+
+TEST_F(MoveWindowTest, ChoosingFeKaOnLiFPutsThePositionInTheBoxAndGoMovesThere) {
+    FormMOVE& form = Open();
+    QComboBox* crystal = Find<QComboBox>(form, "ComboSpecCrystalPos_2");  // PET, LIF
+    crystal->setCurrentIndex(crystal->findText("LIF"));
+    TypeInCombo(form, "ComboElement_2", "Fe");
+    EXPECT_EQ(Find<QComboBox>(form, "ComboXray_2")->currentText(), "ka");
+    // Fe Kα (6.40 keV, 1.937 Å) on LiF (2d 4.0267 Å) on a 140 mm Rowland circle:
+    // L = 2R sin θ = 280 mm × λ / 2d
+    const double box = Find<QLineEdit>(form, "TextSpecTargetPos_2")->text().toDouble();
+    EXPECT_NEAR(box, 134.6, 0.1);
+    ClickGo(form);
+    EXPECT_TRUE(Move.MoveMotorFlags[3]);
+    EXPECT_EQ(Move.MoveTargetCrystals[3], "LIF");
+    RunMoveToEnd();
+    EXPECT_TRUE(Dialogs().shownMessages.isEmpty()) << qPrintable(messagesText());
+    EXPECT_NEAR(RealTime.MotorPositions[3], box, 1e-3);
+    EXPECT_EQ(RealTime.CurrentCrystals[3], "LIF");
+}
+
+TEST_F(MoveWindowTest, ALineOutsideTheTravelLeavesTheBoxAsItWasWithoutAMessage) {
+    FormMOVE& form = Open();
+    QLineEdit* box = Find<QLineEdit>(form, "TextSpecTargetPos_1");  // LIF
+    const QString before = box->text();
+    // Mo Kα on LiF stands at about 49 mm, below the travel's 60 mm
+    TypeInCombo(form, "ComboElement_1", "Mo");
+    EXPECT_EQ(Find<QComboBox>(form, "ComboXray_1")->currentText(), "la");  // its default line
+    TypeInCombo(form, "ComboXray_1", "ka");
+    EXPECT_EQ(box->text(), before);
+    EXPECT_TRUE(Dialogs().shownMessages.isEmpty()) << qPrintable(messagesText());
+    ClickGo(form);
+    EXPECT_FALSE(Move.MoveMotorFlags[2]);
+}
+
+TEST_F(MoveWindowTest, ALineTheElementDoesNotHaveShowsTheLineFileMessage) {
+    FormMOVE& form = Open();
+    QLineEdit* box = Find<QLineEdit>(form, "TextSpecTargetPos_0");  // TAP
+    TypeInCombo(form, "ComboElement_0", "O");
+    const QString before = box->text();
+    TypeInCombo(form, "ComboXray_0", "la");
+    ASSERT_EQ(Dialogs().shownMessages.size(), 1) << qPrintable(messagesText());
+    EXPECT_EQ(Dialogs().shownMessages[0].title, "XrayGetKevLambda");
+    EXPECT_EQ(Dialogs().shownMessages[0].text,
+              "No x-ray data found in " + Settings.XLineFile + " for O la");
+    EXPECT_EQ(box->text(), before);
+}
+
+TEST_F(MoveWindowTest, WithoutStageMotorsTheStageControlsAreDisabled) {
+    Settings.NumberOfStageMotors = 0;
+    FormMOVE& form = Open();
+    for (const char* name : {"SpinX", "SpinY", "SpinIncrement"})
+        EXPECT_FALSE(Find<SpinButton>(form, name)->isEnabled()) << name;
+    EXPECT_FALSE(Find<QLineEdit>(form, "TextIncrement")->isEnabled());
+    EXPECT_FALSE(Find<QPushButton>(form, "CommandJogStage")->isEnabled());
+    EXPECT_FALSE(Find<QPushButton>(form, "CommandPositions")->isEnabled());
+    EXPECT_FALSE(Find<QCheckBox>(form, "CheckStageBacklash")->isEnabled());
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(
+            Find<QLineEdit>(form, "TextStageTargetPos_" + QString::number(i))->isEnabled());
+    EXPECT_TRUE(Find<QPushButton>(form, "CommandJogSpectrometers")->isEnabled());
+    EXPECT_TRUE(Find<QPushButton>(form, "CommandStage")->isEnabled());
+}
+
+TEST_F(MoveWindowTest, WithoutStagePicturesTheStageButtonIsDisabled) {
+    Settings.StageBitMapCount = 0;
+    FormMOVE& form = Open();
+    EXPECT_FALSE(Find<QPushButton>(form, "CommandStage")->isEnabled());
+    EXPECT_TRUE(Find<QPushButton>(form, "CommandPositions")->isEnabled());
+    EXPECT_TRUE(Find<SpinButton>(form, "SpinX")->isEnabled());
+}
+
+TEST_F(MoveWindowTest, TheBeamButtonFollowsTheBeam) {
+    FormMOVE& form = Open();
+    QPushButton* beam = Find<QPushButton>(form, "CommandBeamOnOff");
+    ASSERT_FALSE(Shell.BeamOnSample);
+    EXPECT_EQ(beam->text(), "Remove Faraday");
+    QTest::mouseClick(beam, Qt::LeftButton);
+    EXPECT_TRUE(Shell.BeamOnSample);
+    EXPECT_EQ(beam->text(), "Insert Faraday");
+    QTest::mouseClick(beam, Qt::LeftButton);
+    EXPECT_FALSE(Shell.BeamOnSample);
+    Settings.FaradayCupPresent = false;
+    MoveUpdateFaraday(beam);
+    EXPECT_EQ(beam->text(), "UnBlank Beam");
+    Settings.FaradayStagePresent = true;
+    MoveUpdateFaraday(beam);
+    EXPECT_FALSE(beam->isEnabled());
+}
+
+TEST_F(MoveWindowTest, TheStageStepsMoveXAndYByTheIncrementAndTheIncrementSpinScalesIt) {
+    FormMOVE& form = Open();
+    const float x = RealTime.MotorPositions[kX];
+    const float y = RealTime.MotorPositions[kY];
+    QTest::mouseClick(Find<QToolButton>(form, "SpinXUp"), Qt::LeftButton);
+    EXPECT_NEAR(RealTime.MotorPositions[kX], x + 0.05f, 1e-4f);
+    QTest::mouseClick(Find<QToolButton>(form, "SpinYDown"), Qt::LeftButton);
+    EXPECT_NEAR(RealTime.MotorPositions[kY], y - 0.05f, 1e-4f);
+    Settings.JoyStickXPolarity = true;
+    QTest::mouseClick(Find<QToolButton>(form, "SpinXUp"), Qt::LeftButton);
+    EXPECT_NEAR(RealTime.MotorPositions[kX], x, 1e-4f);
+
+    QTest::mouseClick(Find<QToolButton>(form, "SpinIncrementUp"), Qt::LeftButton);
+    EXPECT_EQ(Find<QLineEdit>(form, "TextIncrement")->text(), ".05500");
+    QTest::mouseClick(Find<QToolButton>(form, "SpinIncrementDown"), Qt::LeftButton);
+    EXPECT_EQ(Find<QLineEdit>(form, "TextIncrement")->text(), ".04950");
+    // a step is read from the box as typed
+    Type(form, "TextIncrement", "2");
+    QTest::mouseClick(Find<QToolButton>(form, "SpinYUp"), Qt::LeftButton);
+    EXPECT_NEAR(RealTime.MotorPositions[kY], y + 1.95f, 1e-3f);
+    EXPECT_TRUE(Dialogs().shownMessages.isEmpty()) << qPrintable(messagesText());
+}
+
+TEST_F(MoveWindowTest, EscapeAsksWaitingLoopsToStopAndClosesTheWindow) {
+    FormMOVE& form = Open();
+    ASSERT_TRUE(form.isVisible());
+    QTest::keyClick(Find<QLineEdit>(form, "TextSpecTargetPos_0"), Qt::Key_Escape);
+    EXPECT_TRUE(Shell.CancelRequested);
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(MoveWindowTest, FreeClearAsksFirstThenClearsTheFlagsFileAndStopsEveryMotor) {
+    FormMOVE& form = Open();
+    RealtimeProcessFlagsSet(2, 1);
+    ASSERT_TRUE(QFile::exists(folder.filePath("PROCESS.DAT")));
+    QPushButton* freeClear = Find<QPushButton>(form, "CommandFreeClear");
+    QTest::mouseClick(freeClear, Qt::LeftButton);  // No is the default answer
+    ASSERT_EQ(Dialogs().shownMessages.size(), 1);
+    EXPECT_EQ(Dialogs().shownMessages[0].title, "Move");
+    EXPECT_EQ(Dialogs().shownMessages[0].text,
+              "Are you sure you want to clear the interface buffers and stop all motor motion?");
+    EXPECT_TRUE(QFile::exists(folder.filePath("PROCESS.DAT")));
+
+    Demo.DemoTargets[1] = 250.0f;  // a motor still on its way
+    Dialogs().messageAnswers.push_back(MsgBox::Yes);
+    QTest::mouseClick(freeClear, Qt::LeftButton);
+    EXPECT_FALSE(QFile::exists(folder.filePath("PROCESS.DAT")));
+    EXPECT_FALSE(Shell.CancelRequested);
+    EXPECT_FLOAT_EQ(Demo.DemoTargets[1], RealTime.MotorPositions[1]);
+}
+
+TEST_F(MoveWindowTest, PickingACrystalFlagsTheSpectrometerForAChangeAtItsPosition) {
+    FormMOVE& form = Open();
+    QComboBox* crystal = Find<QComboBox>(form, "ComboSpecCrystalPos_0");
+    crystal->setCurrentIndex(crystal->findText("LDE1"));
+    MoveGetMotorCrystalText();
+    EXPECT_TRUE(Move.MoveMotorFlags[1]);
+    EXPECT_EQ(Move.MoveTargetCrystals[1], "LDE1");
+    EXPECT_FLOAT_EQ(Move.MoveTargetPositions[1], RealTime.MotorPositions[1]);
+}

@@ -1,0 +1,372 @@
+// The stage map: its coordinate conversions, the metafile check and
+// rendering, the marker and its erase rule, the mouse read-out, click to
+// move, the draggable frame and a damaged picture.
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "motion/form_move.h"
+#include "motion/form_stagemap.h"
+#include "motion/stage_map_math.h"
+#include "motion/wmf_render.h"
+#include "move_fixture.h"
+
+namespace {
+
+QByteArray DemoPicture(const char* name) {
+    return ReadFile(QStringLiteral(VELLOGRAPH_SOURCE_DIR) + "/demo/" + name);
+}
+
+class StageMapTest : public MoveTest {
+  protected:
+    void SetUp() override {
+        MoveTest::SetUp();
+        if (::testing::Test::HasFatalFailure()) return;
+        StageMap = StageMapState{};
+        MoveLinks = MoveWindowLinks{};
+        InstallStageMapLinks();
+        WriteFile(folder.filePath("MOUNTS6.WMF"), DemoPicture("MOUNTS6.WMF"));
+        WriteFile(folder.filePath("THINSEC3.WMF"), DemoPicture("THINSEC3.WMF"));
+        // as in the demo configuration: the second picture's X axis is reversed
+        Settings.StageBitMapCount = 2;
+        const char* files[] = {"", "MOUNTS6.WMF", "THINSEC3.WMF"};
+        const float xmin[] = {0, 8, 98}, xmax[] = {0, 92, 2};
+        for (int map = 1; map <= 2; ++map) {
+            Settings.StageBitMapFile[map] = files[map];
+            Settings.StageBitMapXmin[map] = xmin[map];
+            Settings.StageBitMapXmax[map] = xmax[map];
+            Settings.StageBitMapYmin[map] = 20;
+            Settings.StageBitMapYmax[map] = 80;
+        }
+        StageMap.CurrentStageBitMap = 1;
+    }
+    void TearDown() override {
+        delete StageMapWindowIfCreated();
+        MoveTest::TearDown();
+    }
+
+    // Opens the map and gives it a picture area of 840 × 600, the stage's 84 × 60 mm.
+    FormSTAGEMAP& Open() {
+        ShowStageMap();
+        FormSTAGEMAP& form = StageMapWindow();
+        form.resize(840, 600);
+        return form;
+    }
+
+    static bool RedNear(const QImage& image, QPointF at) {
+        for (int dx = -2; dx <= 2; ++dx)
+            for (int dy = -2; dy <= 2; ++dy) {
+                const QPoint p(qRound(at.x()) + dx, qRound(at.y()) + dy);
+                if (image.rect().contains(p) && image.pixelColor(p) == QColor(255, 0, 0))
+                    return true;
+            }
+        return false;
+    }
+    static int RedPixels(const QImage& image) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y) == QColor(255, 0, 0)) ++count;
+        return count;
+    }
+    static void MoveMouse(QWidget* widget, QPointF at) {
+        QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &move);
+    }
+};
+
+}  // namespace
+
+TEST(StageMapMath, ConvertsBothWaysIncludingAReversedAxis) {
+    const StageMapGeometry g{2000, 1000, 0, 100, 0, 50};
+    const StagePoint stage = StageMapWindowToStage(g, 500, 250);
+    EXPECT_DOUBLE_EQ(stage.x, 25.0);
+    EXPECT_DOUBLE_EQ(stage.y, 37.5);
+    const StagePoint window = StageMapStageToWindow(g, 75, 12.5);
+    EXPECT_DOUBLE_EQ(window.x, 1500.0);
+    EXPECT_DOUBLE_EQ(window.y, 750.0);
+
+    const StageMapGeometry reversed{2000, 1000, 100, 0, 0, 50};
+    EXPECT_DOUBLE_EQ(StageMapWindowToStage(reversed, 0, 0).x, 100.0);
+    EXPECT_DOUBLE_EQ(StageMapWindowToStage(reversed, 2000, 0).x, 0.0);
+    EXPECT_DOUBLE_EQ(StageMapWindowToStage(reversed, 0, 0).y, 50.0);
+    EXPECT_DOUBLE_EQ(StageMapStageToWindow(reversed, 75, 12.5).x, 500.0);
+    EXPECT_FALSE((StageMapGeometry{2000, 1000, 5, 5, 0, 50}).usable());
+    EXPECT_FALSE((StageMapGeometry{0, 1000, 0, 100, 0, 50}).usable());
+}
+
+TEST(WmfCheck, TheDemoPicturesRenderToSvg) {
+    for (const char* name : {"MOUNTS6.WMF", "THINSEC3.WMF"}) {
+        const QByteArray bytes = DemoPicture(name);
+        ASSERT_FALSE(bytes.isEmpty()) << name;
+        const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+        EXPECT_EQ(WmfCheckMetafile(data, bytes.size()), "") << name;
+        const WmfRendering inProcess = WmfRenderToSvg(data, bytes.size());
+        ASSERT_TRUE(inProcess.ok) << name << ": " << inProcess.error;
+        EXPECT_NE(inProcess.svg.find("<svg"), std::string::npos);
+        const WmfRendering isolated = WmfRenderToSvgIsolated(data, bytes.size());
+        ASSERT_TRUE(isolated.ok) << name << ": " << isolated.error;
+        EXPECT_EQ(isolated.svg, inProcess.svg);
+    }
+}
+
+TEST(WmfCheck, DamagedTruncatedAndForeignFilesAreRefusedBeforeTheLibrarySeesThem) {
+    const QByteArray good = DemoPicture("MOUNTS6.WMF");
+    ASSERT_GT(good.size(), 200);
+    auto withWord = [&](int offset, uint16_t value) {
+        QByteArray b = good;
+        b[offset] = char(value & 0xff);
+        b[offset + 1] = char(value >> 8);
+        return b;
+    };
+    // the placeable header is 22 bytes; the standard header follows, then the records
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"empty", QByteArray()},
+        {"text", QByteArray("This is not a picture at all, just some text.\n")},
+        {"a PNG signature", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10", 24)},
+        {"cut in half", good.left(good.size() / 2)},
+        {"cut before the end record", good.left(good.size() - 6)},
+        {"headers only", good.left(40)},
+        {"wrong placeable checksum", withWord(20, 0x1234)},
+        {"wrong header size", withWord(24, 7)},
+        {"unknown version", withWord(26, 0x0200)},
+        {"largest record too small", withWord(34, 3)},
+        {"first record of size 0", withWord(40, 0)},
+        {"first record larger than the file", withWord(40, 0x7fff)},
+    };
+    for (const auto& c : cases) {
+        const auto* data = reinterpret_cast<const unsigned char*>(c.bytes.constData());
+        EXPECT_NE(WmfCheckMetafile(data, c.bytes.size()), "") << c.what;
+        const WmfRendering r = WmfRenderToSvg(data, c.bytes.size());
+        EXPECT_FALSE(r.ok) << c.what;
+        EXPECT_FALSE(r.error.empty()) << c.what;
+    }
+}
+
+TEST(WmfCheck, RecordCountsBeyondTheRecordAreRefused) {
+    // a bare metafile: header, one record, end record
+    auto metafile = [](uint16_t function, QByteArray parameters) {
+        if (parameters.size() % 2) parameters.append('\0');
+        const uint32_t words = 3 + parameters.size() / 2;
+        QByteArray b;
+        auto word = [&b](uint16_t v) {
+            b.append(char(v & 0xff));
+            b.append(char(v >> 8));
+        };
+        word(1);
+        word(9);
+        word(0x0300);
+        const uint32_t total = 9 + words + 3;
+        word(total & 0xffff);
+        word(total >> 16);
+        word(4);  // objects
+        word(words & 0xffff);
+        word(words >> 16);
+        word(0);
+        word(words & 0xffff);
+        word(words >> 16);
+        word(function);
+        b.append(parameters);
+        word(3);
+        word(0);
+        word(0);
+        return b;
+    };
+    auto words = [](std::initializer_list<int> values) {
+        QByteArray b;
+        for (int v : values) {
+            b.append(char(v & 0xff));
+            b.append(char((v >> 8) & 0xff));
+        }
+        return b;
+    };
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool accepted;
+    } cases[] = {
+        {"a polygon of two points", metafile(0x0324, words({2, 0, 0, 10, 10})), true},
+        {"a polygon claiming 50 points", metafile(0x0324, words({50, 0, 0, 10, 10})), false},
+        {"a negative point count", metafile(0x0325, words({-3, 0, 0})), false},
+        {"polygons claiming more points", metafile(0x0538, words({2, 1, 400, 0, 0})), false},
+        {"a text claiming 200 characters", metafile(0x0521, words({200, 0x4141, 0, 0})), false},
+        {"an object the file does not have", metafile(0x012D, words({9})), false},
+        {"an existing object", metafile(0x012D, words({3})), true},
+        {"a palette claiming 100 colours", metafile(0x00F7, words({0x300, 100, 0, 0})), false},
+        {"a bitmap header cut short", metafile(0x0F43, QByteArray(30, '\0')), false},
+        {"an escape claiming more bytes", metafile(0x0626, words({15, 500})), false},
+    };
+    for (const auto& c : cases) {
+        const auto* data = reinterpret_cast<const unsigned char*>(c.bytes.constData());
+        EXPECT_EQ(WmfCheckMetafile(data, c.bytes.size()).empty(), c.accepted) << c.what;
+    }
+}
+
+TEST_F(StageMapTest, ThePictureIsShownInTheStagesProportionsWithTheCurrentPositionMarked) {
+    ShowStageMap();
+    FormSTAGEMAP& form = StageMapWindow();
+    EXPECT_EQ(form.windowTitle(), "Stage Map (click to move)");
+    ASSERT_TRUE(form.PictureLoaded()) << qPrintable(messagesText());
+    EXPECT_NEAR(double(form.height()) / form.width(), 60.0 / 84.0, 0.01);
+    EXPECT_EQ(form.ComboStageMap->count(), 2);
+    EXPECT_EQ(form.ComboStageMap->currentText(), "MOUNTS6.WMF");
+    EXPECT_TRUE(form.TimerStageMap->isActive());
+    EXPECT_EQ(form.TimerStageMap->interval(), 1000);
+    // the picture is drawn: the canvas is not one colour
+    const QImage& canvas = form.Canvas();
+    bool varied = false;
+    for (int x = 0; x < canvas.width() && !varied; x += 3)
+        varied = canvas.pixel(x, canvas.height() / 2) != canvas.pixel(0, 0);
+    EXPECT_TRUE(varied);
+
+    form.resize(840, 600);
+    RealTime.MotorPositions[kX] = 29.0f;  // 8 + 1/4 of 84
+    RealTime.MotorPositions[kY] = 65.0f;  // 20 + 3/4 of 60
+    const int renders = form.PictureRenderCount();
+    for (int tick = 0; tick < 10; ++tick) form.TimerStageMapTimer();
+    EXPECT_TRUE(RedNear(form.Canvas(), QPointF(210 + 8.4, 150)));
+    EXPECT_TRUE(RedNear(form.Canvas(), QPointF(210, 150 - 8.4)));
+    EXPECT_EQ(StageMap.StageMapLastMarker, QPointF(210, 150));
+    // markers never re-render the picture
+    EXPECT_EQ(form.PictureRenderCount(), renders);
+}
+
+TEST_F(StageMapTest, AMovedMarkerErasesTheOldOneUnlessItStoodOnAnEdge) {
+    FormSTAGEMAP& form = Open();
+    MoveStageMapCurrent(100, 100);
+    EXPECT_TRUE(RedNear(form.Canvas(), QPointF(108.4, 100)));
+    MoveStageMapCurrent(400, 300);
+    EXPECT_FALSE(RedNear(form.Canvas(), QPointF(108.4, 100)));
+    EXPECT_TRUE(RedNear(form.Canvas(), QPointF(408.4, 300)));
+
+    // a marker at x 0 (or y 0) is never erased
+    MoveStageMapCurrent(0, 200);
+    MoveStageMapCurrent(500, 0);
+    MoveStageMapCurrent(600, 400);
+    EXPECT_FALSE(RedNear(form.Canvas(), QPointF(408.4, 300)));
+    EXPECT_TRUE(RedNear(form.Canvas(), QPointF(8.4, 200)));
+    EXPECT_TRUE(RedNear(form.Canvas(), QPointF(508.4, 0)));
+    EXPECT_TRUE(RedNear(form.Canvas(), QPointF(608.4, 400)));
+}
+
+TEST_F(StageMapTest, TheMouseReadOutShowsTheStageCoordinatesOfBothPictures) {
+    FormSTAGEMAP& form = Open();
+    MoveMouse(&form, QPointF(420, 300));
+    EXPECT_EQ(form.LabelX->text(), " 50");
+    EXPECT_EQ(form.LabelY->text(), " 50");
+    MoveMouse(&form, QPointF(0, 0));
+    EXPECT_EQ(form.LabelX->text(), " 8");
+    EXPECT_EQ(form.LabelY->text(), " 80");
+
+    // the second picture runs from X 98 on the left to X 2 on the right
+    form.ComboStageMap->setCurrentIndex(1);
+    form.ComboStageMapClick();
+    ASSERT_TRUE(form.PictureLoaded()) << qPrintable(messagesText());
+    form.resize(840, 600);
+    MoveMouse(&form, QPointF(0, 600));
+    EXPECT_EQ(form.LabelX->text(), " 98");
+    EXPECT_EQ(form.LabelY->text(), " 20");
+    MoveMouse(&form, QPointF(210, 300));
+    EXPECT_EQ(form.LabelX->text(), " 74");
+}
+
+TEST_F(StageMapTest, AClickMovesTheStageThereWithTheCupIn) {
+    FormSTAGEMAP& form = Open();
+    RealTimeFaraday(2);
+    QTest::mouseClick(&form, Qt::LeftButton, Qt::NoModifier, QPoint(210, 150));
+    ASSERT_TRUE(Shell.MoveInProgress) << qPrintable(messagesText());
+    EXPECT_FALSE(Shell.BeamOnSample);
+    EXPECT_TRUE(Move.MoveMotorFlags[kX]);
+    EXPECT_TRUE(Move.MoveMotorFlags[kY]);
+    EXPECT_FALSE(Move.MoveMotorFlags[kZ]);
+    EXPECT_FALSE(form.CommandBeamOnOff->isEnabled());
+    // a second click while the stage moves does nothing
+    QTest::mouseClick(&form, Qt::LeftButton, Qt::NoModifier, QPoint(800, 500));
+    EXPECT_FLOAT_EQ(Move.MoveTargetPositions[kX], 29.0f);
+    RunMoveToEnd();
+    EXPECT_NEAR(RealTime.MotorPositions[kX], 29.0f, 1e-3f);
+    EXPECT_NEAR(RealTime.MotorPositions[kY], 65.0f, 1e-3f);
+    EXPECT_TRUE(form.CommandBeamOnOff->isEnabled());
+    form.TimerStageMapTimer();
+    EXPECT_TRUE(RedNear(form.Canvas(), QPointF(218.4, 150)));
+}
+
+TEST_F(StageMapTest, TheFrameFollowsTheMouseThatDragsIt) {
+    FormSTAGEMAP& form = Open();
+    form.Frame1->move(10, 10);
+    const QPoint hold(5, 6);
+    QTest::mousePress(form.Frame1, Qt::LeftButton, Qt::NoModifier, hold);
+    QMouseEvent drag(QEvent::MouseMove, QPointF(hold + QPoint(300, 200)),
+                     form.Frame1->mapToGlobal(QPointF(hold + QPoint(300, 200))), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form.Frame1, &drag);
+    EXPECT_EQ(form.Frame1->pos(), QPoint(310, 210));
+    QTest::mouseRelease(form.Frame1, Qt::LeftButton, Qt::NoModifier, hold + QPoint(10, 0));
+    EXPECT_EQ(form.Frame1->pos(), QPoint(320, 210));
+    EXPECT_FALSE(Shell.MoveInProgress);  // a drag is not a click on the map
+}
+
+TEST_F(StageMapTest, TheFaradayButtonTogglesTheBeamAndRereadsThePositions) {
+    FormSTAGEMAP& form = Open();
+    ASSERT_FALSE(Shell.BeamOnSample);
+    MoveUpdateFaradayWindows();
+    EXPECT_EQ(form.CommandBeamOnOff->text(), "Remove Faraday");
+    QTest::mouseClick(form.CommandBeamOnOff, Qt::LeftButton);
+    EXPECT_TRUE(Shell.BeamOnSample);
+    EXPECT_EQ(form.CommandBeamOnOff->text(), "Insert Faraday");
+    QTest::mouseClick(form.CommandBeamOnOff, Qt::LeftButton);
+    EXPECT_FALSE(Shell.BeamOnSample);
+}
+
+TEST_F(StageMapTest, ADamagedPictureIsReportedAndTheWindowStaysUsableWithoutAMarker) {
+    QByteArray damaged = DemoPicture("MOUNTS6.WMF");
+    damaged.truncate(damaged.size() / 2);
+    WriteFile(folder.filePath("MOUNTS6.WMF"), damaged);
+    FormSTAGEMAP& form = Open();
+    ASSERT_EQ(Dialogs().shownMessages.size(), 1) << qPrintable(messagesText());
+    const ShownMessage& shown = Dialogs().shownMessages[0];
+    EXPECT_EQ(shown.title, "MoveLoadStageMap");
+    EXPECT_EQ(shown.buttons, MsgBox::Critical);
+    EXPECT_TRUE(shown.text.contains(folder.filePath("MOUNTS6.WMF"))) << qPrintable(shown.text);
+    EXPECT_FALSE(form.PictureLoaded());
+    form.TimerStageMapTimer();
+    form.FormActivate();
+    EXPECT_EQ(RedPixels(form.Canvas()), 0);
+
+    // the other picture still loads
+    form.ComboStageMap->setCurrentIndex(1);
+    form.ComboStageMapClick();
+    EXPECT_TRUE(form.PictureLoaded());
+    form.TimerStageMapTimer();
+    EXPECT_GT(RedPixels(form.Canvas()), 0);
+}
+
+TEST_F(StageMapTest, AFileThatIsNoMetafileAtAllIsReportedTheSameWay) {
+    WriteFile(folder.filePath("MOUNTS6.WMF"), "GIF89a not a metafile");
+    FormSTAGEMAP& form = Open();
+    ASSERT_EQ(Dialogs().shownMessages.size(), 1) << qPrintable(messagesText());
+    EXPECT_EQ(Dialogs().shownMessages[0].title, "MoveLoadStageMap");
+    EXPECT_FALSE(form.PictureLoaded());
+}
+
+TEST_F(StageMapTest, WithoutPicturesTheWindowStaysEmptyAndItsTimerOff) {
+    Settings.StageBitMapCount = 0;
+    StageMap.CurrentStageBitMap = 0;
+    ShowStageMap();
+    FormSTAGEMAP& form = StageMapWindow();
+    EXPECT_FALSE(form.TimerStageMap->isActive());
+    EXPECT_EQ(form.ComboStageMap->count(), 0);
+    form.FormActivate();
+    form.TimerStageMapTimer();
+    EXPECT_EQ(RedPixels(form.Canvas()), 0);
+    EXPECT_TRUE(Dialogs().shownMessages.isEmpty()) << qPrintable(messagesText());
+}
