@@ -10,8 +10,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzFreshProgram();
-    const ProfileFile profile =
-        ProfileFile::parse(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
+    const ProfileFile profile = ProfileFile::parse(
+        QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
     (void)profile.readInt("Hardware", "NumberOfTunableSpecs", 0);
     (void)profile.readString("General", "RealTimeInterval", "");
     FuzzWriteFile(Settings.IniFileName, data, size);

@@ -2,10 +2,11 @@
 // first byte picks the file, the rest is its contents. Each is read as at
 // start and then written back, as the program does after a change.
 
+#include "motion/position_files.h"
+
 #include <QFile>
 
 #include "fuzz_support.h"
-#include "motion/position_files.h"
 #include "shell/shell_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

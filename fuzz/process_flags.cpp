@@ -1,11 +1,12 @@
 // PROCESS.DAT, the flags shared with the sibling program: read, then one flag
 // set (the file is read, changed and replaced) and read again.
 
+#include "realtime/process_flags.h"
+
 #include <QFile>
 
 #include "config/settings.h"
 #include "fuzz_support.h"
-#include "realtime/process_flags.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzFreshProgram();

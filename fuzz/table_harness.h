@@ -13,8 +13,8 @@
 #include "shell/log.h"
 #include "shell/shell_state.h"
 
-inline void FuzzReadTable(const char* procedure, void (*reader)(FreeFormatReader&), const char* file,
-                          const uint8_t* data, size_t size) {
+inline void FuzzReadTable(const char* procedure, void (*reader)(FreeFormatReader&),
+                          const char* file, const uint8_t* data, size_t size) {
     const FuzzChoice input = FuzzSplitChoice(data, size);
     Shell.DebugMode = input.choice & 1;
     RunProcedure(procedure, [&] {

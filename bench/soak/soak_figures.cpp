@@ -136,7 +136,9 @@ QString FormatSoakReport(const SoakFigures& f) {
         r += QString("  %1  %2\n").arg(buckets[i], 8).arg(t.histogram[i], 9);
     QString perScaler;
     for (int64_t n : f.pointsPerScaler) perScaler += QString::number(n) + " ";
-    r += QString("points recorded: %1 (per scaler: %2)\n").arg(TotalPoints(f)).arg(perScaler.trimmed());
+    r += QString("points recorded: %1 (per scaler: %2)\n")
+             .arg(TotalPoints(f))
+             .arg(perScaler.trimmed());
     r += QString("memory: peak RSS %1 MiB, RSS %2 -> %3 MiB over %4 samples\n")
              .arg(static_cast<double>(f.memory.peak()) / 1048576.0, 0, 'f', 1)
              .arg(static_cast<double>(f.memory.firstResident()) / 1048576.0, 0, 'f', 1)
