@@ -77,8 +77,10 @@ void ReadDetectorRows(TableRows& rows) {
         exchangePositions[] = {{&t.SlitSizeExchangePositions, &t.SlitSizeExchangeFlags},
                                {&t.SlitPositionExchangePositions, &t.SlitPositionExchangeFlags},
                                {&t.DetectorModeExchangePositions, &t.DetectorModeExchangeFlags}};
-    for (const auto& [positions, flags] : exchangePositions) {
-        if (!rows.read(*positions, [&](int s, float position) {
+    // plain members, not a structured binding: a lambda may not capture one in clang 14
+    for (const auto& exchange : exchangePositions) {
+        const auto* flags = exchange.second;
+        if (!rows.read(*exchange.first, [&](int s, float position) {
                 if (!IsTunable(s) || (*flags)[s] != 2) return QString();
                 const int motor = s - Settings.NumberOfFixedSpecs;
                 if (position >= t.MotorLowLimits[motor] && position <= t.MotorHighLimits[motor])
@@ -98,8 +100,9 @@ void ReadDetectorRows(TableRows& rows) {
         defaults[] = {{&t.DefaultSlitSizes, &t.NumberOfSlitSizes},
                       {&t.DefaultSlitPositions, &t.NumberOfSlitPositions},
                       {&t.DefaultDetectorModes, &t.NumberOfDetectorModes}};
-    for (const auto& [indexes, counts] : defaults) {
-        if (!rows.read(*indexes, [&](int s, int16_t index) {
+    for (const auto& setting : defaults) {
+        const auto* counts = setting.second;
+        if (!rows.read(*setting.first, [&](int s, int16_t index) {
                 if (index < 0) return invalid();
                 if ((*counts)[s] > 0 && (index < 1 || index > (*counts)[s]))
                     return rows.message("Detector default index out of range in ");

@@ -1,0 +1,87 @@
+#pragma once
+// The figures of a soak run and their report: the tick period, the memory
+// and the check of the export against the recorded series.
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+class ChartSeries;
+
+// The times of the ticks that ran the chart; the periods are their differences.
+class TickRecorder {
+  public:
+    void tick(double seconds) {
+        if (last_ >= 0) periods_.push_back(seconds - last_);
+        last_ = seconds;
+    }
+    const std::vector<double>& periods() const { return periods_; }
+
+  private:
+    double last_ = -1;
+    std::vector<double> periods_;
+};
+
+struct ProcessMemory {
+    int64_t residentBytes = 0;
+    int64_t peakResidentBytes = 0;
+};
+// VmRSS and VmHWM of this process (zero when /proc cannot be read).
+ProcessMemory ReadProcessMemory();
+
+// Resident memory against the points held, sampled through the run.
+class MemoryTrack {
+  public:
+    void sample(int64_t points, const ProcessMemory& m) {
+        points_.push_back(points);
+        resident_.push_back(m.residentBytes);
+        if (m.peakResidentBytes > peak_) peak_ = m.peakResidentBytes;
+    }
+    int64_t peak() const { return peak_; }
+    size_t samples() const { return points_.size(); }
+    // The least-squares slope of resident bytes over points held, from the
+    // samples after the first tenth of the run (start-up caches settle there).
+    double bytesPerPoint() const;
+    int64_t firstResident() const { return resident_.empty() ? 0 : resident_.front(); }
+    int64_t lastResident() const { return resident_.empty() ? 0 : resident_.back(); }
+
+  private:
+    std::vector<int64_t> points_;
+    std::vector<int64_t> resident_;
+    int64_t peak_ = 0;
+};
+
+struct TickSummary {
+    int64_t count = 0;
+    double p50 = 0, p99 = 0, max = 0;
+    // a tick later than 10 % past the interval; a missed tick is an interval
+    // that passed without one (a gap of 1.5 intervals or more misses one)
+    int64_t late = 0;
+    int64_t missed = 0;
+    // counts per bucket, bounds in intervals: <0.9, 0.9-1.1, 1.1-1.5, 1.5-2.5, >=2.5
+    std::vector<int64_t> histogram;
+};
+TickSummary SummarizeTicks(const std::vector<double>& periods, double tickSeconds);
+
+// Every point of every started series is in the export, in order, with its
+// ordinal and its counts; an empty text when it holds, else what is wrong.
+QString CheckExport(const QByteArray& exportText, const std::vector<const ChartSeries*>& series);
+
+struct SoakFigures {
+    double minutes = 0;
+    double tickSeconds = 0.1;
+    TickRecorder ticks;
+    MemoryTrack memory;
+    std::vector<int64_t> pointsPerScaler;
+    size_t seriesBytes = 0;
+    int failures = 0;
+    int rateMeterOpenings = 0;
+    int rateMeterFailures = 0;
+    QString exportProblem;
+};
+
+QString FormatSoakReport(const SoakFigures& f);
+// p99 of the tick period within 10 % of the interval, memory growth per point
+// no more than twice the series' own cost, no failure, the export complete.
+bool SoakPassed(const SoakFigures& f);

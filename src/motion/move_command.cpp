@@ -1,0 +1,163 @@
+#include "motion/move_command.h"
+
+#include "config/settings.h"
+#include "motion/move_engine.h"
+#include "motion/xray_lines.h"
+#include "motion/xray_positions.h"
+#include "realtime/realtime.h"
+#include "shell/failure.h"
+#include "shell/misc_lookup.h"
+#include "shell/misc_text.h"
+#include "shell/number_format.h"
+
+namespace {
+
+constexpr const char* kProcedure = "MoveCommandLine";
+
+QString Quoted(const MoveListItem& item) { return "\"" + item.text + "\": "; }
+
+QString MotorText(int16_t motor) {
+    return "motor " + QString::number(motor) + " (" + Tables.MotorLabels[motor].trimmed() + ")";
+}
+
+// The position of an element's line on the spectrometer's crystal, as the
+// move window's element and line boxes compute it; 0 with a message when
+// the element, line or crystal is unknown or the line has no data.
+bool LinePosition(const MoveListItem& item, int16_t spectrometer, const QString& crystal,
+                  float& position) {
+    const int element = IPOS1(MaxElements, item.element, Tables.ElementSymbols);
+    if (element == 0) {
+        ReportFailure(kProcedure, Quoted(item) + "unknown element " + item.element);
+        return false;
+    }
+    const int lineIndex = IPOS1(3, item.line, Tables.XraySymbols);
+    if (lineIndex == 0) {
+        ReportFailure(kProcedure,
+                      Quoted(item) + "unknown x-ray line " + item.line + " (ka, la or ma)");
+        return false;
+    }
+    QString line = Tables.XraySymbols[lineIndex];
+    float keV = 0.0f, lambda = 0.0f;
+    XrayGetKevLambda(Tables.ElementSymbols[element], line, keV, lambda);
+    if (Shell.ErrorFlag) return false;
+    float twoD = 0.0f, k = 0.0f;
+    QString description, lineSymbol;
+    MiscGetCrystalParameters(crystal, twoD, k, description, lineSymbol);
+    if (Shell.ErrorFlag) return false;
+    position = XrayCalculatePositions(0, spectrometer, 1, twoD, k, lambda);
+    if (Shell.ErrorFlag) return false;
+    if (Settings.UseMultiplePeakCalibrationOffset) {
+        position = XrayCalculateActualPosition(static_cast<int16_t>(lineIndex - 1), spectrometer,
+                                               crystal, position);
+        if (Shell.ErrorFlag) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ResolveMoveList(const MoveList& list, std::vector<MoveCommandTarget>& targets) {
+    return RunProcedure(kProcedure, [&] {
+        targets.clear();
+        if (!list.error.isEmpty()) {
+            ReportFailure(kProcedure, "--move " + list.error);
+            return false;
+        }
+        const int spectrometers = SpectrometersInUse();
+        for (const MoveListItem& item : list.items) {
+            MoveCommandTarget target;
+            if (!item.axis.isNull()) {
+                const int axis = QStringLiteral("XYZW").indexOf(item.axis);
+                if (axis >= StageMotorsInUse()) {
+                    ReportFailure(kProcedure,
+                                  Quoted(item) + "the stage has no " + item.axis + " motor");
+                    return false;
+                }
+                target.motor = StageMotor(axis);
+            } else {
+                target.motor = static_cast<int16_t>(item.motor);
+            }
+            if (!MotorInUse(target.motor)) {
+                ReportFailure(kProcedure, Quoted(item) + "there is no motor " +
+                                              QString::number(item.motor) + " (motors 1 to " +
+                                              QString::number(MotorsInUse()) + ")");
+                return false;
+            }
+            for (const MoveCommandTarget& earlier : targets)
+                if (earlier.motor == target.motor) {
+                    ReportFailure(kProcedure,
+                                  Quoted(item) + MotorText(target.motor) + " is named twice");
+                    return false;
+                }
+
+            const bool spectrometer = target.motor <= spectrometers;
+            if (item.isPosition) {
+                target.position = static_cast<float>(item.position);
+                // the holder's index positions are whole numbers, halves upwards
+                if (IsRotationMotor(target.motor))
+                    target.position = static_cast<float>(IntegerPart(target.position + 0.5));
+            } else {
+                if (!spectrometer) {
+                    ReportFailure(kProcedure, Quoted(item) +
+                                                  "an element line is a target for a "
+                                                  "spectrometer, not for " +
+                                                  MotorText(target.motor));
+                    return false;
+                }
+                const int16_t scaler =
+                    static_cast<int16_t>(Settings.NumberOfFixedSpecs + target.motor);
+                QString crystal = RealTime.CurrentCrystals[target.motor];
+                if (!item.crystal.isEmpty()) {
+                    const int16_t index = MiscGetCrystalIndex(scaler, item.crystal);
+                    if (Shell.ErrorFlag) return false;
+                    if (index == 0) {
+                        ReportFailure(kProcedure, Quoted(item) + "crystal " + item.crystal +
+                                                      " is not a crystal of spectrometer " +
+                                                      QString::number(target.motor));
+                        return false;
+                    }
+                    crystal = Tables.ScalerCrystalNames[scaler][index];
+                    if (!MiscTextMatches(crystal, RealTime.CurrentCrystals[target.motor]))
+                        target.crystal = crystal;
+                }
+                if (!LinePosition(item, target.motor, crystal, target.position)) return false;
+            }
+
+            const bool inBounds = MiscMotorInBounds(target.motor, target.position);
+            if (Shell.ErrorFlag) return false;
+            if (!inBounds) {
+                ReportFailure(kProcedure,
+                              Quoted(item) + "position " + NumberText(target.position).trimmed() +
+                                  " of " + MotorText(target.motor) + " is beyond its travel (" +
+                                  NumberText(Tables.MotorLowLimits[target.motor]).trimmed() +
+                                  " to " +
+                                  NumberText(Tables.MotorHighLimits[target.motor]).trimmed() + ")");
+                return false;
+            }
+            targets.push_back(target);
+        }
+        return true;
+    });
+}
+
+bool MoveCommandStart(const QString& listText) {
+    return RunProcedure(kProcedure, [&] {
+        std::vector<MoveCommandTarget> targets;
+        if (!ResolveMoveList(ParseMoveList(listText), targets)) return false;
+        MoveLoadCurrent();
+        if (Shell.ErrorFlag) return false;
+        for (const MoveCommandTarget& target : targets) {
+            Move.MoveMotorFlags[target.motor] = true;
+            Move.MoveTargetPositions[target.motor] = target.position;
+            if (!target.crystal.isEmpty()) Move.MoveTargetCrystals[target.motor] = target.crystal;
+        }
+        if (Settings.MoveAllStageMotorsHardwarePresent) {
+            // the X step issues the one combined stage move
+            for (int axis = 1; axis < StageMotorsInUse(); ++axis)
+                if (Move.MoveMotorFlags[StageMotor(axis)])
+                    Move.MoveMotorFlags[Settings.XMotor] = true;
+        }
+        MoveStartMove();
+        return !Shell.ErrorFlag;
+    });
+}

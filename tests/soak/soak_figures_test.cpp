@@ -1,0 +1,81 @@
+// The figures the soak run reports: tick periods and the export check.
+
+#include "soak_figures.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "displays/chart_export.h"
+#include "displays/chart_series.h"
+
+namespace {
+
+std::vector<double> Periods(int n, double period) { return std::vector<double>(n, period); }
+
+}  // namespace
+
+TEST(SoakTicks, PeriodsSortIntoLateAndMissedTicks) {
+    struct Case {
+        const char* what;
+        std::vector<double> extra;
+        int64_t late, missed;
+        std::vector<int64_t> histogram;  // <0.9, 0.9-1.1, 1.1-1.5, 1.5-2.5, >=2.5
+    };
+    const Case cases[] = {
+        {"all on time", {}, 0, 0, {0, 99, 0, 0, 0}},
+        {"one early", {0.05}, 0, 0, {1, 99, 0, 0, 0}},
+        {"one late by a fifth", {0.12}, 1, 0, {0, 99, 1, 0, 0}},
+        {"one gap of two intervals", {0.2}, 1, 1, {0, 99, 0, 1, 0}},
+        {"one gap of three intervals", {0.3}, 1, 2, {0, 99, 0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        std::vector<double> periods = Periods(99, 0.1);
+        periods.insert(periods.end(), c.extra.begin(), c.extra.end());
+        const TickSummary s = SummarizeTicks(periods, 0.1);
+        EXPECT_EQ(s.late, c.late) << c.what;
+        EXPECT_EQ(s.missed, c.missed) << c.what;
+        EXPECT_EQ(s.histogram, c.histogram) << c.what;
+        EXPECT_EQ(s.count, static_cast<int64_t>(periods.size())) << c.what;
+    }
+}
+
+TEST(SoakTicks, NinetyNinthPercentileSeesTheSlowestPercent) {
+    // 98 ticks on time and 2 at 150 ms: the slowest 1 % is a slow tick
+    std::vector<double> periods = Periods(98, 0.1);
+    periods.push_back(0.15);
+    periods.push_back(0.15);
+    TickSummary s = SummarizeTicks(periods, 0.1);
+    EXPECT_DOUBLE_EQ(s.p50, 0.1);
+    EXPECT_DOUBLE_EQ(s.p99, 0.15);
+    // one slow tick in 100 stays out of the 99th percentile
+    periods = Periods(99, 0.1);
+    periods.push_back(0.4);
+    s = SummarizeTicks(periods, 0.1);
+    EXPECT_DOUBLE_EQ(s.p99, 0.1);
+    EXPECT_DOUBLE_EQ(s.max, 0.4);
+    EXPECT_EQ(SummarizeTicks({}, 0.1).count, 0);
+}
+
+TEST(SoakExport, TheProgramsExportHoldsEveryPointAndADamagedOneDoesNot) {
+    std::vector<ChartSeries> series(3);
+    series[0].start();
+    series[2].start();
+    for (int i = 1; i <= 250; ++i) series[0].append(1000.0f + i);
+    for (int i = 1; i <= 40; ++i) series[2].append(12.5f * i);
+    const std::vector<const ChartSeries*> held = {&series[0], &series[1], &series[2]};
+    const QByteArray text = ChartExportText(series);
+    EXPECT_EQ(CheckExport(text, held), QString());
+
+    // the last line lost
+    const QByteArray cut = text.left(text.lastIndexOf("\r\n", text.size() - 3) + 2);
+    EXPECT_NE(CheckExport(cut, held), QString());
+    // a value changed
+    QByteArray changed = text;
+    changed.replace("1001.00", "1002.00");
+    EXPECT_NE(CheckExport(changed, held), QString());
+    // a point recorded after the export was written
+    series[2].append(7.0f);
+    EXPECT_NE(CheckExport(text, held), QString());
+    EXPECT_NE(CheckExport(QByteArray(), held), QString());
+}
