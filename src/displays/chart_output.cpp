@@ -162,7 +162,9 @@ void ZoomPrintGraph(QCustomPlot* graph) {
         const PrintFileForOneJob file(printer);
         const PrintLook look(*graph);
         QCPPainter painter;
-        if (!painter.begin(&printer)) throw RuntimeFailure("The printer could not be started");
+        if (!painter.begin(&printer))
+            throw RuntimeFailure(file.path().isEmpty() ? "The printer could not be started"
+                                                       : "Cannot write the file " + file.path());
         painter.setMode(QCPPainter::pmVectorized);
         painter.setMode(QCPPainter::pmNoCaching);
         // laid out at screen scale, then enlarged to fill the printable page

@@ -437,6 +437,14 @@ TEST_F(ChartTest, PrintingToAFileNamesTheFileAndKeepsEarlierPrints) {
     for (const QString& file : {first, second, third})
         EXPECT_TRUE(log.contains("Graph printed to the file " + file)) << log.toStdString();
     EXPECT_TRUE(Dialogs().shownMessages.isEmpty());
+
+    const QString nowhere = folder.filePath("no-such-folder/graph.pdf");
+    ProgramPrinter().setOutputFileName(nowhere);
+    form.CommandPrint->click();
+    ASSERT_EQ(Dialogs().shownMessages.size(), 1);
+    EXPECT_EQ(Dialogs().shownMessages[0].text, "Cannot write the file " + nowhere);
+    EXPECT_EQ(Dialogs().shownMessages[0].title, "ZoomPrintGraph");
+    EXPECT_FALSE(logText().contains("Graph printed to the file " + nowhere));
 }
 
 TEST_F(ChartTest, WithTwoScalersThreeRowsShowAndTheMouseReadsSeconds) {
