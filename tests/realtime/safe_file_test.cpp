@@ -97,7 +97,7 @@ TEST(SafeFile, AFolderThatTakesNoNewFilesIsWrittenInPlace) {
     if (root) SetOwner(path, kNobody);
     const ino_t before = StatOf(path).st_ino;
 
-    auto check = [&] {
+    auto check = [&]() -> int {
         const int found = WriteAndCheck(path, "short\r\n", owner, 0640);
         if (found != kFine) return found;
         // a missing file cannot be made there: that stays a failure, named
