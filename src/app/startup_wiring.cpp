@@ -25,6 +25,7 @@
 #include "motion/form_stagemap.h"
 #include "motion/move_engine.h"
 #include "motion/position_files.h"
+#include "positions/form_position.h"
 #include "realtime/process_flags.h"
 #include "realtime/realtime_detector.h"
 #include "realtime/realtime_interface.h"
@@ -127,6 +128,8 @@ MainWindowLinks programLinks() {
     // the move window and the move engine on the real-time timer
     links.ShowMoveWindow = ShowMoveWindow;
     InstallStageMapLinks();
+    // the move window's Positions button opens the position window
+    InstallPositionWindowLinks();
     links.MoveDoMove = MoveDoMove;
     links.MoveStop = MoveStop;
     // the strip chart, driven by the real-time timer with the main window's sample setup
