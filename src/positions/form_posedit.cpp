@@ -300,7 +300,11 @@ void PositionEditSave(FormPOSEDIT& form) {
         copy.setupNumber = static_cast<int16_t>(setupNumber);
 
         copy.fileSetupName = form.TextFileSetupName->text().trimmed();
-        if (!copy.fileSetupName.isEmpty() && !QFileInfo::exists(copy.fileSetupName))
+        // a name without a folder is the program folder's (as the demo's SETUP.MDB)
+        const QString setupFile = QFileInfo(copy.fileSetupName).isRelative()
+                                      ? Settings.ApplicationDirectory + copy.fileSetupName
+                                      : copy.fileSetupName;
+        if (!copy.fileSetupName.isEmpty() && !QFileInfo::exists(setupFile))
             return refuse("File setup name does not exist");
         const double fileSetupNumber = Value(form.TextFileSetupNumber);
         if (Outside(fileSetupNumber, 0, 2000)) return refuse("File setup number is out of range");

@@ -190,7 +190,7 @@ FormPOSITION::FormPOSITION(QWidget* parent) : QDialog(parent) {
     top->addLayout(listColumn, 2);
     top->addLayout(gridColumn, 3);
     top->addLayout(buttons);
-    resize(TwipsToPixels(13200), TwipsToPixels(6000));
+    resize(TwipsToPixels(15600), TwipsToPixels(6600));
 
     const std::pair<QRadioButton*, int16_t> options[] = {
         {OptionStandard, 1}, {OptionUnknown, 2}, {OptionWavescan, 3}, {OptionAllSamples, 0}};
@@ -200,6 +200,11 @@ FormPOSITION::FormPOSITION(QWidget* parent) : QDialog(parent) {
         });
     connect(ListDigitize, &QListWidget::itemDoubleClicked, this,
             &FormPOSITION::ListDigitizeDoubleClick);
+    // the grid always shows the selected sample, so Go and Update never act on
+    // a sample other than the one in view
+    connect(ListDigitize, &QListWidget::currentRowChanged, this, [this] {
+        if (!loadingList_ && ListDigitize->currentItem()) ListDigitizeDoubleClick();
+    });
     connect(CommandGo, &QPushButton::clicked, this, &FormPOSITION::CommandGoClick);
     connect(CommandUpdate, &QPushButton::clicked, this, &FormPOSITION::CommandUpdateClick);
     connect(CommandEdit, &QPushButton::clicked, this, &FormPOSITION::CommandEditClick);
@@ -417,6 +422,11 @@ void PositionLoadType(int16_t type, FormPOSITION& form) {
 
 void PositionLoadList(int16_t type, FormPOSITION& form) {
     RunProcedure("PositionLoadList", [&] {
+        form.loadingList_ = true;
+        struct Loading {
+            bool& flag;
+            ~Loading() { flag = false; }
+        } loading{form.loadingList_};
         form.ListDigitize->clear();
         const std::vector<PositionListEntry> entries = PositionReadList(type);
         for (const PositionListEntry& entry : entries) {
@@ -463,7 +473,8 @@ void PositionGetSampleData(int16_t row, FormPOSITION& form) {
                                      NumberText(p.w),           NumberText(p.grainNumber),
                                      NumberText(p.autoFocus)};
             for (int c = 0; c < 7; ++c) {
-                auto* item = new QTableWidgetItem(cells[c]);
+                // the formats' leading blanks would only push the digits out of sight
+                auto* item = new QTableWidgetItem(cells[c].trimmed());
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
                 form.GridDigitize->setItem(r, c, item);
             }

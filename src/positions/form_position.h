@@ -77,6 +77,8 @@ class FormPOSITION : public QDialog {
 
   private:
     bool updatingOptions_ = false;
+    bool loadingList_ = false;
+    friend void PositionLoadList(int16_t type, FormPOSITION& form);
     friend void PositionUpdateOption(int16_t type, FormPOSITION& form);
 };
 
