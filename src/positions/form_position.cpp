@@ -202,8 +202,8 @@ FormPOSITION::FormPOSITION(QWidget* parent) : QDialog(parent) {
             &FormPOSITION::ListDigitizeDoubleClick);
     // the grid always shows the selected sample, so Go and Update never act on
     // a sample other than the one in view
-    connect(ListDigitize, &QListWidget::currentRowChanged, this, [this] {
-        if (!loadingList_ && ListDigitize->currentItem()) ListDigitizeDoubleClick();
+    connect(ListDigitize, &QListWidget::itemSelectionChanged, this, [this] {
+        if (!loadingList_ && SelectedRow() != 0) ListDigitizeDoubleClick();
     });
     connect(CommandGo, &QPushButton::clicked, this, &FormPOSITION::CommandGoClick);
     connect(CommandUpdate, &QPushButton::clicked, this, &FormPOSITION::CommandUpdateClick);
