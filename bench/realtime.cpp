@@ -47,8 +47,7 @@ void SetUpSimulatedInstrument(const QTemporaryDir& folder) {
     Demo.DemoNoiseEnabled = false;
     Shell.BeamOnSample = true;
     for (int c = 1; c <= 9; ++c) {
-        Demo.DemoPeakRates[c] = 10000;
-        Demo.DemoBackgroundRates[c] = 10;
+        DemoCounter().setRates(c, 10000, 10);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include "realtime/process_flags.h"
+
 #include <gtest/gtest.h>
 
 #include <QCloseEvent>
@@ -24,6 +26,7 @@ void ResetProgramState() {
     Settings = ConfigSettings{};
     DialogService::instance().resetScripted();
     Clock::useSystem();
+    ResetProcessFlagsPoll();
 }
 
 DialogService& Dialogs() { return DialogService::instance(); }

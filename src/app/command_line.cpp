@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include "motion/move_list.h"
+
 CommandLine ParseCommandLine(const QStringList& arguments) {
     CommandLine cl;
     for (int i = 1; i < arguments.size(); ++i) {
@@ -24,6 +26,12 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
             if (cl.error.isEmpty() && (!ok || cl.recordPoints < 1))
                 cl.error =
                     "--record needs a whole number of points of at least 1, not \"" + n + "\"";
+        } else if (a == "--move") {
+            cl.moveList = value(a);
+            if (cl.error.isEmpty()) {
+                const MoveList parsed = ParseMoveList(cl.moveList);
+                if (!parsed.error.isEmpty()) cl.error = "--move: " + parsed.error;
+            }
         } else if (a == "--export") {
             cl.exportFile = value(a);
         } else if (a == "--version") {
@@ -40,10 +48,21 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     return cl;
 }
 
+CommandLine ParseCommandLine(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    return ParseCommandLine(arguments);
+}
+
+bool RunsUnattended(const CommandLine& commandLine) {
+    return commandLine.nonInteractive || commandLine.recordPoints > 0 ||
+           !commandLine.moveList.isEmpty();
+}
+
 QString CommandLineUsage() {
     return QStringLiteral(
-        "Usage: vellograph [--program-dir DIR] [--non-interactive] [--record N --export FILE]\n"
-        "                  [--version] [--help]\n"
+        "Usage: vellograph [--program-dir DIR] [--non-interactive] [--move LIST]\n"
+        "                  [--record N --export FILE] [--version] [--help]\n"
         "\n"
         "Vellograph records x-ray intensities of an electron microprobe.\n"
         "\n"
@@ -51,6 +70,8 @@ QString CommandLineUsage() {
         "                      (default: the folder of the executable)\n"
         "  --non-interactive   no one at the screen: messages go to standard error and\n"
         "                      questions take their default answer\n"
+        "  --move LIST         first move the motors, e.g. 2=Fe:Ka:LIF,X=12.5; without\n"
+        "                      --record the program exits once they have arrived\n"
         "  --record N          record N points on every ticked scaler, then exit\n"
         "  --export FILE       with --record: the file the recorded points are written to\n"
         "  --version           print the version and exit\n"

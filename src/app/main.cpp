@@ -1,9 +1,8 @@
 // vellograph: the x-ray intensity recording program.
 
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/command_line.h"
 #include "app/startup_wiring.h"
@@ -19,15 +18,17 @@ void QuietPlatformNotes(QtMsgType type, const QMessageLogContext& context, const
     std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
 }
 
+bool HasDisplay() {
+    return !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    qInstallMessageHandler(QuietPlatformNotes);
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("vellograph");
-    QApplication::setApplicationVersion(VELLOGRAPH_VERSION);
-
-    const CommandLine cl = ParseCommandLine(QApplication::arguments());
+    // the command line first: answering it needs no display
+    const CommandLine cl = ParseCommandLine(argc, argv);
     if (!cl.error.isEmpty()) {
         std::fprintf(stderr, "vellograph: %s\n\n%s", qPrintable(cl.error),
                      qPrintable(CommandLineUsage()));
@@ -41,5 +42,12 @@ int main(int argc, char** argv) {
         std::printf("vellograph %s\n", VELLOGRAPH_VERSION);
         return 0;
     }
+    // a run with no one at the screen (over ssh, from cron) needs no display
+    if (RunsUnattended(cl) && !HasDisplay()) qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    qInstallMessageHandler(QuietPlatformNotes);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("vellograph");
+    QApplication::setApplicationVersion(VELLOGRAPH_VERSION);
     return RunProgram(cl);
 }

@@ -1,5 +1,7 @@
 #include "app/startup_wiring.h"
 
+#include "app/termination_signals.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -7,6 +9,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <algorithm>
+#include <span>
 #include <cstdio>
 
 #include "config/help_context.h"
@@ -16,6 +19,7 @@
 #include "config/settings.h"
 #include "displays/chart_acquisition.h"
 #include "displays/chart_output.h"
+#include "displays/chart_record_file.h"
 #include "displays/chart_state.h"
 #include "displays/form_chart.h"
 #include "displays/form_ratemeter.h"
@@ -23,6 +27,7 @@
 #include "motion/crystal_calibration.h"
 #include "motion/form_move.h"
 #include "motion/form_stagemap.h"
+#include "motion/move_command.h"
 #include "motion/move_engine.h"
 #include "motion/position_files.h"
 #include "positions/form_position.h"
@@ -31,7 +36,9 @@
 #include "realtime/realtime_interface.h"
 #include "realtime/realtime_state.h"
 #include "realtime/sample_setup.h"
+#include "shell/clock.h"
 #include "shell/dialogs.h"
+#include "shell/failure.h"
 #include "shell/form_main.h"
 #include "shell/help.h"
 #include "shell/log.h"
@@ -49,58 +56,177 @@ QString instanceLockPath() {
     return QDir(folder).filePath("vellograph.lock");
 }
 
+FormMAIN* mainWindow = nullptr;
+
+// Ends the program as closing the main window does, with `exitCode`. It
+// happens once the current event is done, so that a timer tick that failed
+// finishes its own clean-up (the chart's Stop) before the interface closes.
+void EndProgram(int exitCode) {
+    static bool ending = false;
+    if (ending) return;
+    ending = true;
+    QTimer::singleShot(0, [exitCode] {
+        if (mainWindow)
+            mainWindow->CloseProgram(exitCode);
+        else
+            QCoreApplication::exit(exitCode);
+    });
+}
+
+std::span<const ChartSeries> RecordedSeries() {
+    return std::span<const ChartSeries>(Chart.Series).subspan(1, size_t(ScalersInUse()));
+}
+
 // Unattended recording (--record N --export FILE): Start is pressed once the
-// program is up; after every tick the chart is checked, and when every ticked
-// scaler holds N points the run stops, the export is written and the program
-// ends. Any failure ends the program with exit code 1 after its message.
+// program is up (after the --move targets are reached, if any). The export
+// file grows while the run goes on: after every tick the lines every graph has
+// reached are appended, so a run cut short keeps its points. When every ticked
+// scaler holds N points the run stops, the file is completed in the Export
+// Data layout and the program ends. Any failure ends the program with exit
+// code 1 after its message.
 struct UnattendedRecording {
     int points = 0;
     QString exportFile;
-    bool finished = false;
+    ChartRecordFile file;
+    bool running = false;
 
     void start() {
         if (points <= 0) return;
         ChartStartChart();
-        if (Shell.ErrorFlag) finish(1);
+        if (Shell.ErrorFlag) return finish(1);
+        running = true;
+        if (!file.open(exportFile, RecordedSeries().size())) {
+            ReportFailure("ChartWriteData", file.error());
+            return stopAndFinish(1);
+        }
     }
 
     void afterTick() {
-        if (points <= 0 || finished) return;
-        if (Shell.ErrorFlag) {
-            finish(1);
-            return;
+        if (!running) return;
+        if (Shell.ErrorFlag) return finish(1);
+        if (!file.append(RecordedSeries())) {
+            ReportFailure("ChartWriteData", file.error());
+            return stopAndFinish(1);
         }
         FormCHART& form = ChartWindow();
-        const int n = ScalersInUse();
         bool any = false;
-        for (int scaler = 1; scaler <= n; ++scaler) {
+        for (int scaler = 1; scaler <= ScalersInUse(); ++scaler) {
             if (!form.CheckEnabled[scaler - 1]->isChecked()) continue;
             any = true;
             if (Chart.Series[scaler].size() < points) return;
         }
         if (!any) {
             IOMsgBox("No scaler is ticked for recording", MsgBox::Exclamation, "Record");
-            finish(1);
-            return;
+            return stopAndFinish(1);
         }
         Shell.CancelRequested = true;
         ChartStopChart();
-        if (Shell.ErrorFlag) {
-            finish(1);
-            return;
-        }
+        if (Shell.ErrorFlag) return finish(1);
+        // the whole export, as Export Data writes it
+        file.close();
         ChartWriteData(exportFile);
         finish(Shell.ErrorFlag ? 1 : 0);
     }
 
+    // The program is asked to end mid-run: the lines every graph has reached
+    // are kept; the exit code says the run did not complete.
+    int interrupt(int signal) {
+        if (!running) return 0;
+        file.append(RecordedSeries());
+        file.close();
+        running = false;
+        const QString text = QStringLiteral("Recording interrupted by signal %1: %2 points kept in %3")
+                                 .arg(signal)
+                                 .arg(file.linesWritten())
+                                 .arg(QDir::toNativeSeparators(exportFile));
+        IOWriteLog(text + "\r\n");
+        std::fprintf(stderr, "vellograph: %s\n", qPrintable(text));
+        return 1;
+    }
+
+    void stopAndFinish(int exitCode) {
+        Shell.CancelRequested = true;
+        ChartStopChart();
+        finish(exitCode);
+    }
+
     void finish(int exitCode) {
-        finished = true;
-        IODumpLog();
-        QCoreApplication::exit(exitCode);
+        running = false;
+        file.close();
+        EndProgram(exitCode);
     }
 };
 
 UnattendedRecording recording;
+
+// Moves from the command line (--move LIST): armed once the program is up and
+// carried out by the move engine on the real-time timer, as Go does. When
+// every motor has arrived the recording starts, or the program ends with
+// exit code 0; a refused list or a failed move ends it with exit code 1.
+struct CommandLineMove {
+    QString list;
+    bool running = false;
+    bool failed = false;
+
+    void start() {
+        if (list.isEmpty()) return recording.start();
+        if (!MoveCommandStart(list)) return EndProgram(1);
+        running = true;
+    }
+
+    void afterStep(bool stepFailed) {
+        if (!running) return;
+        failed = failed || stepFailed;
+        // the timer stops a failed request after this step; look once it has
+        QTimer::singleShot(0, [this] {
+            if (!running || Shell.MoveInProgress) return;
+            running = false;
+            if (failed) return EndProgram(1);
+            IOWriteLog("Command line move done: " + list + "\r\n");
+            if (recording.points > 0)
+                recording.start();
+            else
+                EndProgram(0);
+        });
+    }
+};
+
+CommandLineMove commandMove;
+
+// SIGTERM, SIGINT or SIGHUP: whatever runs is cancelled and stopped as its
+// Stop or Cancel would, then the program ends as the main window's close does.
+// An operation in the middle of an instrument exchange is let finish first
+// (Cancel ends its waits), for at most a few seconds.
+constexpr double kSignalGraceSeconds = 5.0;
+bool endingOnSignal = false;
+
+void EndWhenIdle(int signal, double deadline) {
+    if (Shell.HardwareBusy && Clock::now() < deadline) {
+        Shell.CancelRequested = true;
+        QTimer::singleShot(20, [=] { EndWhenIdle(signal, deadline); });
+        return;
+    }
+    if (Shell.ChartAcquisitionRunning) {
+        Shell.CancelRequested = true;
+        ChartStopChart();
+    }
+    if (Shell.MoveInProgress) {
+        Shell.CancelRequested = true;
+        MoveStop();
+        Shell.CancelRequested = false;
+    }
+    int exitCode = recording.interrupt(signal);
+    if (commandMove.running) exitCode = 1;
+    EndProgram(exitCode);
+}
+
+void EndOnSignal(int signal) {
+    if (endingOnSignal) return;
+    endingOnSignal = true;
+    IOWriteLog(QStringLiteral("Ending on signal %1\r\n").arg(signal));
+    Shell.CancelRequested = true;
+    EndWhenIdle(signal, Clock::now() + kSignalGraceSeconds);
+}
 
 MainWindowLinks programLinks() {
     MainWindowLinks links;
@@ -120,7 +246,7 @@ MainWindowLinks programLinks() {
     links.RealTimeCloseInterface = RealTimeCloseInterface;
     links.RealtimeProcessFlagsGet = [](int flag, int value) {
         const bool equal =
-            RealtimeProcessFlagsGet(static_cast<int16_t>(flag), static_cast<int16_t>(value));
+            RealtimeProcessFlagsPoll(static_cast<int16_t>(flag), static_cast<int16_t>(value));
         // the move controls follow the sibling program's acquisitions
         if (flag == 2) QTimer::singleShot(0, [] { MoveFollowProcessFlags(); });
         return equal;
@@ -130,7 +256,12 @@ MainWindowLinks programLinks() {
     InstallStageMapLinks();
     // the move window's Positions button opens the position window
     InstallPositionWindowLinks();
-    links.MoveDoMove = MoveDoMove;
+    links.MoveDoMove = [] {
+        MoveDoMove();
+        const bool failed = Shell.ErrorFlag;
+        commandMove.afterStep(failed);
+        Shell.ErrorFlag = failed;
+    };
     links.MoveStop = MoveStop;
     // the strip chart, driven by the real-time timer with the main window's sample setup
     static SampleSetup mainSampleSetup;
@@ -138,7 +269,7 @@ MainWindowLinks programLinks() {
     links.ChartUpdateForm = ChartUpdateForm;
     links.ShowChartWindow = [] {
         ChartWindow().show();
-        QTimer::singleShot(0, [] { recording.start(); });
+        QTimer::singleShot(0, [] { commandMove.start(); });
     };
     links.ChartDoChart = [] {
         ChartDoChart();
@@ -173,10 +304,15 @@ int RunProgram(const CommandLine& commandLine) {
     RegisterInterfaceDrivers();
     recording.points = commandLine.recordPoints;
     recording.exportFile = QFileInfo(commandLine.exportFile).absoluteFilePath();
+    commandMove.list = commandLine.moveList;
+    InstallTerminationSignals(EndOnSignal);
 
     HelpContextLookup = [](const QString& window) { return int(IOGetHelpContextID(window)); };
     FormMAIN main(programLinks());
+    mainWindow = &main;
     if (!main.FormLoad(instanceLockPath())) return 1;
     main.show();
-    return QApplication::exec();
+    const int exitCode = QApplication::exec();
+    mainWindow = nullptr;
+    return exitCode;
 }

@@ -7,7 +7,6 @@
 #include "config/settings.h"
 #include "displays/chart_state.h"
 #include "displays/form_chart.h"
-#include "interfaces/demo/demo_state.h"
 #include "realtime/realtime.h"
 #include "shell/clock.h"
 #include "shell/failure.h"
@@ -85,8 +84,8 @@ void ChartDoChart() {
         for (int scaler = 1; scaler <= n; ++scaler) {
             // ticked now, not at Start
             if (!form.CheckEnabled[scaler - 1]->isChecked()) continue;
-            Demo.DemoPeakRates[scaler] = 10000.0f;
-            Demo.DemoBackgroundRates[scaler] = 10.0f;
+            RealTimeSetSimulatedRates(static_cast<int16_t>(scaler), 10000.0f, 10.0f);
+            if (Shell.ErrorFlag) return;
             setup.Channels[scaler].BeamCurrent = Settings.DefaultBeamCurrent;
             const int16_t state = Chart.ChartCountStates[scaler];
             if (state != kStartOnCount && state != kWaitOnCount) continue;

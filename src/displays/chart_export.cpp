@@ -16,33 +16,50 @@ int64_t ChartExportLineCount(std::span<const ChartSeries> series) {
     return lines;
 }
 
-QByteArray ChartExportText(std::span<const ChartSeries> series) {
-    const int64_t lines = ChartExportLineCount(series);
+QByteArray ChartExportHeader(size_t scalers) {
     QByteArray out;
-    out.reserve(static_cast<qsizetype>((lines + 1) * series.size() * 18 + 2 * lines + 2));
-    for (size_t j = 1; j <= series.size(); ++j) {
+    for (size_t j = 1; j <= scalers; ++j) {
         out += RightAligned("Time" + NumberText(static_cast<int>(j)), 8).toLatin1();
         out += ' ';
         out += RightAligned("Cps", 8).toLatin1();
         out += ' ';
     }
     out += "\r\n";
-    const QByteArray zero = MiscAutoFormat(0.0f).toLatin1();
-    for (int64_t i = 1; i <= lines; ++i) {
-        for (const ChartSeries& s : series) {
-            if (i <= s.size()) {
-                out += MiscAutoFormat(static_cast<float>(i)).toLatin1();
-                out += ' ';
-                out += MiscAutoFormat(s.counts(i)).toLatin1();
-                out += ' ';
-            } else {
-                out += zero;
-                out += ' ';
-                out += zero;
-                out += ' ';
-            }
+    return out;
+}
+
+QByteArray ChartExportLine(std::span<const ChartSeries> series, int64_t line) {
+    static const QByteArray zero = MiscAutoFormat(0.0f).toLatin1();
+    QByteArray out;
+    out.reserve(static_cast<qsizetype>(series.size() * 18 + 2));
+    for (const ChartSeries& s : series) {
+        if (line <= s.size()) {
+            out += MiscAutoFormat(static_cast<float>(line)).toLatin1();
+            out += ' ';
+            out += MiscAutoFormat(s.counts(line)).toLatin1();
+            out += ' ';
+        } else {
+            out += zero;
+            out += ' ';
+            out += zero;
+            out += ' ';
         }
-        out += "\r\n";
     }
+    out += "\r\n";
+    return out;
+}
+
+int64_t ChartCompletedLines(std::span<const ChartSeries> series) {
+    int64_t lines = -1;
+    for (const ChartSeries& s : series)
+        if (s.started()) lines = lines < 0 ? s.size() : std::min(lines, s.size());
+    return std::max<int64_t>(lines, 0);
+}
+
+QByteArray ChartExportText(std::span<const ChartSeries> series) {
+    const int64_t lines = ChartExportLineCount(series);
+    QByteArray out = ChartExportHeader(series.size());
+    out.reserve(static_cast<qsizetype>((lines + 1) * series.size() * 18 + 2 * lines + 2));
+    for (int64_t i = 1; i <= lines; ++i) out += ChartExportLine(series, i);
     return out;
 }

@@ -13,3 +13,13 @@ int64_t ChartExportLineCount(std::span<const ChartSeries> series);
 
 // The whole file. `series` is indexed from 0 (scaler 1 first).
 QByteArray ChartExportText(std::span<const ChartSeries> series);
+
+// The parts of the file, for a file that grows while a run goes on: the title
+// line for `scalers` scalers, and data line `line` (1-based), both with their
+// CR LF.
+QByteArray ChartExportHeader(size_t scalers);
+QByteArray ChartExportLine(std::span<const ChartSeries> series, int64_t line);
+
+// The lines every started graph has reached: the lines that no later point
+// can change. 0 while no graph is started.
+int64_t ChartCompletedLines(std::span<const ChartSeries> series);

@@ -11,7 +11,6 @@
 #include "config/settings.h"
 #include "displays/rate_gauge.h"
 #include "displays/rate_meter_math.h"
-#include "interfaces/demo/demo_state.h"
 #include "realtime/realtime.h"
 #include "shell/failure.h"
 #include "shell/form_main.h"
@@ -176,8 +175,7 @@ void ShowRateMeter(SampleSetup& mainSampleSetup) {
     const int n = ScalersInUse();
     if (Settings.InterfaceType == 0) {
         for (int i = 1; i <= n; ++i) {
-            Demo.DemoPeakRates[i] = 10000.0f;
-            Demo.DemoBackgroundRates[i] = 10.0f;
+            RealTimeSetSimulatedRates(static_cast<int16_t>(i), 10000.0f, 10.0f);
             mainSampleSetup.Channels[i].BeamCurrent = Settings.DefaultBeamCurrent;
         }
     }

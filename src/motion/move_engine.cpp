@@ -1,5 +1,7 @@
 #include "motion/move_engine.h"
 
+#include "realtime/instrument_wait.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <algorithm>
@@ -35,7 +37,7 @@ bool IsSpectrometer(int motor) { return motor <= Settings.NumberOfTunableSpecs; 
 
 void StartWait(int16_t motor) {
     Move.MoveWaitStarted[motor] = Clock::now();
-    Move.MoveWaitLimit[motor] = MoveTimeLimit(motor);
+    Move.MoveWaitLimit[motor] = MotorWaitSeconds(motor);
 }
 
 // A wait that has run past its limit ends the request with a message naming
@@ -48,11 +50,6 @@ bool WaitTimedOut(int16_t motor, const QString& what) {
     ReportFailure("MoveDoMotorCrystal", "Timeout waiting for " + what + " (after " +
                                             QString::number(std::ceil(limit)) + " seconds)");
     return true;
-}
-
-QString MotorName(int16_t motor) {
-    const QString label = Tables.MotorLabels[motor].trimmed();
-    return "motor " + QString::number(motor) + (label.isEmpty() ? QString() : " (" + label + ")");
 }
 
 // The crystal-flip position the spectrometer must visit first, by its flip
@@ -77,19 +74,6 @@ float TargetOf(int16_t motor) {
 }
 
 }  // namespace
-
-double MoveTimeLimit(int16_t motor) {
-    double travel = 0.0;
-    if (motor >= 1 && motor <= MaxMotors) {
-        // the motor table's speed is in controller steps per second
-        const double steps =
-            std::fabs(Tables.MotorHighLimits[motor] - Tables.MotorLowLimits[motor]) *
-            Tables.MotorStepsPerUnit[motor];
-        const double speed = Tables.DcxMotionParameters6[motor];
-        if (speed > 0.0 && std::isfinite(steps / speed)) travel = steps / speed;
-    }
-    return std::max(kMoveMinimumTimeLimit, travel);
-}
 
 bool MoveAnyStageMotorFlagged() {
     for (int motor = Settings.NumberOfTunableSpecs + 1; motor <= MotorsInUse(); ++motor)
@@ -354,22 +338,8 @@ void MoveMotorIncrement(bool wait, int16_t motor, float delta) {
         Tables.MotorSkipBoundsCheck[motor] = false;
         if (Shell.ErrorFlag || !wait) return;
 
-        const double started = Clock::now();
-        const double limit = MoveTimeLimit(motor);
-        for (;;) {
-            bool done = false;
-            RealTimeGetMotorStatus(motor, done);
-            if (Shell.ErrorFlag || done) return;
-            const double now = Clock::now();
-            if (now - started > limit) {
-                RealTimeStopAllMotors();
-                ReportFailure("MoveMotorIncrement",
-                              "Timeout waiting for " + MotorName(motor) + " (after " +
-                                  QString::number(std::ceil(limit)) + " seconds)");
-                return;
-            }
-            MiscDelay(Settings.RealTimeInterval, now);
-            if (Shell.ErrorFlag) return;
-        }
+        WaitForMotors({motor}, Settings.RealTimeInterval, [](int16_t m, bool& done) {
+            RealTimeGetMotorStatus(m, done);
+        });
     });
 }

@@ -39,10 +39,6 @@ void MoveLoadStageArray(std::vector<float>& positions);
 // it polls until the motor has arrived (Cancel or the time limit end it).
 void MoveMotorIncrement(bool wait, int16_t motor, float delta);
 
-// How long a motor may take to arrive at a target: its whole travel at the
-// motor table's speed, at least a minute.
-double MoveTimeLimit(int16_t motor);
-inline constexpr double kMoveMinimumTimeLimit = 60.0;
 
 // Whether any stage motor takes part in the request.
 bool MoveAnyStageMotorFlagged();

@@ -1,6 +1,7 @@
 #include "realtime/detector_exchange.h"
 
 #include "realtime/dispatch.h"
+#include "realtime/instrument_wait.h"
 #include "realtime/realtime_beam.h"
 #include "realtime/realtime_motion.h"
 #include "shell/clock.h"
@@ -10,24 +11,8 @@ using namespace realtime;
 namespace {
 
 // The pause between two polls: a timer interval on a real instrument; the
-// simulated one advances a step per poll, so a burst of yields is enough.
-void PauseBetweenPolls() {
-    if (Settings.InterfaceType == 0)
-        MiscDelay2(2000);
-    else
-        MiscDelay(Settings.RealTimeInterval, Clock::now());
-}
-
-template <class Poll>
-void PollUntilDone(Poll&& poll) {
-    for (;;) {
-        bool done = false;
-        poll(done);
-        if (Shell.ErrorFlag || done) return;
-        PauseBetweenPolls();
-        if (Shell.ErrorFlag) return;
-    }
-}
+// simulated one advances a step per poll, so polling at every yield is enough.
+double PollSeconds() { return Settings.InterfaceType == 0 ? 0.0 : Settings.RealTimeInterval; }
 
 }  // namespace
 
@@ -46,8 +31,13 @@ void DetectorExchangeMove(int16_t spectrometer, float position, float rowland) {
         if (Shell.ErrorFlag) return;
         RealTimeMoveRowland(spectrometer, rowland);
         if (Shell.ErrorFlag) return;
-        PollUntilDone([&](bool& done) { RealTimeGetMotorStatus(spectrometer, done); });
+        WaitForMotors({spectrometer}, PollSeconds(), [](int16_t motor, bool& done) {
+            RealTimeGetMotorStatus(motor, done);
+        });
         if (Shell.ErrorFlag) return;
-        PollUntilDone([&](bool& done) { RealTimeGetRowlandStatus(spectrometer, done); });
+        // the Rowland circle travels with its spectrometer's bound
+        WaitForMotors({spectrometer}, PollSeconds(), [](int16_t motor, bool& done) {
+            RealTimeGetRowlandStatus(motor, done);
+        });
     });
 }

@@ -40,6 +40,10 @@ struct InterfaceDriver {
     // returns done; counts and countTime are the counts so far and their time
     std::function<bool(int16_t scaler, float& counts, float& countTime, int16_t channel)> GetCounts;
     std::function<void()> StopAllCounters;
+    // the rates a simulated counter counts at on a channel (counts per second
+    // at the nominal beam current): what the displays ask of an instrument
+    // that has no x-rays of its own
+    std::function<void(int16_t channel, float peakRate, float backgroundRate)> SetSimulatedRates;
 
     // motion
     std::function<void(int16_t motor, float target)> MoveMotor;
@@ -117,5 +121,6 @@ enum class DriverOperation {
     FilamentStandby,
     RecoverPositionRead,
     Readiness,
+    SetSimulatedRates,
     Count
 };

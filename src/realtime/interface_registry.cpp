@@ -69,6 +69,3 @@ bool CountsOnSimulatedCounter() {
            Settings.CounterTimerType != 0;
 }
 
-const InterfaceDriver& DriverForCounting() {
-    return CountsOnSimulatedCounter() ? InterfaceDriverOf(0) : ConfiguredDriver();
-}

@@ -29,8 +29,8 @@ const InterfaceDriver* DriverForStage();
 // The stage controller's table when the configured interface has a separate
 // stage controller and it is fitted; null otherwise.
 const InterfaceDriver* SeparateStageDriver();
-// The table that counts: the simulated counter's for an interface without a
-// counter board of its own, otherwise the interface's.
-const InterfaceDriver& DriverForCounting();
-// True when the configured interface counts on the simulated counter.
+// True when the configured interface counts on a simulated counter of its
+// own (the motion controller without a counter board): its driver then puts
+// a SimulatedCounter (interfaces/demo/simulated_counter.h) behind its
+// counting operations, and has no counters of its own to stop.
 bool CountsOnSimulatedCounter();

@@ -56,6 +56,9 @@ constexpr Matrix MakeOwnMatrix() {
     // the SX50 controller is brought round by commands when a position read
     // keeps answering beyond the travel
     set(Op::RecoverPositionRead, Types({6}));
+    // the simulated counter: the simulated instrument's, and the one the
+    // motion controller owns when it has no counter board
+    set(Op::SetSimulatedRates, Types({0, 1}));
     return m;
 }
 
@@ -81,7 +84,7 @@ const char* const kNames[kOperations] = {"InitInterface",    "CloseInterface",
                                          "MoveRowland",      "UpdateConversion",
                                          "SetPHAParameters", "SetDetector",
                                          "FilamentStandby",  "RecoverPositionRead",
-                                         "Readiness"};
+                                         "Readiness",        "SetSimulatedRates"};
 
 static_assert(sizeof(kNames) / sizeof(kNames[0]) == kOperations);
 
@@ -170,6 +173,8 @@ bool FillsOperation(const InterfaceDriver& d, DriverOperation operation) {
             return bool(d.RecoverPositionRead);
         case Op::Readiness:
             return bool(d.Readiness);
+        case Op::SetSimulatedRates:
+            return bool(d.SetSimulatedRates);
         case Op::Count:
             break;
     }
@@ -258,6 +263,9 @@ void ClearOperation(InterfaceDriver& d, DriverOperation operation) {
             break;
         case Op::Readiness:
             d.Readiness = nullptr;
+            break;
+        case Op::SetSimulatedRates:
+            d.SetSimulatedRates = nullptr;
             break;
         case Op::Count:
             break;

@@ -1,5 +1,6 @@
 #include "realtime/process_flags.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -8,6 +9,7 @@
 #include "realtime/safe_file.h"
 #include "shell/failure.h"
 #include "shell/free_format_reader.h"
+#include "shell/log.h"
 #include "shell/number_format.h"
 
 namespace {
@@ -85,3 +87,32 @@ void RealtimeProcessFlagsSet(int16_t flag, int16_t value) {
     // a failed write leaves the previous file whole, with the other program's flags
     RunProcedure(kProcedure, [&] { WriteFileSafely(path, OneFlagPerLine(flags)); });
 }
+
+namespace {
+bool pollFailing = false;
+}  // namespace
+
+bool RealtimeProcessFlagsPoll(int16_t flag, int16_t value, bool* ok) {
+    constexpr const char* kProcedure = "RealtimeProcessFlagsGet";
+    Shell.ErrorFlag = false;
+    if (ok) *ok = false;
+    if (!FlagNumberIsValid(kProcedure, flag)) return false;
+    const QString path = ProcessFlagsPath();
+    try {
+        const bool equal = ReadFlags(path)[flag] == value;
+        if (pollFailing) {
+            pollFailing = false;
+            IOWriteLog(QDir::toNativeSeparators(path) + " can be read again\r\n");
+        }
+        if (ok) *ok = true;
+        return equal;
+    } catch (const std::exception& e) {
+        DiscardDamagedFile(path);
+        if (pollFailing) return false;  // said once already
+        pollFailing = true;
+        ReportRuntimeFailure(kProcedure, QString::fromStdString(e.what()));
+        return false;
+    }
+}
+
+void ResetProcessFlagsPoll() { pollFailing = false; }

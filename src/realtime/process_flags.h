@@ -21,3 +21,11 @@ QString ProcessFlagsPath();
 // True when flag `flag` holds `value`; false also when the file cannot be read.
 bool RealtimeProcessFlagsGet(int16_t flag, int16_t value);
 void RealtimeProcessFlagsSet(int16_t flag, int16_t value);
+
+// The process timer's reading, several times a second: as
+// RealtimeProcessFlagsGet, except that a file that cannot be read is reported
+// on its first failure only; later ticks try again silently, and the log says
+// when it can be read again. `ok` is false while it cannot be read.
+bool RealtimeProcessFlagsPoll(int16_t flag, int16_t value, bool* ok = nullptr);
+// Forgets an earlier failure (a new program folder, a test).
+void ResetProcessFlagsPoll();

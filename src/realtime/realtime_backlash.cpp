@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "realtime/dispatch.h"
+#include "realtime/instrument_wait.h"
 #include "realtime/realtime_motion.h"
 #include "shell/clock.h"
 #include "shell/misc_text.h"
@@ -24,20 +25,11 @@ float Overshoot(int16_t motor, float target) {
 
 bool HasBacklash(int16_t motor) { return Tables.MotorBacklashes[motor] != 0.0f; }
 
-// Polls every motor of `motors` each RealTimeInterval until all report done.
+// Polls every motor of `motors` each RealTimeInterval until all report done;
+// a motor that never arrives ends the operation with a time-out naming it.
 void WaitUntilDone(const std::vector<int16_t>& motors) {
-    for (;;) {
-        bool allDone = true;
-        for (int16_t motor : motors) {
-            bool done = false;
-            RealTimeGetMotorStatus(motor, done);
-            if (Shell.ErrorFlag) return;
-            allDone = allDone && done;
-        }
-        if (allDone) return;
-        MiscDelay(Settings.RealTimeInterval, Clock::now());
-        if (Shell.ErrorFlag) return;
-    }
+    WaitForMotors(motors, Settings.RealTimeInterval,
+                  [](int16_t motor, bool& done) { RealTimeGetMotorStatus(motor, done); });
 }
 
 // Moves the group to `targets`: the stage with one combined move where the

@@ -32,7 +32,7 @@ void RealTimeStartCounts(int16_t scaler, float countTime, int32_t maxCounts, int
 
         RealTime.ScalerCounts[scaler] = 0.0f;
         RealTime.ScalerCountTimes[scaler] = 0.0f;
-        const InterfaceDriver& driver = DriverForCounting();
+        const InterfaceDriver& driver = ConfiguredDriver();
         if (driver.StartCounts) {
             CallDriver(DriverOperation::StartCounts, driver.StartCounts, scaler, countTime,
                        maxCounts, channel, sample);
@@ -62,7 +62,7 @@ void RealTimeGetCounts(int16_t scaler, int16_t channel, bool& done) {
 
         float counts = 0.0f;
         float countTime = 0.0f;
-        const InterfaceDriver& driver = DriverForCounting();
+        const InterfaceDriver& driver = ConfiguredDriver();
         if (driver.GetCounts) {
             done = CallDriver(DriverOperation::GetCounts, driver.GetCounts, scaler, counts,
                               countTime, channel);
@@ -101,5 +101,14 @@ void RealTimeStopAllCounters() {
             }
         }
         DebugLog([] { return QStringLiteral("All counters stopped"); });
+    });
+}
+
+void RealTimeSetSimulatedRates(int16_t channel, float peakRate, float backgroundRate) {
+    RunOperation("RealTimeSetSimulatedRates", OnFailure::LeaveBeam, [&] {
+        const InterfaceDriver& driver = ConfiguredDriver();
+        if (driver.SetSimulatedRates)
+            CallDriver(DriverOperation::SetSimulatedRates, driver.SetSimulatedRates, channel,
+                       peakRate, backgroundRate);
     });
 }

@@ -20,3 +20,9 @@ void RealTimeStartCounts(int16_t scaler, float countTime, int32_t maxCounts, int
 // once, without asking the interface.
 void RealTimeGetCounts(int16_t scaler, int16_t channel, bool& done);
 void RealTimeStopAllCounters();
+
+// The count rates of channel `channel` on an interface that counts on a
+// simulated counter (counts per second at the nominal beam current); the
+// strip chart and the rate meter set them before they count. Nothing happens
+// on an instrument that counts real x-rays.
+void RealTimeSetSimulatedRates(int16_t channel, float peakRate, float backgroundRate);

@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QGuiApplication>
 
+#include "shell/shell_state.h"
+
 namespace {
 bool manual = false;
 double manualNow = 0.0;
@@ -37,7 +39,14 @@ void Clock::setAdvancePerRead(double seconds) { advancePerRead = seconds; }
 bool Clock::isManual() { return manual; }
 
 void YieldToEventLoop() {
-    if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (!QCoreApplication::instance()) return;
+    // A timer tick or handler that runs meanwhile reports its own failures;
+    // its ErrorFlag must not become the failure of the operation that yielded.
+    const bool errorFlag = Shell.ErrorFlag;
+    const QString messageText = Shell.MessageText;
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    Shell.ErrorFlag = errorFlag;
+    Shell.MessageText = messageText;
 }
 
 void SetHourglassPointer() {

@@ -5,7 +5,8 @@
 
 class Clock {
   public:
-    // seconds since 1970-01-01 (local wall clock in the system mode)
+    // seconds since 1970-01-01 00:00 UTC in the system mode, whatever the time
+    // zone; only differences between readings mean anything
     static double now();
 
     static void useSystem();
@@ -18,6 +19,8 @@ class Clock {
 };
 
 // Yields once to the event loop: timers and window events run meanwhile.
+// ErrorFlag and MessageText come back as they were: what ran meanwhile
+// reported its own failures.
 void YieldToEventLoop();
 
 // The mouse pointer: the hourglass during waits, the default otherwise.

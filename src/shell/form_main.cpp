@@ -224,7 +224,9 @@ void FormMAIN::endProgram(int exitCode) {
 }
 
 bool FormMAIN::step(const std::function<void()>& fn) {
+    if (closing_) return false;  // the program was asked to end meanwhile
     if (fn) fn();
+    if (closing_) return false;
     if (!Shell.ErrorFlag) return true;
     endProgram(1);
     return false;
@@ -289,17 +291,26 @@ void FormMAIN::TimerProcessTimer() {
     inProcessTick_ = false;
 }
 
+void FormMAIN::shutDown() {
+    if (closing_) return;
+    closing_ = true;
+    if (links_.RealTimeCloseInterface) links_.RealTimeCloseInterface();
+    TimerLogWindow->stop();
+    TimerPositionCount->stop();
+    TimerProcess->stop();
+    IODumpLog();
+}
+
 void FormMAIN::closeEvent(QCloseEvent* e) {
-    if (!closing_) {
-        closing_ = true;
-        if (links_.RealTimeCloseInterface) links_.RealTimeCloseInterface();
-        TimerLogWindow->stop();
-        TimerPositionCount->stop();
-        TimerProcess->stop();
-    }
+    shutDown();
     e->accept();
     // the other windows go with the main window
     QCoreApplication::exit(0);
+}
+
+void FormMAIN::CloseProgram(int exitCode) {
+    shutDown();
+    QCoreApplication::exit(exitCode);
 }
 
 void FormMAIN::showAbout() {

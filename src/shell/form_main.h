@@ -34,6 +34,11 @@ class FormMAIN : public QMainWindow {
     void FormActivate();
     bool StartupDone() const { return alreadyActivated_ && startupFinished_; }
 
+    // Ends the program as closing the window does (the interface closed, the
+    // timers stopped, the disk log written out), with `exitCode`. Used when
+    // the system asks the program to end.
+    void CloseProgram(int exitCode);
+
     // The timer ticks, callable directly by tests.
     void TimerLogWindowTimer();
     void TimerPositionCountTimer();
@@ -59,6 +64,7 @@ class FormMAIN : public QMainWindow {
     void showAbout();
     void showHelp();
     void endProgram(int exitCode);
+    void shutDown();
     // runs one start-up step; false when it failed and the program ends
     bool step(const std::function<void()>& fn);
 

@@ -5,10 +5,48 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <csignal>
 
 namespace {
+
+// A program folder like the one scripts/run makes: the demo files and the
+// generated XLINE.DAT.
+bool MakeDemoFolder(const QString& folder) {
+    if (!QDir().mkpath(folder)) return false;
+    for (const QString& source : {QStringLiteral(VELLOGRAPH_SOURCE_DIR) + "/demo",
+                                  QStringLiteral(VELLOGRAPH_DEMO_BUILD_DIR)}) {
+        const QDir dir(source);
+        for (const QString& name : dir.entryList(QDir::Files))
+            if (!QFile::copy(dir.filePath(name), folder + "/" + name)) return false;
+    }
+    return QFile::exists(folder + "/XLINE.DAT");
+}
+
+// The environment of a terminal with no display at all (ssh, cron).
+QProcessEnvironment NoDisplay() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+    return env;
+}
+
+QStringList Lines(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QString::fromLatin1(file.readAll()).split("\r\n", Qt::SkipEmptyParts);
+}
+
+// The first number of an export line: the point's ordinal.
+double FirstNumber(const QString& line) { return line.trimmed().section(' ', 0, 0).toDouble(); }
+
+// The twelve process flags of the folder's PROCESS.DAT.
+QStringList ProcessFlags(const QString& folder) {
+    QFile file(folder + "/PROCESS.DAT");
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QString::fromLatin1(file.readAll()).split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
+}
 
 struct ProgramRun {
     int exitCode = -1;
@@ -17,10 +55,11 @@ struct ProgramRun {
 };
 
 ProgramRun RunProgram(const QStringList& arguments, const QString& lockFile = {},
-                      int timeoutMs = 30000) {
+                      int timeoutMs = 30000,
+                      QProcessEnvironment env = QProcessEnvironment::systemEnvironment()) {
     QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
+    if (!env.contains("QT_QPA_PLATFORM") && env.contains("DISPLAY"))
+        env.insert("QT_QPA_PLATFORM", "offscreen");
     if (!lockFile.isEmpty()) env.insert("VELLOGRAPH_LOCK_FILE", lockFile);
     process.setProcessEnvironment(env);
     process.start(VELLOGRAPH_BINARY, arguments);
@@ -38,21 +77,79 @@ ProgramRun RunProgram(const QStringList& arguments, const QString& lockFile = {}
 }  // namespace
 
 TEST(Program, CommandLineAnswersAndRefusals) {
-    ProgramRun version = RunProgram({"--version"});
+    ProgramRun version = RunProgram({"--version"}, {}, 30000, NoDisplay());
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, "vellograph 5.41\n");
 
-    ProgramRun help = RunProgram({"--help"});
+    ProgramRun help = RunProgram({"--help"}, {}, 30000, NoDisplay());
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.contains("--program-dir DIR"));
 
-    ProgramRun unknown = RunProgram({"--frobnicate"});
+    ProgramRun unknown = RunProgram({"--frobnicate"}, {}, 30000, NoDisplay());
     EXPECT_EQ(unknown.exitCode, 2);
     EXPECT_TRUE(unknown.err.contains("unknown argument \"--frobnicate\""));
 
     ProgramRun record = RunProgram({"--record", "ten", "--export", "x.dat"});
     EXPECT_EQ(record.exitCode, 2);
     EXPECT_TRUE(record.err.contains("--record needs a whole number"));
+
+    ProgramRun move = RunProgram({"--move", "2=Fe", "--non-interactive"}, {}, 30000, NoDisplay());
+    EXPECT_EQ(move.exitCode, 2);
+    EXPECT_TRUE(move.err.startsWith("vellograph: --move: ")) << move.err.toStdString();
+}
+
+// The README's overnight run over ssh: no display, and the program picks the
+// offscreen platform itself.
+TEST(Program, AnUnattendedRecordingRunsWithoutADisplay) {
+    QTemporaryDir root;
+    const QString folder = root.filePath("probe");
+    ASSERT_TRUE(MakeDemoFolder(folder));
+    const QString exportFile = root.filePath("drift.dat");
+    ProgramRun run = RunProgram({"--program-dir", folder, "--non-interactive", "--record", "2",
+                                 "--export", exportFile},
+                                root.filePath("lock"), 60000, NoDisplay());
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList lines = Lines(exportFile);
+    ASSERT_EQ(lines.size(), 201);  // the title line and the layout's 200 lines
+    EXPECT_TRUE(lines[0].contains("Time 1")) << lines[0].toStdString();
+    EXPECT_EQ(FirstNumber(lines[2]), 2.0) << lines[2].toStdString();
+    EXPECT_EQ(FirstNumber(lines[3]), 0.0) << "padding: " << lines[3].toStdString();
+}
+
+// A shutdown or Ctrl-C in the middle of a recording: every completed line is
+// in the export, process flag 2 is back to 0 for the sibling program, and the
+// exit code says the run did not complete.
+TEST(Program, ARecordingEndedBySIGTERMKeepsItsPoints) {
+    QTemporaryDir root;
+    const QString folder = root.filePath("probe");
+    ASSERT_TRUE(MakeDemoFolder(folder));
+    const QString exportFile = root.filePath("run.dat");
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("VELLOGRAPH_LOCK_FILE", root.filePath("lock"));
+    program.setProcessEnvironment(env);
+    program.start(VELLOGRAPH_BINARY, {"--program-dir", folder, "--non-interactive", "--record",
+                                      "100000", "--export", exportFile});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    // the file grows while the run goes on
+    for (int i = 0; i < 600 && Lines(exportFile).size() < 4; ++i) QThread::msleep(50);
+    ASSERT_GE(Lines(exportFile).size(), 4) << "no points written while recording";
+    EXPECT_EQ(ProcessFlags(folder).value(1), "1") << "flag 2 during the run";
+
+    ::kill(pid_t(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 1);
+    const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+    const QRegularExpressionMatch kept =
+        QRegularExpression("Recording interrupted by signal 15: (\\d+) points kept in ").match(err);
+    ASSERT_TRUE(kept.hasMatch()) << err.toStdString();
+    const QStringList lines = Lines(exportFile);
+    EXPECT_EQ(lines.size(), kept.captured(1).toInt() + 1);
+    EXPECT_GE(kept.captured(1).toInt(), 3);
+    EXPECT_EQ(FirstNumber(lines.last()), kept.captured(1).toDouble()) << lines.last().toStdString();
+    EXPECT_EQ(ProcessFlags(folder).value(1), "0") << "flag 2 after the signal";
 }
 
 TEST(Program, AMissingProgramFolderEndsWithExitCode2) {

@@ -64,8 +64,7 @@ class DemoTest : public ::testing::Test {
         Demo.DemoNoiseEnabled = false;
         Shell.BeamOnSample = true;
         for (int c = 1; c <= 3; ++c) {
-            Demo.DemoPeakRates[c] = 10000;
-            Demo.DemoBackgroundRates[c] = 10;
+            DemoCounter().setRates(c, 10000, 10);
             sample.Channels[c].BeamCurrent = 20;
         }
     }

@@ -123,3 +123,46 @@ TEST_F(LinkTest, TracesAreWrittenInDebugModeOnly) {
     LinkTrace("SocketJeol", LinkDirection::Sent, "abc");
     EXPECT_EQ(Log.PendingLogText, "SocketJeol sent: abc\r\n");
 }
+
+TEST(RloginAcknowledgement, ANulAcceptsAnythingElseRefusesWithTheServersReason) {
+    using Kind = RloginAcknowledgement::Kind;
+    struct Case {
+        QByteArray bytes;
+        Kind kind;
+        QByteArray rest;
+        QString refusal;
+    };
+    const Case cases[] = {
+        {"", Kind::Pending, "", ""},
+        {QByteArray("\0", 1), Kind::Accepted, "", ""},
+        {QByteArray("\0Password:", 10), Kind::Accepted, "Password:", ""},
+        {QByteArray("\0\0\xff", 3), Kind::Accepted, QByteArray("\0\xff", 2), ""},
+        {"\x01Permission denied.\r\n", Kind::Refused, "", "Permission denied."},
+        {"\x01\r\n\x07 Host  is down \r\nsecond line", Kind::Refused, "", "Host  is down"},
+        {"garbage", Kind::Refused, "", "garbage"},
+        {"\x01", Kind::Refused, "", ""},
+        {"\x01" + QByteArray(1000, 'x'), Kind::Refused, "", QString(200, 'x')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes.toHex().toStdString());
+        const RloginAcknowledgement ack = ReadRloginAcknowledgement(c.bytes);
+        EXPECT_EQ(ack.kind, c.kind);
+        EXPECT_EQ(ack.rest, c.rest);
+        EXPECT_EQ(ack.refusal, c.refusal);
+    }
+}
+
+TEST_F(LinkTest, AServerThatRefusesEndsTheSessionWithItsReason) {
+    RloginServer server;
+    server.setRefusal("\x01Permission denied.\r\n");
+    RloginClient session(0);
+    QStringList errors;
+    QObject::connect(&session, &RloginClient::sessionError,
+                     [&](int, int, const QString& text) { errors << text; });
+    session.connectToHost("127.0.0.1", "probe", server.port());
+    ASSERT_TRUE(PumpUntil([&] { return session.lost(); }));
+    EXPECT_FALSE(session.isOpen());
+    // one error event: trying reserved ports that are taken is not one
+    EXPECT_EQ(errors, QStringList{"The rlogin server refused the connection: Permission denied."});
+    EXPECT_EQ(session.received(), "") << "the refusal is not data";
+}

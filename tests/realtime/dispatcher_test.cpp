@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "instrument_fixture.h"
+#include "interfaces/demo/simulated_counter.h"
 #include "realtime/interface_types.h"
 #include "realtime/process_flags.h"
 
@@ -268,24 +269,50 @@ TEST_F(InstrumentTest, StageMotorsOfAnInterfaceWithAStageControllerGoToIt) {
     EXPECT_EQ(stage->callsTo("EdaxStopAllMotors").size(), 1);
 }
 
-TEST_F(InstrumentTest, AMotionControllerWithoutCounterBoardCountsOnTheSimulatedCounter) {
-    auto simulated = std::make_shared<FakeInstrument>();
-    InstallInterfaceDriver(0, simulated->tableFor(0, "Demo"));
-    UseInterface(1);
+TEST_F(InstrumentTest, AMotionControllerWithoutCounterBoardCountsOnASimulatedCounterOfItsOwn) {
+    // the driver owns the counter and puts it behind its counting calls; the
+    // simulated instrument's own counter is not touched
+    SimulatedCounter counter;
+    counter.open(20.0f);
+    counter.setNoise(false);
+    InterfaceDriver table = fake->tableFor(1);
+    counter.FillCounting(table);
+    ASSERT_TRUE(InstallInterfaceDriver(1, table));
+    Settings.InterfaceType = 1;
     Settings.CounterTimerType = 1;
+    Shell.BeamOnSample = true;
     SampleSetup sample;
+    sample.Channels[2].BeamCurrent = 20.0f;
+    RealTimeSetSimulatedRates(2, 900.0f, 100.0f);
+    EXPECT_EQ(counter.peakRate(2), 900.0f);
+    EXPECT_EQ(DemoCounter().peakRate(2), 0.0f);
+
+    RealTimeStartCounts(2, 1, 100000, 2, sample);
     bool done = false;
-    RealTimeStartCounts(2, 1, 1000, 2, sample);
-    RealTimeGetCounts(2, 2, done);
+    for (int poll = 0; poll < 1000 && !done && !Shell.ErrorFlag; ++poll)
+        RealTimeGetCounts(2, 2, done);
     RealTimeStopAllCounters();
     EXPECT_FALSE(Shell.ErrorFlag);
-    EXPECT_EQ(simulated->calls, (QStringList{"DemoStartCounts 2 1 1000 2", "DemoGetCounts 2"}));
+    EXPECT_TRUE(done);
+    EXPECT_FLOAT_EQ(RealTime.ScalerCounts[2], 1000.0f);
+    EXPECT_FLOAT_EQ(RealTime.ScalerCountTimes[2], 1.0f);
     EXPECT_TRUE(fake->calls.isEmpty()) << "no counter of its own, nothing to stop";
 
+    // with a counter board of its own it counts and stops there
+    ASSERT_TRUE(InstallInterfaceDriver(1, fake->tableFor(1)));
     Settings.CounterTimerType = 0;
     RealTimeStartCounts(2, 1, 1000, 2, sample);
     RealTimeStopAllCounters();
     EXPECT_EQ(fake->calls, (QStringList{"StartCounts 2 1 1000 2", "StopAllCounters"}));
+}
+
+TEST_F(InstrumentTest, OnlyInterfacesThatCountOnASimulatedCounterTakeSimulatedRates) {
+    for (int type = 0; type <= 8; ++type) {
+        SCOPED_TRACE(type);
+        InterfaceDriver table;
+        table.SetSimulatedRates = [](int16_t, float, float) {};
+        EXPECT_EQ(InstallInterfaceDriver(type, table), type <= 1);
+    }
 }
 
 TEST_F(InstrumentTest, AnInterfaceWithoutADriverRefusesToOpen) {

@@ -4,6 +4,10 @@
 
 #include "instrument_fixture.h"
 
+#include <cmath>
+
+#include "realtime/detector_exchange.h"
+
 TEST_F(InstrumentTest, AMoveIsCommandedInPositionModeAndAwaited) {
     UseInterface(1);  // a type with operating modes
     RealTimeMoveMotor(1, 123.5f);
@@ -284,4 +288,52 @@ TEST_F(InstrumentTest, TheBacklashWaitStopsOnCancel) {
     EXPECT_TRUE(Shell.ErrorFlag);
     EXPECT_EQ(fake->callsTo("MoveMotor").size(), 1) << "no return move after the cancel";
     EXPECT_EQ(fake->callsTo("GetMotorStatus").size(), 1);
+}
+
+// A motor that never reports arriving ends every wait of the instrument layer
+// at its bound, with the motors stopped, the beam off the sample and a message
+// naming the motor; the bound is the motor's whole travel at its speed, at
+// least a minute.
+TEST_F(InstrumentTest, AMotorThatNeverArrivesTimesOutInEveryWait) {
+    struct Case {
+        const char* what;
+        double speed;  // steps per second; 0: none in the motor table; -1: the whole
+                       // travel takes boundSeconds
+        std::function<void()> operation;
+        const char* title;
+        double boundSeconds;
+    };
+    const Case cases[] = {
+        {"backlash, no speed", 0.0, [] { RealTimeBacklash(1, 100); }, "RealTimeBacklash", 60.0},
+        {"backlash, slow motor", -1.0, [] { RealTimeBacklash(1, 100); }, "RealTimeBacklash",
+         150.0},
+        {"exchange position", 0.0, [] { DetectorExchangeMove(1, 100, 140); },
+         "DetectorExchangeMove", 60.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Dialogs().shownMessages.clear();
+        fake->calls.clear();
+        fake->motorDone = false;
+        Tables.MotorBacklashes[1] = 100;
+        RealTime.BacklashSatisfied[1] = false;
+        Tables.MotorStepsPerUnit[1] = 1000;
+        const double travelSteps = (Tables.MotorHighLimits[1] - Tables.MotorLowLimits[1]) * 1000.0;
+        Tables.DcxMotionParameters6[1] = c.speed >= 0 ? c.speed : travelSteps / c.boundSeconds;
+        const double bound = c.boundSeconds;
+        const double start = Clock::now();
+        c.operation();
+        const double waited = Clock::now() - start;
+        EXPECT_TRUE(Shell.ErrorFlag);
+        EXPECT_GE(waited, bound);
+        EXPECT_LT(waited, bound + 5.0);
+        ASSERT_FALSE(Dialogs().shownMessages.isEmpty());
+        const ShownMessage& shown = Dialogs().shownMessages.last();
+        EXPECT_EQ(shown.title, c.title);
+        EXPECT_EQ(shown.text, "Timeout waiting for motor 1 (" + Tables.MotorLabels[1].trimmed() +
+                                  ") (after " + QString::number(std::ceil(bound)) + " seconds)")
+            << qPrintable(shown.text);
+        EXPECT_FALSE(fake->callsTo("StopAllMotors").isEmpty());
+        EXPECT_FALSE(fake->callsTo("Faraday 1").isEmpty()) << qPrintable(fake->calls.join("; "));
+    }
 }

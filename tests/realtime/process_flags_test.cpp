@@ -4,13 +4,16 @@
 
 #include <sys/resource.h>
 
+#include <QDir>
 #include <QFile>
+#include <QTimer>
 #include <atomic>
 #include <csignal>
 #include <thread>
 
 #include "instrument_fixture.h"
 #include "realtime/safe_file.h"
+#include "shell/misc_delay.h"
 #include "shell/free_format_reader.h"
 
 namespace {
@@ -145,4 +148,43 @@ TEST(SafeFile, ReplacesTheFileWholeOrNotAtAll) {
     }
     EXPECT_EQ(ReadFile(path), "second\r\n");
     EXPECT_THROW(WriteFileSafely(dir.filePath("missing/TARNIVEX.COR"), "x"), RuntimeFailure);
+}
+
+// The process timer reads the flags several times a second, also while an
+// operation waits (a bias settling, a motor): a file that cannot be read is
+// reported once, does not become the waiting operation's failure, and the
+// log says when it can be read again.
+TEST_F(InstrumentTest, AnUnreadableFlagsFileIsReportedOnceAndNotLeakedIntoAWait) {
+    ASSERT_TRUE(QDir().mkpath(processFile()));  // a folder in its place: unreadable, undeletable
+    QTimer processTimer;
+    int polls = 0;
+    QObject::connect(&processTimer, &QTimer::timeout, [&] {
+        ++polls;
+        RealtimeProcessFlagsPoll(1, 1);
+        RealtimeProcessFlagsPoll(2, 0);
+    });
+    processTimer.start(0);
+    MiscDelay(2.0, Clock::now());  // the bias wait of a PHA change
+    processTimer.stop();
+    EXPECT_FALSE(Shell.ErrorFlag) << "the timer's failure leaked into the wait";
+    EXPECT_GT(polls, 2);
+    ASSERT_EQ(messageCount(), 1);
+    EXPECT_EQ(lastMessage().title, "RealtimeProcessFlagsGet");
+
+    bool ok = true;
+    RealtimeProcessFlagsPoll(2, 0, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(messageCount(), 1);
+
+    ASSERT_TRUE(QDir(processFile()).removeRecursively());
+    Log.PendingLogText.clear();
+    EXPECT_TRUE(RealtimeProcessFlagsPoll(2, 0, &ok));
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(Log.PendingLogText.contains("PROCESS.DAT can be read again"))
+        << qPrintable(Log.PendingLogText);
+    // a later failure is a new one, and is reported again
+    ASSERT_TRUE(QFile::remove(processFile()));
+    ASSERT_TRUE(QDir().mkpath(processFile()));
+    RealtimeProcessFlagsPoll(2, 0);
+    EXPECT_EQ(messageCount(), 2);
 }

@@ -13,6 +13,7 @@ void RloginServer::incoming(const QByteArray& bytes) {
         }
     }
     if (!openingComplete()) return;
+    if (!refusal_.isEmpty()) return writeRaw(refusal_);
     if (!acknowledges_) return;
     writeRaw(QByteArray(1, '\0') + greeting_);
     if (!rest.isEmpty()) feed(rest);

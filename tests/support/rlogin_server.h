@@ -18,6 +18,9 @@ class RloginServer : public TcpPeer {
     // acknowledgement (a "Password:" prompt, typically).
     void setAcknowledges(bool acknowledges) { acknowledges_ = acknowledges; }
     void setGreeting(const QByteArray& greeting) { greeting_ = greeting; }
+    // Answers the opening with `reply` instead of the acknowledgement (a
+    // refusal: a byte 1 and the reason).
+    void setRefusal(const QByteArray& reply) { refusal_ = reply; }
 
     bool openingComplete() const { return fields_.size() >= 4; }
     // The opening as received: an empty field, the local user, the remote
@@ -33,4 +36,5 @@ class RloginServer : public TcpPeer {
     QList<QByteArray> fields_;
     bool acknowledges_ = true;
     QByteArray greeting_;
+    QByteArray refusal_;
 };

@@ -9,6 +9,7 @@ InterfaceDriver DemoInterfaceDriver() {
     d.StartCounts = DemoStartCounts;
     d.GetCounts = DemoGetCounts;
     d.StopAllCounters = DemoStopAllCounters;
+    d.SetSimulatedRates = DemoSetSimulatedRates;
     d.MoveMotor = DemoMoveMotor;
     d.MoveStageMotors = DemoMoveStageMotors;
     d.GetMotorStatus = DemoGetMotorStatus;

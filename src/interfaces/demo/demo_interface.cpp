@@ -64,53 +64,18 @@ void DemoCloseInterface() {
 
 void DemoStartCounts(int16_t scaler, float countTime, int32_t maxCounts, int16_t channel,
                      const SampleSetup& sample) {
-    RunProcedure("DemoStartCounts", [&] {
-        if (!Initialized("DemoStartCounts")) return;
-        const int p = Checked(scaler, MaxScalers);
-        const int c = Checked(channel, SampleSetup::MaxChannels);
-        Demo.DemoPresetTimes[p] = countTime;
-        Demo.DemoMaxCounts[p] = maxCounts;
-
-        // the displays' channels belong to no tunable spectrometer: always on the peak
-        float rate = Demo.DemoPeakRates[c] + Demo.DemoBackgroundRates[c];
-        if (Demo.DemoNominalBeamCurrent == 0.0f) throw RuntimeFailure("Division by zero");
-        const SampleChannel& setup = sample.channel(c);
-        rate = rate * (setup.BeamCurrent / Demo.DemoNominalBeamCurrent);
-        rate = rate / (1.0f + rate * setup.Deadtime);
-
-        float expected = rate * countTime;
-        expected += Noise(std::sqrt(std::max(0.0f, expected)) * 3.0);
-        if (expected < 0.0f) expected = 0.0f;
-        // nothing reaches the detector with the cup in or the beam blanked
-        if (!Shell.BeamOnSample) expected = 0.0f;
-        Demo.DemoExpectedCounts[c] = expected;
-    });
+    DemoCounter().StartCounts(scaler, countTime, maxCounts, channel, sample);
 }
 
 bool DemoGetCounts(int16_t scaler, float& counts, float& countTime, int16_t channel) {
-    return RunProcedure("DemoGetCounts", [&] {
-        if (!Initialized("DemoGetCounts")) return false;
-        const int p = Checked(scaler, MaxScalers);
-        const int c = Checked(channel, SampleSetup::MaxChannels);
-        // each poll advances the count by one timer interval of simulated time
-        float elapsed = RealTime.ScalerCountTimes[p] + Settings.RealTimeInterval;
-        const float preset = Demo.DemoPresetTimes[p];
-        const float expected = Demo.DemoExpectedCounts[c];
-        bool done = false;
-        if (preset != 0.0f) counts = expected * elapsed / preset;
-        if (elapsed >= preset) {
-            elapsed = preset;
-            counts = expected;
-            done = true;
-        } else {
-            done = counts >= static_cast<float>(Demo.DemoMaxCounts[p]);
-        }
-        countTime = elapsed;
-        return done;
-    });
+    return DemoCounter().GetCounts(scaler, counts, countTime, channel);
 }
 
 void DemoStopAllCounters() {}
+
+void DemoSetSimulatedRates(int16_t channel, float peakRate, float backgroundRate) {
+    DemoCounter().setRates(channel, peakRate, backgroundRate);
+}
 
 void DemoMoveMotor(int16_t motor, float target) {
     RunProcedure("DemoMoveMotor", [&] {

@@ -18,6 +18,8 @@ void DemoStartCounts(int16_t scaler, float countTime, int32_t maxCounts, int16_t
                      const SampleSetup& sample);
 bool DemoGetCounts(int16_t scaler, float& counts, float& countTime, int16_t channel);
 void DemoStopAllCounters();
+// The rates a channel counts at (counts per second at the nominal beam current).
+void DemoSetSimulatedRates(int16_t channel, float peakRate, float backgroundRate);
 
 void DemoMoveMotor(int16_t motor, float target);
 void DemoMoveStageMotors(int16_t mode, float x, float y, float z, float w);

@@ -7,9 +7,14 @@
 #include <cstdint>
 
 #include "config/tables.h"
+#include "interfaces/demo/simulated_counter.h"
 #include "realtime/sample_setup.h"
 
 inline constexpr float DemoTravelSeconds = 25.0f;  // a travel over a motor's whole range
+
+// The simulated counter of the simulated instrument follows its open state,
+// noise switch and nominal beam current.
+SimulatedCounter::Basis DemoCounterBasis();
 
 struct DemoState {
     bool DemoInitialized = false;
@@ -23,12 +28,9 @@ struct DemoState {
     OneBased<float, MaxMotors> DemoVelocities{};
     float DemoRotationPosition = 0.0f;
 
-    // counting: per scaler and per channel
-    OneBased<float, MaxScalers> DemoPresetTimes{};
-    OneBased<int32_t, MaxScalers> DemoMaxCounts{};
-    OneBased<float, SampleSetup::MaxChannels> DemoExpectedCounts{};
-    OneBased<float, SampleSetup::MaxChannels> DemoPeakRates{};        // counts per second
-    OneBased<float, SampleSetup::MaxChannels> DemoBackgroundRates{};  // counts per second
+    // counting, on the simulated counter; its rates are set through the
+    // instrument operation RealTimeSetSimulatedRates
+    SimulatedCounter DemoCounter{DemoCounterBasis()};
 };
 
 inline DemoState Demo;

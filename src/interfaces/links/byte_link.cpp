@@ -52,6 +52,9 @@ void ByteLink::reportLost(const QString& reason) {
     if (lost_) return;
     lost_ = true;
     lastError_ = reason;
+    ++failures_;
+    failureText_ = reason;
+    failureShown_ = reportsLoss_;
     LinkTraceEvent(name_, "lost: " + reason);
     if (reportsLoss_) ReportFailure(name_, reason);
     emit linkLost(reason);
@@ -59,8 +62,18 @@ void ByteLink::reportLost(const QString& reason) {
 
 void ByteLink::reportError(const QString& text) {
     lastError_ = text;
+    ++failures_;
+    failureText_ = text;
+    failureShown_ = false;
     LinkTraceEvent(name_, "error: " + text);
     emit linkError(text);
+}
+
+void ByteLink::noteShownFailure(const QString& text) {
+    lastError_ = text;
+    ++failures_;
+    failureText_ = text;
+    failureShown_ = true;
 }
 
 void ByteLink::resetState() {

@@ -43,6 +43,14 @@ class ByteLink : public QObject {
     const QString& lastError() const { return lastError_; }
     // True once the far end has closed or the device has gone away.
     bool lost() const { return lost_; }
+    // Every failure of the link (a loss, a line error, a failed read) counts
+    // here, with its text and whether it has been shown already. A wait on the
+    // link compares the count before and after: a failure that happens while
+    // the event loop runs inside a wait cannot travel through ErrorFlag, which
+    // the wait's yields put back.
+    int failureCount() const { return failures_; }
+    const QString& failureText() const { return failureText_; }
+    bool failureShown() const { return failureShown_; }
     // Whether the link shows its loss itself (once, titled with its name);
     // otherwise whoever waits on it says so. On by default.
     void setReportsLoss(bool reports) { reportsLoss_ = reports; }
@@ -63,6 +71,8 @@ class ByteLink : public QObject {
     void appendReceived(const QByteArray& bytes);
     void reportLost(const QString& reason);
     void reportError(const QString& text);
+    // A failure that has been shown already (a serial line error event).
+    void noteShownFailure(const QString& text);
     void resetState();
     void setLastError(const QString& text) { lastError_ = text; }
 
@@ -72,4 +82,7 @@ class ByteLink : public QObject {
     QString lastError_;
     bool lost_ = false;
     bool reportsLoss_ = true;
+    int failures_ = 0;
+    QString failureText_;
+    bool failureShown_ = false;
 };

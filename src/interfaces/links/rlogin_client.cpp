@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QHostAddress>
+#include <QSignalBlocker>
 
 #include "interfaces/links/link_trace.h"
 
@@ -22,6 +23,32 @@ QByteArray RloginHandshake(const QByteArray& localUser, const QByteArray& remote
         message += '\0';
     }
     return message;
+}
+
+RloginAcknowledgement ReadRloginAcknowledgement(const QByteArray& bytes) {
+    RloginAcknowledgement ack;
+    if (bytes.isEmpty()) return ack;
+    if (bytes.at(0) == '\0') {
+        ack.kind = RloginAcknowledgement::Accepted;
+        ack.rest = bytes.mid(1);
+        return ack;
+    }
+    ack.kind = RloginAcknowledgement::Refused;
+    // the reason is the server's own text: keep it one readable line
+    constexpr qsizetype kMaxReason = 200;
+    QString reason;
+    for (qsizetype i = bytes.at(0) == '\x01' ? 1 : 0; i < bytes.size(); ++i) {
+        const auto c = static_cast<unsigned char>(bytes.at(i));
+        if (c == '\r' || c == '\n') {
+            if (!reason.trimmed().isEmpty()) break;
+            continue;
+        }
+        if (c < 0x20 || c == 0x7f) continue;
+        reason += QChar(c);
+        if (reason.size() >= kMaxReason) break;
+    }
+    ack.refusal = reason.trimmed();
+    return ack;
 }
 
 RloginClient::RloginClient(int index, QObject* parent)
@@ -66,6 +93,8 @@ void RloginClient::bindReservedPort() {
     // rlogin servers trust a reserved source port; only a privileged program
     // gets one, and any other port still reaches servers that do not insist
     reservedPort_ = false;
+    // a port that is taken is no error of the session: try the next quietly
+    const QSignalBlocker quiet(&socket());
     for (quint16 port = kHighestReservedPort; port >= kLowestReservedPort; --port) {
         if (socket().bind(QHostAddress::AnyIPv4, port)) {
             reservedPort_ = true;
@@ -90,19 +119,19 @@ void RloginClient::onConnected() {
 void RloginClient::onBytes(const QByteArray& bytes) {
     QByteArray data = bytes;
     if (!acknowledged_) {
-        if (data.isEmpty()) return;
-        if (data.at(0) != '\0') {
-            const QString text =
-                "The rlogin server refused the connection: " + QString::fromLatin1(data).trimmed();
-            ackTimer_.stop();
+        const RloginAcknowledgement ack = ReadRloginAcknowledgement(data);
+        if (ack.kind == RloginAcknowledgement::Pending) return;
+        ackTimer_.stop();
+        if (ack.kind == RloginAcknowledgement::Refused) {
+            QString text = "The rlogin server refused the connection";
+            if (!ack.refusal.isEmpty()) text += ": " + ack.refusal;
             emit sessionError(index_, RloginNoAcknowledgement, text);
             abort();
             reportLost(name() + ": " + text);
             return;
         }
-        ackTimer_.stop();
         acknowledged_ = true;
-        data.remove(0, 1);
+        data = ack.rest;
         LinkTraceEvent(name(), "logged in");
         emit sessionConnected(index_);
     }

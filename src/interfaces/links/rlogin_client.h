@@ -16,6 +16,18 @@
 QByteArray RloginHandshake(const QByteArray& localUser, const QByteArray& remoteUser,
                            const QByteArray& terminal);
 
+// What the first bytes from the server say about the opening: a NUL accepts
+// it (anything after the NUL is the host's first output); any other first
+// byte refuses it, and the server's text, up to its first line end, with
+// control bytes dropped, says why (servers send a byte 1 before it).
+struct RloginAcknowledgement {
+    enum Kind { Pending, Accepted, Refused };
+    Kind kind = Pending;
+    QByteArray rest;  // Accepted: the bytes after the NUL
+    QString refusal;  // Refused: the server's reason, possibly empty
+};
+RloginAcknowledgement ReadRloginAcknowledgement(const QByteArray& bytes);
+
 class RloginClient : public TcpLink {
     Q_OBJECT
 

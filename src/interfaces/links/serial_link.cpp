@@ -133,5 +133,6 @@ void SerialLink::onPortError(QSerialPort::SerialPortError error) {
 
 void SerialLink::raise(int code) {
     CommSerialPortOnComm(code);
+    noteShownFailure(CommSerialPortEventText(code));
     emit commEvent(code);
 }

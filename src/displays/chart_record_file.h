@@ -1,0 +1,36 @@
+#pragma once
+// The export file of an unattended recording, written while the run goes on:
+// the title line at the start, then every line that all started graphs have
+// reached, appended and flushed after each tick. A run cut short (a signal, a
+// power cut, kill -9) leaves a file in the export layout holding every
+// completed line; a run that ends normally rewrites it whole with
+// ChartWriteData, padded as Export Data pads it.
+
+#include <QFile>
+#include <QString>
+#include <span>
+
+#include "displays/chart_series.h"
+
+class ChartRecordFile {
+  public:
+    // Creates (or empties) `path` and writes the title line for `scalers`
+    // scalers; false with `error` set when the file cannot be written.
+    bool open(const QString& path, size_t scalers);
+
+    // Appends the lines completed since the last call and hands them to the
+    // system; false with `error` set when the write fails.
+    bool append(std::span<const ChartSeries> series);
+
+    void close() { file_.close(); }
+    bool isOpen() const { return file_.isOpen(); }
+    int64_t linesWritten() const { return written_; }
+    const QString& error() const { return error_; }
+
+  private:
+    bool fail();
+
+    QFile file_;
+    int64_t written_ = 0;
+    QString error_;
+};

@@ -1,0 +1,26 @@
+#pragma once
+// What a driver may change beyond its own link and the values it hands back
+// through the operations. The reference tables and the shared files belong
+// to other parts of the program; these are the only doors a driver has to
+// them, so that a driver never writes a table or a shared file by hand.
+//
+//  - DriverSaveCurrentPositions: the current-positions file (TARNIVEX.COR),
+//    written by the position-file code exactly as after a move (motors beyond
+//    their limits are asked about first). An interface that moves a
+//    spectrometer to a known position while it opens, or that must leave the
+//    file true when it closes, calls it then.
+//  - DriverSetMotorUnitFactor: the position units of a spectrometer
+//    (MotorUnitFactors, MOTORS.DAT), for an interface whose units follow the
+//    crystal in place. Every position computed afterwards uses the new factor.
+
+#include <QString>
+#include <cstdint>
+
+// Writes the current-positions file; ErrorFlag set (after its message) when
+// it could not.
+void DriverSaveCurrentPositions();
+
+// Sets MotorUnitFactors[motor]. A motor outside the configured motors or a
+// factor that is zero or not a number is refused with a warning titled
+// `procedure`, ErrorFlag set, and the table is left as it was.
+void DriverSetMotorUnitFactor(const QString& procedure, int16_t motor, float factor);
