@@ -221,8 +221,9 @@ TEST(Program, MovesFromTheCommandLine) {
         ProgramRun run = RunProgram({"--program-dir", folder, "--move", c.list},
                                     root.filePath("lock"), 60000, NoDisplay());
         EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
-        if (!c.message.isEmpty())
+        if (!c.message.isEmpty()) {
             EXPECT_TRUE(run.err.contains("MoveCommandLine [warning]: ")) << run.err.toStdString();
+        }
         EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
         EXPECT_NEAR(FirstNumber(Lines(folder + "/TARNIVEX.COR").value(0)), c.firstMotor.toDouble(),
                     0.01);
