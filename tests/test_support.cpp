@@ -11,6 +11,9 @@
 #include <QFileInfo>
 #include <QWidget>
 #include <QWindow>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "config/settings.h"
 #include "config/tables.h"
@@ -80,4 +83,23 @@ void PressCloseBox(QWidget& window) {
     ASSERT_NE(window.windowHandle(), nullptr) << "the window is not on the screen";
     QCloseEvent close;
     QCoreApplication::sendEvent(window.windowHandle(), &close);
+}
+
+WriteProtectedFolder::WriteProtectedFolder(const QString& folder) : folder_(folder) {
+    ::chmod(QFile::encodeName(folder).constData(), 0555);
+    if (::geteuid() == 0) switchedUser_ = ::seteuid(65534) == 0;  // nobody
+}
+
+WriteProtectedFolder::~WriteProtectedFolder() {
+    if (switchedUser_) EXPECT_EQ(::seteuid(0), 0);
+    ::chmod(QFile::encodeName(folder_).constData(), 0755);
+}
+
+bool WriteProtectedFolder::writable() const {
+    const QByteArray probe = QFile::encodeName(folder_ + "/.write-probe");
+    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd < 0) return false;
+    ::close(fd);
+    ::unlink(probe.constData());
+    return true;
 }

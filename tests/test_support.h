@@ -41,6 +41,24 @@ bool TickUntil(const std::function<bool()>& done, const std::function<void()>& t
 class QWidget;
 void PressCloseBox(QWidget& window);
 
+// Makes `folder` a folder this process cannot write into, as a program folder
+// installed by the administrator is for its users, while it is in scope. Its
+// files stay readable. Root may write anywhere, so a test run as root takes
+// the identity of the user "nobody" meanwhile (the folders above `folder`
+// must let others through). `writable()` tells whether that worked.
+class WriteProtectedFolder {
+  public:
+    explicit WriteProtectedFolder(const QString& folder);
+    ~WriteProtectedFolder();
+    WriteProtectedFolder(const WriteProtectedFolder&) = delete;
+    WriteProtectedFolder& operator=(const WriteProtectedFolder&) = delete;
+    bool writable() const;
+
+  private:
+    QString folder_;
+    bool switchedUser_ = false;
+};
+
 // Limits the size of every file this process writes, so that a write fails
 // as on a full disk, even for root; restored when it goes out of scope.
 class FileSizeLimit {

@@ -89,9 +89,30 @@ TEST(Program, CommandLineAnswersAndRefusals) {
     EXPECT_EQ(unknown.exitCode, 2);
     EXPECT_TRUE(unknown.err.contains("unknown argument \"--frobnicate\""));
 
-    ProgramRun record = RunProgram({"--record", "ten", "--export", "x.dat"});
-    EXPECT_EQ(record.exitCode, 2);
-    EXPECT_TRUE(record.err.contains("--record needs a whole number"));
+    // an unattended recording that cannot be what was asked for never starts
+    const struct {
+        QStringList arguments;
+        QString message;
+    } records[] = {
+        {{"--record", "ten", "--export", "x.dat"},
+         "--record needs a whole number of points of at least 1, not \"ten\""},
+        {{"--record", "0", "--export", "x.dat"},
+         "--record needs a whole number of points of at least 1, not \"0\""},
+        {{"--record", "-5", "--export", "x.dat"},
+         "--record needs a whole number of points of at least 1, not \"-5\""},
+        {{"--record", "2.5", "--export", "x.dat"},
+         "--record needs a whole number of points of at least 1, not \"2.5\""},
+        {{"--record", "20"}, "--record needs --export FILE"},
+        {{"--export", "x.dat"}, "--export needs --record N"},
+        {{"--export", "x.dat", "--record"}, "--record needs a value"},
+    };
+    for (const auto& c : records) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        ProgramRun record = RunProgram(c.arguments, {}, 30000, NoDisplay());
+        EXPECT_EQ(record.exitCode, 2);
+        EXPECT_TRUE(record.err.startsWith("vellograph: " + c.message + "\n\nUsage"))
+            << record.err.toStdString();
+    }
 
     ProgramRun move = RunProgram({"--move", "2=Fe", "--non-interactive"}, {}, 30000, NoDisplay());
     EXPECT_EQ(move.exitCode, 2);
@@ -114,6 +135,46 @@ TEST(Program, AnUnattendedRecordingRunsWithoutADisplay) {
     EXPECT_TRUE(lines[0].contains("Time 1")) << lines[0].toStdString();
     EXPECT_EQ(FirstNumber(lines[2]), 2.0) << lines[2].toStdString();
     EXPECT_EQ(FirstNumber(lines[3]), 0.0) << "padding: " << lines[3].toStdString();
+}
+
+// An unattended recording that cannot record ends with exit code 1 after its
+// message, the beam and process flag 2 back as Stop leaves them.
+TEST(Program, AnUnattendedRecordingThatCannotRecordEndsWithExitCode1) {
+    QTemporaryDir root;
+    const struct {
+        const char* name;
+        QByteArray iniFrom, iniTo;  // a change to the demo configuration
+        QString exportFile;
+        QString message;
+    } cases[] = {
+        {"an export folder that does not exist", {}, {}, root.filePath("no-such-folder/run.dat"),
+         "ChartWriteData [critical]: Cannot write " + root.filePath("no-such-folder/run.dat")},
+        {"no spectrometer, so no scaler to tick", "NumberOfFixedSpecs=2\nNumberOfTunableSpecs=5",
+         "NumberOfFixedSpecs=0\nNumberOfTunableSpecs=0", root.filePath("run.dat"),
+         "Record [warning]: No scaler is ticked for recording"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = root.filePath(QString("probe-%1").arg(&c - cases));
+        ASSERT_TRUE(MakeDemoFolder(folder));
+        if (!c.iniFrom.isEmpty()) {
+            QFile ini(folder + "/TARNIVEX.INI");
+            ASSERT_TRUE(ini.open(QIODevice::ReadWrite));
+            QByteArray text = ini.readAll();
+            ASSERT_TRUE(text.contains(c.iniFrom));
+            text.replace(c.iniFrom, c.iniTo);
+            ini.resize(0);
+            ini.write(text);
+        }
+        ProgramRun run =
+            RunProgram({"--program-dir", folder, "--record", "2", "--export", c.exportFile},
+                       root.filePath("lock"), 60000, NoDisplay());
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
+        EXPECT_EQ(ProcessFlags(folder).value(0), "1") << "the beam off the sample";
+        EXPECT_EQ(ProcessFlags(folder).value(1), "0") << "flag 2 after the run";
+        EXPECT_TRUE(Lines(c.exportFile).isEmpty());
+    }
 }
 
 // A shutdown or Ctrl-C in the middle of a recording: every completed line is

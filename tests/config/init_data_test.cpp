@@ -281,6 +281,38 @@ TEST_F(InitDataTest, TheFirstBadRowOfAnyFileEndsTheStartUp) {
     EXPECT_FALSE(QFile::exists(program_ + "CHARGES.DAT"));
 }
 
+// A program folder its users cannot write into (installed by the
+// administrator): a missing default file cannot be created, and the start-up
+// ends naming it, with nothing half-written left behind.
+TEST_F(InitDataTest, AMissingDefaultFileInAFolderThatCannotBeWrittenEndsTheStartUp) {
+    Run();  // CHARGES.DAT made while the folder can be written
+    ASSERT_FALSE(Shell.ErrorFlag);
+    ASSERT_TRUE(QFile::setPermissions(root_.path(), QFile::permissions(root_.path()) |
+                                                        QFile::ExeOther | QFile::ReadOther));
+    for (const char* file : {"CHARGES.DAT", "DETECTORS.DAT"}) {
+        SCOPED_TRACE(file);
+        const QByteArray contents = ReadFile(program_ + file);
+        ASSERT_TRUE(QFile::remove(program_ + file));
+        const QStringList before = QDir(program_).entryList(QDir::Files | QDir::Hidden);
+        Tables = ReferenceTables{};
+        {
+            WriteProtectedFolder installed(program_);
+            ASSERT_FALSE(installed.writable());
+            Run();
+        }
+        EXPECT_TRUE(Shell.ErrorFlag);
+        ASSERT_EQ(Dialogs().shownMessages.size(), 1) << qPrintable(MessageTexts().join("|"));
+        EXPECT_TRUE(Dialogs().shownMessages[0].text.startsWith("Unable to create " + program_ +
+                                                                file + ": "))
+            << qPrintable(Dialogs().shownMessages[0].text);
+        EXPECT_EQ(Dialogs().shownMessages[0].title, "InitData");
+        EXPECT_EQ(Dialogs().shownMessages[0].buttons, MsgBox::Critical);
+        EXPECT_EQ(QDir(program_).entryList(QDir::Files | QDir::Hidden), before);
+        EXPECT_EQ(Tables.SlitSizeNames[1][1], "") << "the detector table is not read";
+        WriteFile(program_ + file, contents);
+    }
+}
+
 TEST_F(InitDataTest, MissingFilesEndTheStartUp) {
     const struct {
         QString file;

@@ -20,6 +20,12 @@ const QStringList kRequiredReferenceFiles = {
     "STANDARD.MDB", "XLINE.DAT",  "XEDGE.DAT",  "XFLUR.DAT",  "ELEMENTS.DAT", "ABSORB.DAT",
     "EMPMAC.DAT",   "EMPAPF.DAT", "LINEMU.DAT", "CITZMU.DAT", "EMPFAC.DAT",   "EMPPHA.DAT"};
 
+// The files every first start copies into the user data folder.
+const QStringList kUserDataFiles = {
+    "MORVAST.DAT",    "MODAL.DAT",      "NISTBIN.DAT",    "GARVELL.DAT", "AUAGCU2.DAT",
+    "NISTBINA20.DAT", "NISTBINZ10.DAT", "GARVELLA20.DAT", "GARVELLZ10.DAT", "DHZ.DAT",
+    "SRM.DAT",        "ORE.DAT"};
+
 QByteArray ContentOf(const QString& name) { return "content of " + name.toLatin1() + "\r\n"; }
 
 // Each test gets a program folder "program" inside a temporary folder, so that
@@ -39,7 +45,7 @@ class InitFilesTest : public ::testing::Test {
         for (const QString& name : names) WriteFile(program_ + name, ContentOf(name));
     }
     void WriteCompleteProgramFolder() {
-        WriteProgramFiles(UserDataRequiredFiles());
+        WriteProgramFiles(kUserDataFiles);
         WriteProgramFiles(kRequiredReferenceFiles);
     }
     void RunInitFiles() {
@@ -161,7 +167,7 @@ TEST_F(InitFilesTest, FirstStartMakesAndFillsTheUserDataFolderOnlyOnce) {
     ASSERT_FALSE(Shell.ErrorFlag);
     EXPECT_TRUE(Dialogs().shownMessages.isEmpty());
 
-    QStringList expected = UserDataRequiredFiles();
+    QStringList expected = kUserDataFiles;
     expected << "GRIDMIN.DAT"
              << "XYSCAN.DAT";
     expected.sort();
@@ -298,7 +304,7 @@ TEST_F(InitFilesTest, DemoFolderStartsWithoutMessages) {
 
     RunInitFiles();
     ASSERT_FALSE(Shell.ErrorFlag);
-    for (const QString& name : UserDataRequiredFiles())
+    for (const QString& name : kUserDataFiles)
         EXPECT_TRUE(QFileInfo::exists(program_ + "UserData/" + name)) << qPrintable(name);
     InitCheckFiles();
     EXPECT_FALSE(Shell.ErrorFlag);

@@ -2,7 +2,10 @@
 // the user data folder, the stage maps, the log font and an empty file.
 
 #include <QFontDatabase>
+#include <QSet>
+#include <algorithm>
 #include <cstddef>
+#include <type_traits>
 
 #include "config/init_ini_rows.h"
 #include "ini_fixture.h"
@@ -11,33 +14,241 @@ namespace {
 
 using RuleTest = IniFolder;
 
-TEST_F(RuleTest, AnEmptyFileGivesEveryKeyItsDefaultAndNoMessage) {
+// The default of every key of the configuration file's key tables, as the
+// documentation of the shared installation gives it, for an empty file: no
+// interface type set (0), so the defaults that depend on it are those of the
+// other types. Booleans are written as stored, -1 true and 0 false. The list
+// keys (stage maps, counter-timer devices) and the user data folder have
+// tests of their own.
+struct DocumentedDefault {
+    const char* section;
+    const char* key;
+    const char* value;
+};
+const DocumentedDefault kDocumentedDefaults[] = {
+        {"General", "KiloVolts", "15"},
+        {"General", "Takeoff", "40"},
+        {"General", "BeamCurrent", "30"},
+        {"General", "BeamSize", "2"},
+        {"General", "Magnification", "400"},
+        {"General", "OxideOrElemental", "2"},
+        {"General", "PeakCenterMethod", "1"},
+        {"General", "DebugMode", "0"},
+        {"General", "UserName", "User Name"},
+        {"General", "Title", "File Title"},
+        {"General", "Description", "File Description"},
+        {"General", "FileViewer", "NOTEPAD.EXE"},
+        {"General", "CustomLabel1", "Department"},
+        {"General", "CustomLabel2", "Account #"},
+        {"General", "CustomLabel3", "Group"},
+        {"General", "CustomText1", ""},
+        {"General", "CustomText2", ""},
+        {"General", "CustomText3", ""},
+        {"General", "SMTPServerAddress", ""},
+        {"General", "SMTPAddressFrom", ""},
+        {"General", "SMTPAddressTo", ""},
+        {"General", "UseWavFileAfterAutomationString", ""},
+        {"Software", "LogWindowFontName", "Courier New"},
+        {"Software", "LogWindowFontSize", "10"},
+        {"Software", "LogWindowFontBold", "-1"},
+        {"Software", "AcquirePositionFontSize", "12"},
+        {"Software", "AcquireCountFontSize", "12"},
+        {"Software", "LogWindowInterval", "0.5"},
+        {"Software", "RealTimeInterval", "0.2"},
+        {"Software", "AutomateConfirmDelay", "10.0"},
+        {"Software", "EnterPositionsRelative", "0"},
+        {"Software", "UpdatePeakWaveScanPositions", "0"},
+        {"Software", "MaxMenuFileArray", "5"},  // 4, stored plus one
+        {"Software", "ExtendedFormat", "0"},
+        {"Software", "MACTypeFlag", "1"},
+        {"Software", "PositionImportExportFileType", "1"},
+        {"Software", "DeadtimeCorrectionType", "1"},
+        {"Software", "AutoFocusStyle", "1"},
+        {"Software", "AutoFocusInterval", "5"},
+        {"Software", "BiasChangeDelay", "2.0"},
+        {"Software", "UseEmpiricalPHADefaults", "0"},
+        {"Software", "KilovoltChangeDelay", "5.0"},
+        {"Software", "BeamCurrentChangeDelay", "5.0"},
+        {"Software", "BeamSizeChangeDelay", "5.0"},
+        {"Software", "LogWindowBufferSize", "512000"},
+        {"Software", "CommandPacingInterval", "0"},
+        {"Software", "PeakOnAssignedStandards", "0"},
+        {"Software", "PrintAnalyzedAndSpecifiedOnSameLine", "0"},
+        {"Software", "NoMotorPositionLimitsChecking", "0"},
+        {"Software", "ExtendedMenu", "0"},
+        {"Software", "AutoAnalyze", "0"},
+        {"Software", "StatusAlwaysOnTop", "0"},
+        {"Software", "FaradayAlwaysOnTop", "0"},
+        {"Software", "ColumnConditionChangeDelay", "10.0"},
+        {"Software", "SurferOutputVersionNumber", "6"},
+        {"Software", "SelPrintStartDoc", "-1"},
+        {"Software", "UseMultiplePeakCalibrationOffset", "0"},
+        {"Counting", "OnPeakCountTime", "10.0"},
+        {"Counting", "OffPeakCountTime", "5.0"},
+        {"Counting", "PeakingCountTime", "8.0"},
+        {"Counting", "WavescanCountTime", "6.0"},
+        {"Counting", "QuickscanCountTime", "0.5"},
+        {"Plot", "MinimumKLMDisplay", "0.5"},
+        {"Plot", "GraphType", "1"},
+        {"Standards", "IncrementXForAdditionalPoints", "0"},
+        {"Standards", "IncrementYForReStandardizations", "0"},
+        {"Standards", "StandardPointsToAcquire", "5"},
+        {"Standards", "StageBitMapCount", "0"},
+        {"Serial", "Port", "1"},
+        {"Serial", "HandShaking", "1"},
+        {"Serial", "Baud", "9600"},
+        {"Serial", "Parity", "N"},
+        {"Serial", "DataBits", "8"},
+        {"Serial", "StopBits", "1"},
+        {"Hardware", "InterfaceType", "0"},
+        {"Hardware", "NumberOfFixedSpecs", "0"},
+        {"Hardware", "NumberOfTunableSpecs", "0"},
+        {"Hardware", "NumberOfStageMotors", "0"},
+        {"Hardware", "JoyStickPresent", "0"},
+        {"Hardware", "JoyStickType", "0"},
+        {"Hardware", "JoyStickXDeadBand", "2000"},
+        {"Hardware", "JoyStickYDeadBand", "2000"},
+        {"Hardware", "JoyStickZDeadBand", "2000"},
+        {"Hardware", "JoyStickXPolarity", "0"},
+        {"Hardware", "JoyStickYPolarity", "0"},
+        {"Hardware", "JoyStickZPolarity", "0"},
+        {"Hardware", "JoyStickXBufferSize", "1000"},
+        {"Hardware", "JoyStickYBufferSize", "1000"},
+        {"Hardware", "JoyStickZBufferSize", "100"},
+        {"Hardware", "RotationMotorIndexNumber", "4"},
+        {"Hardware", "RotationMotorDirectionType", "0"},
+        {"Hardware", "SpecBacklashFlag", "0"},
+        {"Hardware", "StageBacklashFlag", "0"},
+        {"Hardware", "SpecBacklashType", "1"},
+        {"Hardware", "StageBacklashType", "1"},
+        {"Hardware", "FilamentStandbyPresent", "0"},
+        {"Hardware", "FilamentStandbyType", "0"},
+        {"Hardware", "EDSInterfacePresent", "0"},
+        {"Hardware", "EDSInterfaceType", "0"},
+        {"Hardware", "EDSThinWindowPresent", "0"},
+        {"Hardware", "EDS_IPAddress", ""},
+        {"Hardware", "EDS_ServicePort", ""},
+        {"Hardware", "WDS_IPAddress", ""},
+        {"Hardware", "WDS_ServicePort", ""},
+        {"Hardware", "Rlogin_IPAddress", ""},
+        {"Hardware", "Rlogin_Login", ""},
+        {"Hardware", "Rlogin_Password", ""},
+        {"Hardware", "OperatingVoltagePresent", "0"},
+        {"Hardware", "BeamCurrentPresent", "0"},
+        {"Hardware", "BeamSizePresent", "0"},
+        {"Hardware", "OperatingVoltageType", "0"},
+        {"Hardware", "BeamCurrentType", "0"},
+        {"Hardware", "BeamSizeType", "0"},
+        {"Hardware", "OperatingVoltageTolerance", "0.002"},
+        {"Hardware", "BeamCurrentTolerance", "0.02"},
+        {"Hardware", "MagnificationPresent", "0"},
+        {"Hardware", "MagnificationType", "0"},
+        {"Hardware", "AutoFocusPresent", "0"},
+        {"Hardware", "AutoFocusType", "0"},
+        {"Hardware", "ROMPeakingPresent", "0"},
+        {"Hardware", "ROMPeakingType", "0"},
+        {"Hardware", "CounterTimerType", "0"},
+        {"Hardware", "CounterTimerbeamChannel", "1"},
+        {"Hardware", "ReadOnlySpecPositions", "0"},
+        {"Hardware", "ReadOnlyStagePositions", "0"},
+        {"Hardware", "WriteOnlyPHAHardware", "-1"},
+        {"Hardware", "StageMotorsAlwaysOn", "0"},
+        {"Hardware", "SX50InterfaceBoardType", "1"},
+        {"Hardware", "SX50SEMDeviceName", "IOMapper5"},
+        {"Hardware", "SX50WDSDeviceName", "IOMapper6"},
+        {"Hardware", "SX50PreAcquireString", ""},
+        {"Hardware", "SX50PostAcquireString", ""},
+        {"Hardware", "SX50nPacing", "2"},
+        {"Hardware", "SX50UseTripleRedundancyMotor", "0"},
+        {"Hardware", "SX50UseTripleRedundancyCounter", "0"},
+        {"Hardware", "SX50UseDriverLocking", "0"},
+        {"Hardware", "ColumnConditionPresent", "0"},
+        {"Hardware", "ColumnConditionType", "0"},
+        {"Hardware", "ColumnConditionMethod", "0"},
+        {"Hardware", "ColumnConditionString", ""},
+        {"Hardware", "ScanRotationPresent", "0"},
+        {"Hardware", "ScanRotation", "0.0"},
+        {"Hardware", "DetectorSlitSizePresent", "0"},
+        {"Hardware", "DetectorSlitPositionPresent", "0"},
+        {"Hardware", "DetectorModePresent", "0"},
+        {"Hardware", "DetectorSlitSizeType", "0"},
+        {"Hardware", "DetectorSlitPositionType", "0"},
+        {"Hardware", "DetectorModeType", "0"},
+        {"Hardware", "EdaxStagePresent", "0"},
+        {"Hardware", "EdaxStageType", "0"},
+        {"Hardware", "TiltRotationPresent", "0"},
+        {"Hardware", "TiltRotationType", "0"},
+        {"Hardware", "MoveAllStageMotorsHardwarePresent", "0"},
+        {"Hardware", "Jeol8900PreAcquireString", ""},
+        {"Hardware", "Jeol8900PostAcquireString", ""},
+        {"Image", "ImageInterfacePresent", "0"},
+        {"Image", "ImageInterfaceType", "0"},
+        {"Image", "ImageInterfaceNameChan1", "Not Assigned"},
+        {"Image", "ImageInterfaceNameChan2", "Not Assigned"},
+        {"Image", "ImageInterfacePolarityChan1", "0"},
+        {"Image", "ImageInterfacePolarityChan2", "0"},
+        {"Image", "ImageInterfaceImageIxIy", "1.0"},
+        {"Image", "ImageInterfaceCalKeV", "15.0"},
+        {"Image", "ImageInterfaceCalMag", "400.0"},
+        {"Image", "ImageInterfaceCalXMicrons", "300.0"},
+        {"Image", "ImageInterfaceCalYMicrons", "200.0"},
+        {"Image", "ImageInterfaceADRange", "bipolar5"},
+        {"Image", "ImageInterfaceBaseAddress", "576"},
+        {"Image", "ImageInterfaceProgrammableGain1", "1"},
+        {"Image", "ImageInterfaceProgrammableGain2", "1"},
+        {"Image", "ImageInterfaceControlLogic", "0"},
+        {"Image", "ImageInterfaceBeamXPolarity", "0"},
+        {"Image", "ImageInterfaceBeamYPolarity", "0"},
+        {"Image", "ImageInterfaceStageXPolarity", "0"},
+        {"Image", "ImageInterfaceStageYPolarity", "0"},
+        {"Faraday", "FaradayCupPresent", "0"},
+        {"Faraday", "FaradayCupType", "0"},
+        {"Faraday", "FaradayCountTime", "1"},
+        {"Faraday", "FaradayWaitInTime", "0.5"},
+        {"Faraday", "FaradayWaitOutTime", "0.5"},
+        {"Faraday", "DefaultBlankBeamFlag", "-1"},
+        {"Faraday", "AbsorbedCurrentPresent", "0"},
+        {"Faraday", "AbsorbedCurrentType", "0"},
+        {"Faraday", "MinimumFaradayCounts", "0.1"},
+        {"Faraday", "FaradayCountsToCurrentFactor", "1.0"},
+        {"Faraday", "FaradayBeamCurrentSafeThreshold", "500.0"},
+        {"Faraday", "FaradayStagePresent", "0"},
+        {"Faraday", "FaradayStagePositionsX", "0.0"},
+        {"Faraday", "FaradayStagePositionsY", "0.0"},
+        {"Faraday", "FaradayStagePositionsZ", "0.0"},
+        {"Faraday", "FaradayStagePositionsW", "0.0"},
+        {"Faraday", "FaradayStagePositionsT", "0.0"},
+        {"Faraday", "FaradayStagePositionsR", "0.0"},
+        {"PHA", "PHAHardwarePresent", "0"},
+        {"PHA", "PHAHardwareType", "0"},
+        {"PHA", "PHAHardwareDeviceName", "IOMapper1"},
+        {"PHA", "PHAHardwareNumberofBoards", "0"},
+        {"PHA", "PHAHardwareNumberofChannels", "0"},
+        {"PHA", "PHAGainBiasPresent", "0"},
+        {"PHA", "PHAGainBiasType", "0"},
+        {"PHA", "PHAGainBiasDeviceName", "IOMapper2"},
+        {"PHA", "PHAGainBiasNumberofBoards", "0"},
+        {"PHA", "PHAGainBiasNumberofChannels", "0"},
+        {"PHA", "PHAInteDiffPresent", "0"},
+        {"PHA", "PHAInteDiffType", "0"},
+        {"PHA", "PHAInteDiffDeviceName", "IOMapper3"},
+        {"PHA", "PHAInteDiffNumberofBoards", "0"},
+        {"PHA", "PHAInteDiffNumberofChannels", "0"},
+        {"PHA", "PHADeadtimePresent", "0"},
+        {"PHA", "PHADeadtimeType", "0"},
+        {"PHA", "PHADeadtimeDeviceName", "IOMapper4"},
+        {"PHA", "PHADeadtimeNumberofBoards", "0"},
+        {"PHA", "PHADeadtimeNumberofChannels", "0"},
+        {"PHA", "PHACountTime", "0.5"},
+        {"PHA", "PHAIntervals", "20"},
+};
+
+TEST_F(RuleTest, AnEmptyFileGivesEveryKeyItsDocumentedDefaultAndNoMessage) {
     Read("");
     EXPECT_FALSE(Shell.ErrorFlag);
     EXPECT_EQ(MessageTexts(), QStringList());
 
-    // every setting a row fills holds the same value as a fresh state's initialiser,
-    // so the tables and the initialisers agree
-    const ConfigSettings freshSettings;
-    const LogState freshLog;
-    const ShellState freshShell;
-    auto freshCopyOf = [&](const auto* member) {
-        using Type = std::remove_cvref_t<decltype(*member)>;
-        const auto address = reinterpret_cast<const char*>(member);
-        auto inside = [&](const auto& object) {
-            const auto start = reinterpret_cast<const char*>(&object);
-            return address >= start && address < start + sizeof(object);
-        };
-        auto at = [&](const auto& live, const auto& fresh) {
-            const std::ptrdiff_t offset = address - reinterpret_cast<const char*>(&live);
-            return reinterpret_cast<const Type*>(reinterpret_cast<const char*>(&fresh) + offset);
-        };
-        if (inside(Settings)) return at(Settings, freshSettings);
-        if (inside(Log)) return at(Log, freshLog);
-        EXPECT_TRUE(inside(Shell));
-        return at(Shell, freshShell);
-    };
-    int rows = 0;
+    QSet<QString> checked;
     for (const ini::Section* section :
          {&GeneralSection(), &SoftwareSection(), &HardwareSection(), &ImageSection(),
           &FaradaySection(), &CountingSection(), &PHASection(), &PlotSection(), &StandardsSection(),
@@ -45,19 +256,43 @@ TEST_F(RuleTest, AnEmptyFileGivesEveryKeyItsDefaultAndNoMessage) {
         for (const ini::Step& step : section->steps) {
             const auto* row = std::get_if<ini::KeyRow>(&step);
             if (!row) continue;
-            ++rows;
+            const QString name = section->name + "/" + row->key;
+            const auto documented =
+                std::find_if(std::begin(kDocumentedDefaults), std::end(kDocumentedDefaults),
+                             [&](const DocumentedDefault& d) {
+                                 return name.compare(QString(d.section) + "/" + d.key,
+                                                     Qt::CaseInsensitive) == 0;
+                             });
+            if (documented == std::end(kDocumentedDefaults)) {
+                if (row->key != "UserDataDirectory")
+                    ADD_FAILURE() << name.toStdString() << " is read but has no documented default";
+                continue;
+            }
+            checked << QString(documented->section) + "/" + documented->key;
+            const QString expected = documented->value;
             std::visit(
                 [&](auto* setting) {
-                    EXPECT_EQ(*setting, *freshCopyOf(setting)) << row->key.toStdString();
+                    using Type = std::remove_cvref_t<decltype(*setting)>;
+                    if constexpr (std::is_same_v<Type, QString>)
+                        EXPECT_EQ(*setting, expected) << name.toStdString();
+                    else if constexpr (std::is_same_v<Type, bool>)
+                        EXPECT_EQ(*setting, expected == "-1") << name.toStdString();
+                    else if constexpr (std::is_same_v<Type, float>)
+                        EXPECT_FLOAT_EQ(*setting, expected.toFloat()) << name.toStdString();
+                    else
+                        EXPECT_EQ(*setting, expected.toInt()) << name.toStdString();
                 },
                 row->setting);
         }
     }
-    EXPECT_GT(rows, 250);
+    for (const DocumentedDefault& d : kDocumentedDefaults)
+        EXPECT_TRUE(checked.contains(QString(d.section) + "/" + d.key))
+            << d.section << "/" << d.key << " is documented but not read";
+
     EXPECT_EQ(Settings.UserDataDirectory, QDir::cleanPath(folder.filePath("UserData")));
-    EXPECT_EQ(Settings.MaxMenuFileArray, 5);
     EXPECT_EQ(Settings.RotationMotorIndexNumber, 4);
     EXPECT_EQ(Settings.CounterTimerDeviceNames[1], "IOMapper0");
+    EXPECT_EQ(Settings.StageBitMapCount, 0);
 }
 
 TEST_F(RuleTest, StageMotorNumbersFollowTheSpectrometers) {

@@ -303,16 +303,26 @@ TEST_F(ChartTest, AFailedCountStopsTheCountersButTheRunGoesOn) {
     // the run has the beam on the sample; its default state is off
     Settings.DefaultBlankBeamFlag = true;
     Shell.DebugMode = true;
+    // the simulated instrument, telling when its counters are stopped
+    int counterStops = 0;
+    InterfaceDriver driver = InterfaceDriverOf(0);
+    driver.StopAllCounters = [&, stop = driver.StopAllCounters] {
+        ++counterStops;
+        stop();
+    };
+    ASSERT_TRUE(InstallInterfaceDriver(0, driver));
     ChartWindow();
     ChartStartChart();
     ASSERT_EQ(processFlag2(), 1);
     ASSERT_TRUE(Shell.BeamOnSample);
+    ASSERT_EQ(counterStops, 0);
     Demo.DemoNominalBeamCurrent = 0.0f;  // the next count cannot start
     logText();
     logWindow.clear();
     tick();
     ASSERT_EQ(Dialogs().shownMessages.size(), 1);
     EXPECT_TRUE(Shell.ChartAcquisitionRunning);
+    EXPECT_EQ(counterStops, 1);
     EXPECT_TRUE(logText().contains("All counters stopped"));
     EXPECT_FALSE(Shell.BeamOnSample);
     EXPECT_EQ(processFlag(1), 1);  // the beam flag the sibling program reads: off the sample
@@ -324,6 +334,7 @@ TEST_F(ChartTest, AFailedCountStopsTheCountersButTheRunGoesOn) {
     EXPECT_FALSE(Shell.ErrorFlag);
     EXPECT_EQ(Chart.Series[1].size(), 1);
     EXPECT_EQ(Dialogs().shownMessages.size(), 1);
+    EXPECT_EQ(counterStops, 1);
 }
 
 TEST_F(ChartTest, ExportWritesTheFileAndAnUnwritableFolderGivesTheMessage) {

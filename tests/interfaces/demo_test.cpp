@@ -73,27 +73,29 @@ class DemoTest : public ::testing::Test {
         Clock::useSystem();
     }
 
-    // Polls the count on `scaler` until done; the number of polls it took.
+    // Polls the count on `scaler` until done (or failed); the number of polls it took.
     int CountUntilDone(int16_t scaler, int16_t channel) {
         bool done = false;
         int polls = 0;
-        while (!done && polls < 10000) {
-            RealTimeGetCounts(scaler, channel, done);
-            ++polls;
-            if (Shell.ErrorFlag) break;
-        }
+        TickUntil([&] { return done || Shell.ErrorFlag; },
+                  [&] {
+                      RealTimeGetCounts(scaler, channel, done);
+                      ++polls;
+                  },
+                  10000, "the count to end");
         return polls;
     }
 
-    // Polls the motor's status until it reports done; the number of polls.
+    // Polls the motor's status until it reports done (or failed); the number of polls.
     int MoveUntilDone(int16_t motor) {
         bool done = false;
         int polls = 0;
-        while (!done && polls < 10000) {
-            RealTimeGetMotorStatus(motor, done);
-            ++polls;
-            if (Shell.ErrorFlag) break;
-        }
+        TickUntil([&] { return done || Shell.ErrorFlag; },
+                  [&] {
+                      RealTimeGetMotorStatus(motor, done);
+                      ++polls;
+                  },
+                  10000, "the motor to arrive");
         return polls;
     }
 

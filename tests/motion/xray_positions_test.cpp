@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr double kRowlandRadius = 140.0;  // mm
-
 float Lambda(const char* element, const char* xrayLine) {
     QString line = xrayLine;
     float keV = 0.0f, lambda = 0.0f;
@@ -25,30 +23,30 @@ float Lambda(const char* element, const char* xrayLine) {
 using XrayPositionsTest = DemoTablesTest;
 
 // L = 2R sin θ = 2R λ / 2d for k = 0. The tabulated wavelengths (Fe Kα1
-// 1.93604 Å, Si Kα1 7.12542 Å) and 2d values (LiF 200 4.0267 Å, TAP 25.757 Å)
-// give 134.62 mm and 77.46 mm; line energy tables differ by well under 1 eV,
-// and the unit factor is held to 7 digits, which moves L by under 0.02 mm.
+// 1.93604 Å, Si Kα1 7.12542 Å) and the 2d values of the crystal table (LiF 200
+// 4.0267 Å, TAP 25.757 Å) give 134.623 mm and 77.458 mm; line energy tables
+// differ by well under 1 eV, and the unit factor is held to 7 digits, which
+// moves L by under 0.02 mm.
 TEST_F(XrayPositionsTest, BraggPositionsOnARowlandCircle) {
     const struct {
         const char* element;
         const char* crystal;
-        double tabulatedLambda;
-    } cases[] = {{"Fe", "LIF", 1.93604}, {"Si", "TAP", 7.12542}};
+        float twoD;
+        double position;
+    } cases[] = {{"Fe", "LIF", 4.0267f, 134.623}, {"Si", "TAP", 25.757f, 77.458}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.element);
         float twoD = 0.0f, k = 0.0f;
         QString description, lineSymbol;
         MiscGetCrystalParameters(c.crystal, twoD, k, description, lineSymbol);
-        const double expected = 2.0 * kRowlandRadius * c.tabulatedLambda / twoD;
+        EXPECT_FLOAT_EQ(twoD, c.twoD);
         for (int16_t spectrometer = 1; spectrometer <= 5; ++spectrometer) {
             const float position =
                 XrayCalculatePositions(0, spectrometer, 1, twoD, 0.0f, Lambda(c.element, "ka"));
             EXPECT_FALSE(Shell.ErrorFlag);
-            EXPECT_NEAR(position, expected, 0.02);
+            EXPECT_NEAR(position, c.position, 0.02);
         }
     }
-    EXPECT_NEAR(2.0 * kRowlandRadius * 1.93604 / 4.0267, 134.6, 0.05);
-    EXPECT_NEAR(2.0 * kRowlandRadius * 7.12542 / 25.757, 77.5, 0.05);
 }
 
 // n λ = 2d (1 − k / n²) sin θ: refraction moves the peak out by 1 / (1 − k/n²).

@@ -93,6 +93,10 @@ std::vector<Refusal> Refusals() {
          "Bad mode parameter, must be 1 for on or 2 for off"},
         {"operating mode of motor 0", [] { RealTimeSetOperatingMode(0, 0); },
          "RealTimeSetOperatingMode", "Bad motor number"},
+        {"conversion of spectrometer 0", [] { RealTimeUpdateConversion(0, "LIF"); },
+         "RealTimeUpdateConversion", "Bad motor number"},
+        {"conversion of spectrometer 3", [] { RealTimeUpdateConversion(3, "LIF"); },
+         "RealTimeUpdateConversion", "Bad motor number"},
     };
 }
 
@@ -153,6 +157,7 @@ TEST_F(InstrumentTest, HardwareBusyIsSetAroundTheCallsThatMayYield) {
     };
     bool done = false;
     QString crystal;
+    Settings.PHAHardwarePresent = true;
     const std::vector<Case> cases = {
         {2, [] { RealTimeMoveMotor(1, 100); }, "MoveMotor", true},
         {0, [] { RealTimeMoveMotor(1, 100); }, "MoveMotor", false},
@@ -165,6 +170,13 @@ TEST_F(InstrumentTest, HardwareBusyIsSetAroundTheCallsThatMayYield) {
         {7, [] { RealTimeStringClear(); }, "StringClear", true},
         {8, [] { RealTimeFreeAllMotors(); }, "FreeAllMotors", false},
         {8, [] { RealTimeStopAllMotors(); }, "StopAllMotors", true},
+        {8, [] { RealTimeMoveRowland(1, 140); }, "MoveRowland", false},
+        {8, [] { RealTimeUpdateConversion(2, "LIF"); }, "UpdateConversion", false},
+        {0, [] { RealTimeUpdateConversion(2, "LIF"); }, "UpdateConversion", false},
+        {8, [] { RealTimeSetDetector2(1, 2, 1, 1, 1); }, "SetDetector", false},
+        {0, [] { RealTimeSetDetector2(1, 2, 1, 1, 1); }, "SetDetector", false},
+        {8, [] { RealTimeSetPHAParameters(2, 1, 5, 10, 1700, 0, 0); }, "SetPHAParameters", true},
+        {8, [] { RealTimeFilamentStandby(1); }, "FilamentStandby", true},
         {2, [=]() mutable { RealTimeGetCounts(1, 1, done); }, "GetCounts", true},
         {2, [] { RealTimeInitInterface(); }, "InitInterface", false},
         {2, [] { RealTimeCloseInterface(); }, "CloseInterface", true},
@@ -181,6 +193,29 @@ TEST_F(InstrumentTest, HardwareBusyIsSetAroundTheCallsThatMayYield) {
         EXPECT_EQ(fake->busyDuringCall[index], c.busy);
         EXPECT_FALSE(Shell.HardwareBusy);
     }
+}
+
+// A crystal picked in the move window is passed on to the interfaces that keep
+// a unit conversion per crystal; the others have nothing to be told.
+TEST_F(InstrumentTest, OnlyTheSimulatedAndElionixInterfacesAreToldOfACrystalChoice) {
+    for (int type = 0; type < NumberOfInterfaceTypes; ++type) {
+        SCOPED_TRACE(type);
+        UseInterface(type);
+        fake->calls.clear();
+        Shell.ErrorFlag = false;
+        RealTimeUpdateConversion(2, "LIF");
+        EXPECT_FALSE(Shell.ErrorFlag);
+        EXPECT_EQ(fake->calls, type == 0 || type == 8 ? QStringList{"UpdateConversion 2 LIF"}
+                                                      : QStringList{});
+    }
+    EXPECT_EQ(messageCount(), 0);
+
+    UseInterface(8);
+    fake->failing = {"UpdateConversion"};
+    RealTimeUpdateConversion(1, "PET");
+    EXPECT_TRUE(Shell.ErrorFlag);
+    ASSERT_EQ(messageCount(), 1);
+    EXPECT_EQ(lastMessage().title, "FakeUpdateConversion");
 }
 
 TEST_F(InstrumentTest, ADriverFailureStopsTheOperationWithTheDriversMessageOnly) {

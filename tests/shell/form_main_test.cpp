@@ -7,8 +7,13 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTest>
 #include <QTimer>
+#include <optional>
 
 #include "config/settings.h"
 #include "shell/form_about.h"
@@ -284,6 +289,67 @@ TEST_F(FormMainTest, TheEditMenuWorksOnTheLog) {
     EXPECT_EQ(main.TextLog->toPlainText(), "alpha beta");
     trigger("menuClearAll");
     EXPECT_TRUE(main.TextLog->toPlainText().isEmpty());
+}
+
+// Print Setup and Log Window Font ask their dialogs; a cancel changes nothing
+// and says nothing, a chosen font is what the next log lines are written in.
+TEST_F(FormMainTest, PrintSetupAndTheLogFontAskTheirDialogsAndTakeTheAnswers) {
+    FormMAIN main{MainWindowLinks{}};
+    auto trigger = [&](const char* name) {
+        Shell.ErrorFlag = false;
+        main.findChild<QAction*>(name)->trigger();
+    };
+    Dialogs().printerAnswers = {false, true};
+    trigger("menuPrintSetup");
+    EXPECT_TRUE(Shell.ErrorFlag);
+    trigger("menuPrintSetup");
+    EXPECT_FALSE(Shell.ErrorFlag);
+    ASSERT_EQ(Dialogs().shownPrinterDialogs.size(), 2);
+    EXPECT_EQ(Dialogs().shownPrinterDialogs[0].options, 64);
+    EXPECT_TRUE(Dialogs().shownPrinterDialogs[0].setupOnly);
+
+    const struct {
+        const char* name;
+        std::optional<FontChoice> answer;
+        bool cancelled;
+        FontChoice expected;  // the log font afterwards
+    } cases[] = {
+        {"a font chosen", FontChoice{"DejaVu Sans Mono", 14, false, true, true, false}, false,
+         FontChoice{"DejaVu Sans Mono", 14, false, true, true, false}},
+        {"cancelled", std::nullopt, true,
+         FontChoice{"DejaVu Sans Mono", 14, false, true, true, false}},
+        {"no name: the name is kept", FontChoice{"", 9, true, false, false, true}, false,
+         FontChoice{"DejaVu Sans Mono", 9, true, false, false, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dialogs().fontAnswers = {c.answer};
+        trigger("menuLogWindowFont");
+        EXPECT_EQ(Shell.ErrorFlag, c.cancelled);
+        const FontChoice now{Log.LogWindowFontName,      Log.LogWindowFontSize,
+                             Log.LogWindowFontBold,      Log.LogWindowFontItalic,
+                             Log.LogWindowFontUnderline, Log.LogWindowFontStrikethru};
+        EXPECT_EQ(now.name, c.expected.name);
+        EXPECT_EQ(now.size, c.expected.size);
+        EXPECT_EQ(now.bold, c.expected.bold);
+        EXPECT_EQ(now.italic, c.expected.italic);
+        EXPECT_EQ(now.underline, c.expected.underline);
+        EXPECT_EQ(now.strikethru, c.expected.strikethru);
+
+        IOWriteLog(c.name);
+        IODumpLog();
+        QTextCursor last(main.TextLog->document()->lastBlock().previous());
+        last.movePosition(QTextCursor::EndOfBlock);
+        const QTextCharFormat written = last.charFormat();
+        EXPECT_EQ(last.block().text(), c.name);
+        EXPECT_EQ(written.fontFamilies().toStringList(), QStringList{c.expected.name});
+        EXPECT_EQ(written.fontPointSize(), c.expected.size);
+        EXPECT_EQ(written.fontWeight() == QFont::Bold, c.expected.bold);
+        EXPECT_EQ(written.fontItalic(), c.expected.italic);
+        EXPECT_EQ(written.fontUnderline(), c.expected.underline);
+        EXPECT_EQ(written.fontStrikeOut(), c.expected.strikethru);
+    }
+    EXPECT_TRUE(Dialogs().shownMessages.isEmpty());
 }
 
 TEST_F(FormMainTest, EveryWindowTakesTheHelpTopicOfItsName) {

@@ -164,7 +164,12 @@ TEST(MiscCheckName, RefusesTheReservedNamesOfTheSharedInstallation) {
         {0, "/data/MYPOSITION.MDB", true},
         {0, "/data/EMPPHA.DAT", true},
     };
-    for (const char* stem : kSiblingProgramStems) {
+    for (const char* name : {"SETUP.MDB", "XRAY.MDB", "TEMP.MDB", "ABSORB.DAT", "ELEMENTS.DAT",
+                             "CRYSTALS.DAT", "SCALERS.DAT", "XEDGE.DAT", "XFLUR.DAT", "EMPMAC.DAT",
+                             "EMPAPF.DAT", "EMPFAC.DAT"})
+        cases.append({0, QString("/data/") + name, true});
+    // the file-name stems of the sibling programs of the shared installation
+    for (const char* stem : {"QUORRA.", "BRISKELD.", "VANDRILOQ.", "PELTRAWIND."}) {
         cases.append({0, QString("/data/") + stem + "INI", true});
         cases.append({0, QString("/data/") + QString(stem).toLower() + "ini", false});
     }

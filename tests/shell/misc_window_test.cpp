@@ -83,16 +83,19 @@ TEST(MiscSelectText, SelectsTheWholeTextOfATextBox) {
     EXPECT_FALSE(label.hasSelectedText());
 }
 
+// The tests run on the offscreen platform, whose screens have 96 logical dots
+// per inch: 15 twips to the pixel.
 TEST(Twips, AnInchIsFourteenHundredFortyTwips) {
-    const double dpi = LogicalDotsPerInch();
-    ASSERT_GT(dpi, 0);
-    EXPECT_EQ(TwipsToPixels(1440), std::lround(dpi));
-    EXPECT_EQ(TwipsToPixels(0), 0);
-    EXPECT_EQ(TwipsToPixels(-1440), -std::lround(dpi));
-    if (dpi == 96.0) {
-        EXPECT_EQ(TwipsToPixels(15), 1);
-        EXPECT_EQ(TwipsToPixels(4800), 320);
-        EXPECT_EQ(PixelsToTwips(1), 15.0);
-        EXPECT_EQ(PixelsToTwips(240), 3600.0);
-    }
+    ASSERT_EQ(LogicalDotsPerInch(), 96.0);
+    const struct {
+        double twips;
+        int pixels;
+    } toPixels[] = {{1440, 96}, {0, 0}, {-1440, -96}, {15, 1},
+                    {4800, 320}, {7, 0}, {8, 1}, {22.5, 2}};
+    for (const auto& c : toPixels) EXPECT_EQ(TwipsToPixels(c.twips), c.pixels) << c.twips;
+    const struct {
+        int pixels;
+        double twips;
+    } toTwips[] = {{1, 15.0}, {240, 3600.0}, {96, 1440.0}, {0, 0.0}, {-2, -30.0}};
+    for (const auto& c : toTwips) EXPECT_EQ(PixelsToTwips(c.pixels), c.twips) << c.pixels;
 }

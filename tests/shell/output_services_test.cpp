@@ -7,8 +7,12 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include "config/settings.h"
+#include "shell/clock.h"
 #include "shell/log.h"
 #include "test_support.h"
 
@@ -107,30 +111,67 @@ TEST_F(OutputServicesTest, ChoosingADatabaseElsewhereMovesTheNextDialogThere) {
     EXPECT_EQ(Dialogs().shownFileDialogs[1].initialDirectory, other.path());
 }
 
-TEST_F(OutputServicesTest, PrintingTheLogWritesItsLinesAndAnEmptyLogIsRefused) {
+namespace {
+
+// The words of a printed PDF file, as a person reads them.
+QString PrintedText(const QString& pdf) {
+    QProcess text;
+    text.start("pdftotext", {pdf, "-"});
+    EXPECT_TRUE(text.waitForFinished(20000)) << "pdftotext did not run";
+    return QString::fromUtf8(text.readAllStandardOutput()).simplified();
+}
+
+}  // namespace
+
+TEST_F(OutputServicesTest, PrintingTheLogWritesItsLinesOrTheSelectionAndAnEmptyLogIsRefused) {
     QPlainTextEdit window;
     AttachLogWindow(&window);
     IOPrintLog();
     EXPECT_TRUE(Shell.ErrorFlag);
     ASSERT_EQ(Dialogs().shownMessages.size(), 1);
     EXPECT_EQ(Dialogs().shownMessages[0].text, "No text in log window to print");
+    EXPECT_EQ(Dialogs().shownMessages[0].title, "IOPrintLog");
     EXPECT_TRUE(Dialogs().shownPrinterDialogs.isEmpty());
 
-    window.setPlainText("Counting on spectrometer 3\nBeam current 30 nA\n");
-    const QString pdf = folder.filePath("log.pdf");
-    ProgramPrinter().setOutputFormat(QPrinter::PdfFormat);
-    ProgramPrinter().setOutputFileName(pdf);
-    Dialogs().resetScripted();
-    IOPrintLog();
+    window.setPlainText("Counting on spectrometer 3\nBeam current 30 nA\nStage at X 12.5\n");
+    const QString all = "Counting on spectrometer 3 Beam current 30 nA Stage at X 12.5";
+    const struct {
+        const char* name;
+        bool selectLine2;
+        QPrinter::PrintRange chosen;  // what the person leaves in the dialog
+        bool printed;                 // OK or Cancel
+        int options;
+        QString text;
+    } cases[] = {
+        {"no selection", false, QPrinter::AllPages, true, 264, all},
+        {"the selection, as the dialog offers", true, QPrinter::Selection, true, 265,
+         "Beam current 30 nA"},
+        {"a selection, but All chosen", true, QPrinter::AllPages, true, 265, all},
+        {"cancelled", true, QPrinter::Selection, false, 265, ""},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTextCursor cursor(window.document()->findBlockByNumber(1));
+        if (c.selectLine2) cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        window.setTextCursor(cursor);
+        const QString pdf = folder.filePath(QString("log%1.pdf").arg(++n));
+        ProgramPrinter().setOutputFormat(QPrinter::PdfFormat);
+        ProgramPrinter().setOutputFileName(pdf);
+        ProgramPrinter().setPrintRange(c.chosen);
+        Dialogs().resetScripted();
+        Dialogs().printerAnswers.push_back(c.printed);
+        IOPrintLog();
+        EXPECT_EQ(Shell.ErrorFlag, !c.printed);
+        EXPECT_TRUE(Dialogs().shownMessages.isEmpty());
+        ASSERT_EQ(Dialogs().shownPrinterDialogs.size(), 1);
+        EXPECT_EQ(Dialogs().shownPrinterDialogs[0].options, c.options);
+        EXPECT_FALSE(HourglassPointerShown());
+        if (c.printed)
+            EXPECT_EQ(PrintedText(pdf), c.text);
+        else
+            EXPECT_FALSE(QFile::exists(pdf));
+    }
+    ProgramPrinter().setPrintRange(QPrinter::AllPages);
     AttachLogWindow(nullptr);
-    EXPECT_FALSE(Shell.ErrorFlag);
-    ASSERT_EQ(Dialogs().shownPrinterDialogs.size(), 1);
-    EXPECT_EQ(Dialogs().shownPrinterDialogs[0].options, 264);
-
-    QProcess text;
-    text.start("pdftotext", {pdf, "-"});
-    ASSERT_TRUE(text.waitForFinished(20000));
-    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
-    EXPECT_TRUE(printed.contains("Counting on spectrometer 3")) << printed.toStdString();
-    EXPECT_TRUE(printed.contains("Beam current 30 nA"));
 }
