@@ -91,7 +91,9 @@ WriteProtectedFolder::WriteProtectedFolder(const QString& folder) : folder_(fold
 }
 
 WriteProtectedFolder::~WriteProtectedFolder() {
-    if (switchedUser_) EXPECT_EQ(::seteuid(0), 0);
+    if (switchedUser_) {
+        EXPECT_EQ(::seteuid(0), 0);
+    }
     ::chmod(QFile::encodeName(folder_).constData(), 0755);
 }
 

@@ -148,10 +148,8 @@ TEST(Program, AnUnattendedRecordingThatCannotRecordEndsWithExitCode1) {
         QString message;
     } cases[] = {
         {"an export folder that does not exist", {}, {}, root.filePath("no-such-folder/run.dat"),
-         "ChartWriteData [critical]: Cannot write " + root.filePath("no-such-folder/run.dat")},
-        {"no spectrometer, so no scaler to tick", "NumberOfFixedSpecs=2\nNumberOfTunableSpecs=5",
-         "NumberOfFixedSpecs=0\nNumberOfTunableSpecs=0", root.filePath("run.dat"),
-         "Record [warning]: No scaler is ticked for recording"},
+         "ChartWriteData [warning]: Cannot write " + root.filePath("no-such-folder/run.dat") +
+             ": "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

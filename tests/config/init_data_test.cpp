@@ -288,7 +288,8 @@ TEST_F(InitDataTest, AMissingDefaultFileInAFolderThatCannotBeWrittenEndsTheStart
     Run();  // CHARGES.DAT made while the folder can be written
     ASSERT_FALSE(Shell.ErrorFlag);
     ASSERT_TRUE(QFile::setPermissions(root_.path(), QFile::permissions(root_.path()) |
-                                                        QFile::ExeOther | QFile::ReadOther));
+                                                        QFile::ReadGroup | QFile::ExeGroup |
+                                                        QFile::ReadOther | QFile::ExeOther));
     for (const char* file : {"CHARGES.DAT", "DETECTORS.DAT"}) {
         SCOPED_TRACE(file);
         const QByteArray contents = ReadFile(program_ + file);

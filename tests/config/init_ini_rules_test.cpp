@@ -17,9 +17,9 @@ using RuleTest = IniFolder;
 // The default of every key of the configuration file's key tables, as the
 // documentation of the shared installation gives it, for an empty file: no
 // interface type set (0), so the defaults that depend on it are those of the
-// other types. Booleans are written as stored, -1 true and 0 false. The list
-// keys (stage maps, counter-timer devices) and the user data folder have
-// tests of their own.
+// other types. Booleans are written as stored, -1 true and 0 false. The
+// stage map lists, the keys 1STDPOS to 99STDPOS (all empty), the rotation
+// motor (read by a rule) and the user data folder are checked below.
 struct DocumentedDefault {
     const char* section;
     const char* key;
@@ -37,7 +37,7 @@ const DocumentedDefault kDocumentedDefaults[] = {
         {"General", "UserName", "User Name"},
         {"General", "Title", "File Title"},
         {"General", "Description", "File Description"},
-        {"General", "FileViewer", "NOTEPAD.EXE"},
+        {"General", "FileViewer", "xdg-open"},  // NOTEPAD.EXE on Windows; see the README
         {"General", "CustomLabel1", "Department"},
         {"General", "CustomLabel2", "Account #"},
         {"General", "CustomLabel3", "Group"},
@@ -100,6 +100,7 @@ const DocumentedDefault kDocumentedDefaults[] = {
         {"Serial", "Parity", "N"},
         {"Serial", "DataBits", "8"},
         {"Serial", "StopBits", "1"},
+        {"Serial", "PortName", ""},  // our own key (README)
         {"Hardware", "InterfaceType", "0"},
         {"Hardware", "NumberOfFixedSpecs", "0"},
         {"Hardware", "NumberOfTunableSpecs", "0"},
@@ -115,7 +116,6 @@ const DocumentedDefault kDocumentedDefaults[] = {
         {"Hardware", "JoyStickXBufferSize", "1000"},
         {"Hardware", "JoyStickYBufferSize", "1000"},
         {"Hardware", "JoyStickZBufferSize", "100"},
-        {"Hardware", "RotationMotorIndexNumber", "4"},
         {"Hardware", "RotationMotorDirectionType", "0"},
         {"Hardware", "SpecBacklashFlag", "0"},
         {"Hardware", "StageBacklashFlag", "0"},
@@ -148,6 +148,7 @@ const DocumentedDefault kDocumentedDefaults[] = {
         {"Hardware", "ROMPeakingPresent", "0"},
         {"Hardware", "ROMPeakingType", "0"},
         {"Hardware", "CounterTimerType", "0"},
+        {"Hardware", "CounterTimerDeviceName", "IOMapper0"},  // split into a list by a rule
         {"Hardware", "CounterTimerbeamChannel", "1"},
         {"Hardware", "ReadOnlySpecPositions", "0"},
         {"Hardware", "ReadOnlyStagePositions", "0"},
@@ -249,6 +250,7 @@ TEST_F(RuleTest, AnEmptyFileGivesEveryKeyItsDocumentedDefaultAndNoMessage) {
     EXPECT_EQ(MessageTexts(), QStringList());
 
     QSet<QString> checked;
+    QStringList stdpos;
     for (const ini::Section* section :
          {&GeneralSection(), &SoftwareSection(), &HardwareSection(), &ImageSection(),
           &FaradaySection(), &CountingSection(), &PHASection(), &PlotSection(), &StandardsSection(),
@@ -264,8 +266,12 @@ TEST_F(RuleTest, AnEmptyFileGivesEveryKeyItsDocumentedDefaultAndNoMessage) {
                                                      Qt::CaseInsensitive) == 0;
                              });
             if (documented == std::end(kDocumentedDefaults)) {
-                if (row->key != "UserDataDirectory")
+                if (row->key.endsWith("STDPOS")) {
+                    stdpos << row->key;
+                    EXPECT_EQ(std::get<QString*>(row->setting)->toStdString(), "");
+                } else if (row->key != "UserDataDirectory") {
                     ADD_FAILURE() << name.toStdString() << " is read but has no documented default";
+                }
                 continue;
             }
             checked << QString(documented->section) + "/" + documented->key;
@@ -274,7 +280,8 @@ TEST_F(RuleTest, AnEmptyFileGivesEveryKeyItsDocumentedDefaultAndNoMessage) {
                 [&](auto* setting) {
                     using Type = std::remove_cvref_t<decltype(*setting)>;
                     if constexpr (std::is_same_v<Type, QString>)
-                        EXPECT_EQ(*setting, expected) << name.toStdString();
+                        EXPECT_EQ(setting->toStdString(), expected.toStdString())
+                            << name.toStdString();
                     else if constexpr (std::is_same_v<Type, bool>)
                         EXPECT_EQ(*setting, expected == "-1") << name.toStdString();
                     else if constexpr (std::is_same_v<Type, float>)
@@ -289,6 +296,9 @@ TEST_F(RuleTest, AnEmptyFileGivesEveryKeyItsDocumentedDefaultAndNoMessage) {
         EXPECT_TRUE(checked.contains(QString(d.section) + "/" + d.key))
             << d.section << "/" << d.key << " is documented but not read";
 
+    EXPECT_EQ(stdpos.size(), 99);
+    EXPECT_EQ(stdpos.value(0), "1STDPOS");
+    EXPECT_EQ(stdpos.value(98), "99STDPOS");
     EXPECT_EQ(Settings.UserDataDirectory, QDir::cleanPath(folder.filePath("UserData")));
     EXPECT_EQ(Settings.RotationMotorIndexNumber, 4);
     EXPECT_EQ(Settings.CounterTimerDeviceNames[1], "IOMapper0");

@@ -133,21 +133,22 @@ TEST_F(OutputServicesTest, PrintingTheLogWritesItsLinesOrTheSelectionAndAnEmptyL
     EXPECT_EQ(Dialogs().shownMessages[0].title, "IOPrintLog");
     EXPECT_TRUE(Dialogs().shownPrinterDialogs.isEmpty());
 
-    window.setPlainText("Counting on spectrometer 3\nBeam current 30 nA\nStage at X 12.5\n");
-    const QString all = "Counting on spectrometer 3 Beam current 30 nA Stage at X 12.5";
+    const QStringList lines = {"Counting on spectrometer 3", "Beam current 30 nA",
+                               "Stage at X 12.5"};
+    window.setPlainText(lines.join('\n') + '\n');
     const struct {
         const char* name;
         bool selectLine2;
         QPrinter::PrintRange chosen;  // what the person leaves in the dialog
         bool printed;                 // OK or Cancel
         int options;
-        QString text;
+        QList<bool> linesPrinted;
     } cases[] = {
-        {"no selection", false, QPrinter::AllPages, true, 264, all},
+        {"no selection", false, QPrinter::AllPages, true, 264, {true, true, true}},
         {"the selection, as the dialog offers", true, QPrinter::Selection, true, 265,
-         "Beam current 30 nA"},
-        {"a selection, but All chosen", true, QPrinter::AllPages, true, 265, all},
-        {"cancelled", true, QPrinter::Selection, false, 265, ""},
+         {false, true, false}},
+        {"a selection, but All chosen", true, QPrinter::AllPages, true, 265, {true, true, true}},
+        {"cancelled", true, QPrinter::Selection, false, 265, {}},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -167,10 +168,14 @@ TEST_F(OutputServicesTest, PrintingTheLogWritesItsLinesOrTheSelectionAndAnEmptyL
         ASSERT_EQ(Dialogs().shownPrinterDialogs.size(), 1);
         EXPECT_EQ(Dialogs().shownPrinterDialogs[0].options, c.options);
         EXPECT_FALSE(HourglassPointerShown());
-        if (c.printed)
-            EXPECT_EQ(PrintedText(pdf), c.text);
-        else
+        if (c.printed) {
+            const QString printed = PrintedText(pdf);
+            for (int line = 0; line < lines.size(); ++line)
+                EXPECT_EQ(printed.contains(lines[line]), c.linesPrinted[line])
+                    << lines[line].toStdString() << " in: " << printed.toStdString();
+        } else {
             EXPECT_FALSE(QFile::exists(pdf));
+        }
     }
     ProgramPrinter().setPrintRange(QPrinter::AllPages);
     AttachLogWindow(nullptr);
