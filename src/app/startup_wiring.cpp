@@ -30,6 +30,7 @@
 #include "motion/move_command.h"
 #include "motion/move_engine.h"
 #include "motion/position_files.h"
+#include "positions/form_position.h"
 #include "realtime/process_flags.h"
 #include "realtime/realtime_detector.h"
 #include "realtime/realtime_interface.h"
@@ -253,6 +254,8 @@ MainWindowLinks programLinks() {
     // the move window and the move engine on the real-time timer
     links.ShowMoveWindow = ShowMoveWindow;
     InstallStageMapLinks();
+    // the move window's Positions button opens the position window
+    InstallPositionWindowLinks();
     links.MoveDoMove = [] {
         MoveDoMove();
         const bool failed = Shell.ErrorFlag;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "positions/jet_convert.h"
 #include "positions/jet_reader.h"
 #include "shell/clock.h"
 #include "shell/failure.h"
@@ -49,8 +50,6 @@ QString JetDateText(double days) {
 }
 
 }  // namespace
-
-QVariant JetValueToVariant(const JetValue& value);
 
 QVariant JetValueToVariant(const JetValue& value) {
     if (std::holds_alternative<int64_t>(value))

@@ -1,9 +1,11 @@
 #include "positions/position_file_writer.h"
 
+#include <QFile>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 #include "positions/database_file.h"
+#include "positions/position_schema.h"
 
 PositionFileWriter::PositionFileWriter(const QString& path)
     : connection_(std::make_unique<DatabaseConnection>(path,
@@ -78,4 +80,20 @@ void PositionFileWriter::addFiducial(int16_t set, int16_t point, float x, float 
 void PositionFileWriter::commit() {
     connection_->run("COMMIT");
     committed_ = true;
+}
+
+void WriteSetupFile(const QString& path, float version,
+                    const std::vector<std::pair<int16_t, QString>>& setups) {
+    QFile::remove(path);
+    DatabaseConnection connection(path, DatabaseConnection::Access::Create);
+    connection.run("BEGIN EXCLUSIVE");
+    FileInfoCreateTable(connection, "QUORRA", version);
+    connection.run(
+        "CREATE TABLE \"SamSetup\" (\"SetupRowOrder\" SMALLINT, \"SetupRowDescription\" "
+        "VARCHAR(255))");
+    for (const auto& [number, description] : setups)
+        connection.run(
+            "INSERT INTO \"SamSetup\" (\"SetupRowOrder\", \"SetupRowDescription\") VALUES (?, ?)",
+            {number, description});
+    connection.run("COMMIT");
 }

@@ -7,6 +7,8 @@
 #include <QString>
 #include <memory>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "positions/position_data.h"
 
@@ -34,3 +36,8 @@ class PositionFileWriter {
     std::set<QString> sampleFields_;
     bool committed_ = false;
 };
+
+// Writes a setup database of the sibling program in our format: a "File"
+// record of type "QUORRA" and the table "SamSetup" with these setups.
+void WriteSetupFile(const QString& path, float version,
+                    const std::vector<std::pair<int16_t, QString>>& setups);

@@ -1,0 +1,28 @@
+#pragma once
+// The one-time conversion of a genuine Jet position file into our own SQLite
+// format: every table and row with the same names, fields and values, the
+// tables of the position schema with their own field declarations and the
+// "Sample Rows" index. The Jet file itself is never written: it is kept
+// beside the converted file under a clear name.
+
+#include <QString>
+#include <QVariant>
+
+#include "positions/jet_reader.h"
+
+// A value read from a Jet file as Qt sees it: dates as ISO text
+// ("1994-11-16 00:00:00"), bytes as QByteArray, null as an invalid QVariant.
+QVariant JetValueToVariant(const JetValue& value);
+
+// Where the original Jet file goes: "POSITION-jet-original.MDB" beside
+// "POSITION.MDB" (with "-2", "-3", ... when that name is taken).
+QString JetOriginalName(const QString& path);
+
+// Writes every table of `file` into a new SQLite file `target` in one
+// transaction. Throws RuntimeFailure.
+void JetWriteSqlite(const JetFile& file, const QString& target);
+
+// Converts the Jet file at `path` in place: the original is renamed to
+// JetOriginalName(path) and our file takes its name. Reports its own failure
+// (ErrorFlag); the Jet file is then where it was, untouched.
+void JetConvertPositionFile(const QString& path);

@@ -1,0 +1,210 @@
+// Genuine Microsoft Jet files: read through libmdb and converted into our own
+// format. The two files (Jet 3 and Jet 4) lie in the shared test data beside
+// the repository; a clone without that folder skips these tests.
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "position_fixture.h"
+#include "positions/form_position.h"
+#include "positions/jet_convert.h"
+#include "positions/jet_reader.h"
+
+namespace {
+
+const QString kJetFolder = QStringLiteral(VELLOGRAPH_JET_TESTDATA);
+
+QString JetPath(const QString& name) { return QDir(kJetFolder).filePath(name); }
+
+#define REQUIRE_JET_FILES()                                                                  \
+    if (!QFileInfo::exists(JetPath("nwind.mdb")) ||                                          \
+        !QFileInfo::exists(JetPath("DateTestDatabase.mdb")))                                 \
+    GTEST_SKIP() << "the genuine Jet test files are not in " << kJetFolder.toStdString()     \
+                 << " (the shared test data lies beside the repository only on the team's " \
+                    "machines)"
+
+const ::JetTable* Find(const JetFile& file, const std::string& name) {
+    for (const ::JetTable& table : file.tables)
+        if (table.name == name) return &table;
+    return nullptr;
+}
+
+int Column(const ::JetTable& table, const std::string& name) {
+    for (size_t i = 0; i < table.columns.size(); ++i)
+        if (table.columns[i].name == name) return static_cast<int>(i);
+    return -1;
+}
+
+QString Text(const JetValue& value) { return JetValueToVariant(value).toString(); }
+
+QByteArray Hash(const QString& path) {
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+// the number of rows of each table of nwind.mdb
+const std::map<std::string, size_t> kNwindRows = {
+    {"Order Details", 2155}, {"Orders", 830},    {"Products", 77},
+    {"Shippers", 3},         {"Categories", 8},  {"Customers", 91},
+    {"Employees", 9},        {"Suppliers", 29},  {"Umsätze", 830},
+};
+
+}  // namespace
+
+TEST_F(PositionTest, JetReaderReadsEveryTableAndRowOfAJet3File) {
+    REQUIRE_JET_FILES();
+    const JetFile file = JetReadFile(JetPath("nwind.mdb").toStdString());
+    EXPECT_EQ(file.jetVersion, 3);
+    ASSERT_EQ(file.tables.size(), kNwindRows.size());
+    for (const auto& [name, rows] : kNwindRows) {
+        const ::JetTable* table = Find(file, name);
+        ASSERT_NE(table, nullptr) << name;
+        EXPECT_EQ(table->rows.size(), rows) << name;
+        for (const auto& row : table->rows) ASSERT_EQ(row.size(), table->columns.size());
+    }
+
+    const ::JetTable& orders = *Find(file, "Orders");
+    const auto& first = orders.rows.front();
+    EXPECT_EQ(std::get<int64_t>(first[Column(orders, "OrderID")]), 10330);
+    EXPECT_EQ(Text(first[Column(orders, "CustomerID")]), "LILAS");
+    EXPECT_EQ(orders.columns[Column(orders, "OrderDate")].type, JetType::DateTime);
+    EXPECT_EQ(Text(first[Column(orders, "OrderDate")]), "1994-11-16 00:00:00");
+    EXPECT_EQ(orders.columns[Column(orders, "Freight")].type, JetType::Money);
+    EXPECT_DOUBLE_EQ(std::get<double>(first[Column(orders, "Freight")]), 12.75);
+    EXPECT_EQ(Text(first[Column(orders, "ShipAddress")]),
+              QString::fromUtf8("Carrera 52 con Ave. Bolívar #65-98 Llano Largo"));
+    // an empty field reads as ""
+    EXPECT_EQ(Text(orders.rows[1][Column(orders, "ShipRegion")]), "");
+
+    const ::JetTable& customers = *Find(file, "Customers");
+    bool found = false;
+    for (const auto& row : customers.rows)
+        if (Text(row[Column(customers, "CustomerID")]) == "BERGS") {
+            EXPECT_EQ(Text(row[Column(customers, "CompanyName")]),
+                      QString::fromUtf8("Berglunds snabbköp"));
+            EXPECT_EQ(Text(row[Column(customers, "City")]), QString::fromUtf8("Luleå"));
+            found = true;
+        }
+    EXPECT_TRUE(found);
+
+    // the table with a non-ASCII name holds the orders again
+    const ::JetTable& umsaetze = *Find(file, "Umsätze");
+    EXPECT_EQ(std::get<int64_t>(umsaetze.rows.front()[Column(umsaetze, "OrderID")]), 10330);
+    // one table by name, in any case
+    const JetFile shippers = JetReadFile(JetPath("nwind.mdb").toStdString(), "shippers");
+    ASSERT_EQ(shippers.tables.size(), 1u);
+    EXPECT_EQ(shippers.tables[0].rows.size(), 3u);
+    EXPECT_THROW(JetReadFile(JetPath("nwind.mdb").toStdString(), "SamSetup"), JetReadError);
+}
+
+TEST_F(PositionTest, JetReaderReadsTheDatesAndTextsOfAJet4File) {
+    REQUIRE_JET_FILES();
+    const JetFile file = JetReadFile(JetPath("DateTestDatabase.mdb").toStdString());
+    EXPECT_EQ(file.jetVersion, 4);
+    const ::JetTable* table = Find(file, "DateTest");
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->rows.size(), 6u);
+    const int id = Column(*table, "IDCol"), date = Column(*table, "DateTimeCol");
+    const int longText = Column(*table, "LongTextCol"), shortText = Column(*table, "ShortTextCol");
+    EXPECT_EQ(table->columns[longText].type, JetType::Memo);
+    EXPECT_EQ(table->columns[shortText].type, JetType::Text);
+    EXPECT_EQ(std::get<int64_t>(table->rows[0][id]), 1);
+    EXPECT_EQ(Text(table->rows[0][date]), "2021-12-02 00:00:00");
+    EXPECT_EQ(Text(table->rows[0][longText]), "Hello");
+    EXPECT_EQ(Text(table->rows[5][longText]), "New line\r\nin field");
+    EXPECT_EQ(Text(table->rows[5][shortText]), "No new line");
+    // dates far from 1900 keep their year
+    EXPECT_TRUE(Text(table->rows[1][date]).startsWith("9999-")) << Text(table->rows[1][date]).toStdString();
+    EXPECT_LT(Text(table->rows[2][date]), QString("1900-")) << Text(table->rows[2][date]).toStdString();
+    EXPECT_LT(Text(table->rows[3][date]), QString("1000-")) << Text(table->rows[3][date]).toStdString();
+}
+
+TEST_F(PositionTest, ConversionKeepsEveryTableRowAndValueAndTheOriginalBesideIt) {
+    REQUIRE_JET_FILES();
+    for (const char* name : {"nwind.mdb", "DateTestDatabase.mdb"}) {
+        SCOPED_TRACE(name);
+        QFile::remove(path());
+        ASSERT_TRUE(QFile::copy(JetPath(name), path()));
+        QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner);
+        const QByteArray original = Hash(path());
+        const JetFile jet = JetReadFile(path().toStdString());
+
+        JetConvertPositionFile(path());
+        ASSERT_FALSE(Shell.ErrorFlag) << Messages().join("\n").toStdString();
+        const QString kept = folder.filePath("POSITION-jet-original.MDB");
+        EXPECT_EQ(Hash(kept), original);  // never written
+        EXPECT_EQ(DatabaseFileKindOf(path()), DatabaseFileKind::SQLite);
+
+        for (const ::JetTable& table : jet.tables) {
+            const QString tableName = QString::fromStdString(table.name);
+            const DatabaseTable converted = ReadDatabaseTable(path(), tableName);
+            ASSERT_EQ(converted.rows.size(), table.rows.size()) << table.name;
+            ASSERT_EQ(converted.columns.size(), static_cast<int>(table.columns.size()));
+            for (size_t r = 0; r < table.rows.size(); ++r)
+                for (size_t c = 0; c < table.columns.size(); ++c) {
+                    const QVariant expected = JetValueToVariant(table.rows[r][c]);
+                    const QVariant actual = converted.rows[r][c];
+                    if (table.columns[c].type == JetType::Ole ||
+                        table.columns[c].type == JetType::Binary)
+                        EXPECT_EQ(actual.toByteArray(), expected.toByteArray());
+                    else if (!expected.isValid())
+                        EXPECT_TRUE(actual.isNull()) << table.name << " row " << r;
+                    else
+                        EXPECT_EQ(actual.toString(), expected.toString())
+                            << table.name << " row " << r << " " << table.columns[c].name;
+                }
+        }
+        QFile::remove(kept);
+    }
+    // the converted file keeps the Jet field types
+    EXPECT_EQ(Value("SELECT type FROM pragma_table_info('DateTest') WHERE name = 'DateTimeCol'")
+                  .toString(),
+              "DATETIME");
+}
+
+TEST_F(PositionTest, TheFirstBytesDecideTheReaderNeverTheName) {
+    REQUIRE_JET_FILES();
+    const QString jetNamedText = folder.filePath("notes.txt");
+    ASSERT_TRUE(QFile::copy(JetPath("nwind.mdb"), jetNamedText));
+    EXPECT_EQ(DatabaseFileKindOf(jetNamedText), DatabaseFileKind::Jet);
+    EXPECT_EQ(ReadDatabaseTable(jetNamedText, "Shippers").rows.size(), 3u);
+    MakeFile({});
+    EXPECT_EQ(DatabaseFileKindOf(path()), DatabaseFileKind::SQLite);
+    EXPECT_EQ(DatabaseFileKindOf(folder.filePath("none.mdb")), DatabaseFileKind::Missing);
+    // a Jet file is never opened for writing
+    EXPECT_THROW(DatabaseConnection(jetNamedText, DatabaseConnection::Access::ReadWrite),
+                 RuntimeFailure);
+    // a Jet file that is no position or setup database is refused by its type
+    EXPECT_EQ(FileInfoGetVersion(jetNamedText, "QUORRA"), 0.0f);
+    ASSERT_EQ(Dialogs().shownMessages.size(), 1);
+    EXPECT_TRUE(Dialogs().shownMessages[0].text.contains(jetNamedText));
+}
+
+TEST_F(PositionTest, DamagedJetFilesEndInAMessage) {
+    REQUIRE_JET_FILES();
+    QFile source(JetPath("DateTestDatabase.mdb"));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray whole = source.readAll();
+    const QByteArray cases[] = {
+        whole.left(19),    // the header's magic only
+        whole.left(4096),  // the first page only
+        whole.left(whole.size() / 2),
+        [&] {  // the catalogue page overwritten
+            QByteArray bytes = whole;
+            for (int i = 2 * 4096; i < 3 * 4096 && i < bytes.size(); ++i) bytes[i] = '\xa5';
+            return bytes;
+        }(),
+    };
+    for (const QByteArray& bytes : cases) {
+        Dialogs().shownMessages.clear();
+        const QString damaged = WriteFile(folder.filePath("SETUP.MDB"), bytes);
+        EXPECT_EQ(DatabaseFileKindOf(damaged), DatabaseFileKind::Jet);
+        EXPECT_EQ(FileInfoGetVersion(damaged, "QUORRA"), 0.0f);
+        EXPECT_TRUE(Shell.ErrorFlag);
+        ASSERT_EQ(Dialogs().shownMessages.size(), 1);
+        EXPECT_TRUE(Dialogs().shownMessages[0].text.contains(damaged));
+    }
+}

@@ -1,0 +1,535 @@
+// The position window and the sample editor driven as a person drives them,
+// on the simulated instrument with its four-axis stage: clicks on the type
+// buttons, the list, the grid and the buttons, typing in the editor, the
+// close box.
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
+
+#include "motion/form_move.h"
+#include "motion/move_fixture.h"
+#include "motion/spin_button.h"
+#include "positions/database_file.h"
+#include "positions/form_posedit.h"
+#include "positions/form_position.h"
+#include "positions/position_file_writer.h"
+#include "positions/position_schema.h"
+#include "positions/transactions.h"
+#include "shell/number_format.h"
+
+namespace {
+
+class PositionWindowTest : public MoveTest {
+  protected:
+    void SetUp() override {
+        MoveTest::SetUp();
+        if (::testing::Test::HasFatalFailure()) return;
+        MoveLinks = MoveWindowLinks{};
+        InstallPositionWindowLinks();
+        PositionDb = PositionDatabaseState{};
+        PositionDb.BusyTimeoutMs = 200;
+        Settings.PositionDatabaseFile = folder.filePath("POSITION.MDB");
+        Settings.OperatingVoltagePresent = true;
+        Settings.BeamCurrentPresent = true;
+        Settings.BeamSizePresent = true;
+    }
+    void TearDown() override {
+        delete PositionWindowIfCreated();
+        delete MoveWindowIfCreated();
+        MoveTest::TearDown();
+    }
+
+    static PositionSampleRecord Sample(int16_t row, int16_t type, int16_t number,
+                                       const QString& name, int16_t fid = 0) {
+        PositionSampleRecord s;
+        s.row = row;
+        s.type = type;
+        s.number = number;
+        s.name = name;
+        s.fiducialSet = fid;
+        s.takeOff = 40;
+        s.kiloVolts = 15;
+        s.beamCurrent = 20;
+        s.beamSize = 1;
+        s.magnification = 400;
+        s.beamCenter = {50, 50, 5, 2};
+        return s;
+    }
+
+    // Standards 1, 2, unknowns 7 (Quartz, fiducial set 2), 8, 9 and a wavescan;
+    // sample row r has positions X = 10 r + order, Y = 20 + order, Z = 5, W = 2.
+    void MakeDemoFile() {
+        const QString path = Settings.PositionDatabaseFile;
+        PositionWriteFileOfVersion(path, ProgramVersion);
+        PositionFileWriter writer(path);
+        writer.addFiducial(2, 1, 10, 10, 5, 2, "Thin section");
+        PositionSampleRecord quartz = Sample(3, 2, 7, "Quartz", 2);
+        quartz.multipleSetups = {1, 2, 4};
+        for (const PositionSampleRecord& s :
+             {Sample(1, 1, 1, "Fe metal"), Sample(2, 1, 2, "MgO"), quartz,
+              Sample(4, 2, 8, "Olivine"), Sample(5, 2, 9, "Albite"), Sample(6, 3, 1, "scan")}) {
+            writer.addSample(s);
+            for (int16_t order = 1; order <= 3; ++order)
+                writer.addPosition(s.row, {order, float(10 * s.row + order), float(20 + order),
+                                           5.0f, 2.0f, 0, 0});
+            writer.addDigitize(s.row, 1, float(10 * s.row), 20.0f, 5.0f, 2.0f);
+        }
+        writer.commit();
+    }
+
+    // Window > Move, then the move window's Positions button.
+    FormPOSITION& OpenFromMoveWindow() {
+        ShowMoveWindow();
+        QTest::mouseClick(MoveWindow().CommandPositions, Qt::LeftButton);
+        FormPOSITION* form = PositionWindowIfCreated();
+        EXPECT_NE(form, nullptr);
+        return *form;
+    }
+
+    static void Click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
+
+    static void ClickListEntry(FormPOSITION& form, int index) {
+        QListWidget* list = form.ListDigitize;
+        const QRect rect = list->visualItemRect(list->item(index));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+
+    static void ClickGridRow(FormPOSITION& form, int row) {
+        QTableWidget* grid = form.GridDigitize;
+        const QRect rect = grid->visualItemRect(grid->item(row, 0));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+
+    static QStringList ListTexts(FormPOSITION& form) {
+        QStringList texts;
+        for (int i = 0; i < form.ListDigitize->count(); ++i)
+            texts << form.ListDigitize->item(i)->text();
+        return texts;
+    }
+
+    static QStringList GridColumn(FormPOSITION& form, int column) {
+        QStringList cells;
+        for (int r = 0; r < form.GridDigitize->rowCount(); ++r)
+            cells << form.GridDigitize->item(r, column)->text();
+        return cells;
+    }
+
+    // Runs `act` on the modal editor once it is open.
+    static void WhenEditorOpens(std::function<void(FormPOSEDIT&)> act) {
+        QTimer::singleShot(0, [act] {
+            auto* editor = qobject_cast<FormPOSEDIT*>(QApplication::activeModalWidget());
+            if (!editor) {
+                ADD_FAILURE() << "the sample editor did not open";
+                return;
+            }
+            act(*editor);
+        });
+    }
+
+    static void Type(QLineEdit* box, const QString& text) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, text);
+    }
+};
+
+}  // namespace
+
+TEST_F(PositionWindowTest, FirstOpenOnAFolderWithoutAFileCreatesItAndShowsAnEmptyList) {
+    FormPOSITION& form = OpenFromMoveWindow();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.windowTitle(), "Position Database");
+    ASSERT_EQ(Dialogs().shownMessages.size(), 1) << messagesText().toStdString();
+    EXPECT_EQ(Dialogs().shownMessages[0].text,
+              "Creating a new Position database: " + Settings.PositionDatabaseFile);
+    EXPECT_EQ(DatabaseFileKindOf(Settings.PositionDatabaseFile), DatabaseFileKind::SQLite);
+    EXPECT_TRUE(form.OptionAllSamples->isChecked());
+    EXPECT_EQ(form.ListDigitize->count(), 0);
+    EXPECT_EQ(form.LabelNumberofPositions->text(), " 0");
+    EXPECT_EQ(form.GridDigitize->rowCount(), 0);
+    EXPECT_EQ(form.GridDigitize->horizontalHeaderItem(5)->text(), "Grain #");
+    // a second open finds the file and asks nothing
+    Dialogs().shownMessages.clear();
+    Click(form.CommandReLoad);
+    EXPECT_TRUE(Dialogs().shownMessages.isEmpty()) << messagesText().toStdString();
+}
+
+TEST_F(PositionWindowTest, ListsTheNewestTypeAndShowsTheLastSample) {
+    MakeDemoFile();
+    FormPOSITION& form = OpenFromMoveWindow();
+    EXPECT_TRUE(Dialogs().shownMessages.isEmpty()) << messagesText().toStdString();
+    // the newest sample (row 6) is a wavescan
+    EXPECT_TRUE(form.OptionWavescan->isChecked());
+    EXPECT_EQ(ListTexts(form), QStringList({"Wa    1 Fid 0 scan"}));
+
+    Click(form.OptionUnknown);
+    EXPECT_EQ(ListTexts(form), QStringList({"Un    7 Fid 2 Quartz", "Un    8 Fid 0 Olivine",
+                                            "Un    9 Fid 0 Albite"}));
+    EXPECT_EQ(form.LabelNumberofPositions->text(), " 9");
+    EXPECT_EQ(form.ListDigitize->currentRow(), 2);
+    EXPECT_EQ(form.TextSampleRow->text(), " 5");
+    EXPECT_TRUE(form.SpinButtonOrder->isEnabled());
+
+    ClickListEntry(form, 0);
+    EXPECT_EQ(form.TextSampleRow->text(), " 3");
+    EXPECT_EQ(GridColumn(form, 0), QStringList({"1", "2", "3"}));
+    EXPECT_EQ(GridColumn(form, 1), QStringList({"31.00000", "32.00000", "33.00000"}));
+    EXPECT_EQ(GridColumn(form, 4), QStringList({"2", "2", "2"}));
+    EXPECT_EQ(form.LabelConditions->text(),
+              "KiloVolts =  15     Beam Current =  20     Beam Size =  1");
+    EXPECT_EQ(form.LabelSetups->text(), "Sample Setup Number =  0");
+    EXPECT_EQ(form.LabelFileSetups->text(), " File Setup = NONE");
+    EXPECT_EQ(form.LabelMultipleSetups->text(), "Multiple Setups =  1,  2,  4");
+
+    Click(form.OptionStandard);
+    EXPECT_EQ(form.ListDigitize->count(), 2);
+    EXPECT_FALSE(form.SpinButtonOrder->isEnabled());
+    Click(form.OptionAllSamples);
+    EXPECT_EQ(form.ListDigitize->count(), 6);
+    // sorted by text: standards, unknowns, wavescans
+    EXPECT_TRUE(form.ListDigitize->item(0)->text().startsWith("St"));
+    EXPECT_TRUE(form.ListDigitize->item(5)->text().startsWith("Wa"));
+    EXPECT_EQ(form.LabelNumberofPositions->text(), " 18");
+}
+
+TEST_F(PositionWindowTest, GoMovesTheStageToTheSelectedGridRow) {
+    MakeDemoFile();
+    FormPOSITION& form = OpenFromMoveWindow();
+    Click(form.OptionUnknown);
+    ClickListEntry(form, 1);  // Olivine, row 4
+    ClickGridRow(form, 2);    // order 3
+    Click(form.CommandGo);
+    ASSERT_FALSE(Shell.ErrorFlag) << messagesText().toStdString();
+    ASSERT_TRUE(Shell.MoveInProgress);
+    // the move controls of the window wait for the move
+    form.FormActivate();
+    EXPECT_FALSE(form.CommandGo->isEnabled());
+    EXPECT_FALSE(form.CommandUpdate->isEnabled());
+    RunMoveToEnd();
+    EXPECT_NEAR(RealTime.MotorPositions[kX], 43.0f, 0.01f);
+    EXPECT_NEAR(RealTime.MotorPositions[kY], 23.0f, 0.01f);
+    EXPECT_NEAR(RealTime.MotorPositions[kZ], 5.0f, 0.01f);
+    EXPECT_EQ(form.Position.x, 43.0f);
+    form.FormActivate();
+    EXPECT_TRUE(form.CommandGo->isEnabled());
+}
+
+TEST_F(PositionWindowTest, GoRefusesDuplicatePositionsAndDoesNotMove) {
+    MakeDemoFile();
+    {
+        PositionFileWriter writer(Settings.PositionDatabaseFile);
+        writer.addPosition(4, {3, 99.0f, 1.0f, 5.0f, 2.0f, 0, 0});
+        writer.commit();
+    }
+    FormPOSITION& form = OpenFromMoveWindow();
+    Click(form.OptionUnknown);
+    ClickListEntry(form, 1);
+    ClickGridRow(form, 2);
+    Click(form.CommandGo);
+    EXPECT_FALSE(Shell.MoveInProgress);
+    ASSERT_EQ(Dialogs().shownMessages.size(), 1);
+    EXPECT_EQ(Dialogs().shownMessages[0].text,
+              "Duplicate positions for position sample row  4 for grid row  3 in " +
+                  Settings.PositionDatabaseFile);
+}
+
+TEST_F(PositionWindowTest, UpdateShiftsEveryPositionOfTheSampleByTheStageOffset) {
+    MakeDemoFile();
+    FormPOSITION& form = OpenFromMoveWindow();
+    Click(form.OptionUnknown);
+    ClickListEntry(form, 0);  // Quartz, row 3: X 31..33, Y 21..23
+    // the stage stands at X 31.5, Y 21.25 (Z and W as stored)
+    ClickGridRow(form, 0);
+    Click(form.CommandGo);
+    RunMoveToEnd();
+    MoveLoadCurrent();
+    MoveLoadStage(31.5f, 21.25f, 5.0f, 2.0f);
+    MoveStartMove();
+    RunMoveToEnd();
+    ASSERT_NEAR(RealTime.MotorPositions[kX], 31.5f, 0.001f);
+
+    // No leaves everything as it was
+    Dialogs().messageAnswers = {MsgBox::No};
+    ClickGridRow(form, 0);
+    Click(form.CommandUpdate);
+    EXPECT_EQ(GridColumn(form, 1), QStringList({"31.00000", "32.00000", "33.00000"}));
+    ASSERT_EQ(Dialogs().shownMessages.size(), 1);
+    EXPECT_EQ(Dialogs().shownMessages[0].text,
+              "Are you sure that you want to update digitized position sample Quartz?");
+
+    Dialogs().messageAnswers = {MsgBox::Yes};
+    ClickGridRow(form, 0);
+    Click(form.CommandUpdate);
+    ASSERT_FALSE(Shell.ErrorFlag) << messagesText().toStdString();
+    EXPECT_EQ(GridColumn(form, 1), QStringList({"31.50000", "32.50000", "33.50000"}));
+    EXPECT_EQ(GridColumn(form, 2), QStringList({"21.25000", "22.25000", "23.25000"}));
+    EXPECT_EQ(GridColumn(form, 3), QStringList({"5.000000", "5.000000", "5.000000"}));
+    // the digitized point and the beam centre moved too, another sample did not
+    PositionSampleRecord quartz, olivine;
+    PositionGetSample(3, quartz);
+    PositionGetSample(4, olivine);
+    EXPECT_EQ(quartz.beamCenter[0], 50.5f);
+    EXPECT_EQ(quartz.beamCenter[1], 50.25f);
+    EXPECT_EQ(olivine.beamCenter[0], 50.0f);
+    EXPECT_EQ(PositionReadPositions(4)[0].x, 41.0f);
+    EXPECT_EQ(form.ListDigitize->currentRow(), 0);
+}
+
+TEST_F(PositionWindowTest, TheOrderSpinSwapsNeighboursAndRefusesAtTheEnds) {
+    MakeDemoFile();
+    FormPOSITION& form = OpenFromMoveWindow();
+    Click(form.OptionUnknown);
+    const QStringList before = ListTexts(form);
+    // down on the last unknown does nothing
+    ClickListEntry(form, 2);
+    Click(form.SpinButtonOrder->DownButton);
+    EXPECT_EQ(ListTexts(form), before);
+    // up on the first does nothing
+    ClickListEntry(form, 0);
+    Click(form.SpinButtonOrder->UpButton);
+    EXPECT_EQ(ListTexts(form), before);
+    // Albite moves up past Olivine: their numbers swap
+    ClickListEntry(form, 2);
+    Click(form.SpinButtonOrder->UpButton);
+    EXPECT_TRUE(Dialogs().shownMessages.isEmpty()) << messagesText().toStdString();
+    EXPECT_EQ(ListTexts(form), QStringList({"Un    7 Fid 0 Quartz", "Un    8 Fid 0 Albite",
+                                            "Un    9 Fid 0 Olivine"})
+                                   .replaceInStrings("Fid 0 Quartz", "Fid 2 Quartz"));
+    EXPECT_EQ(form.ListDigitize->currentRow(), 1);
+    EXPECT_EQ(form.TextSampleRow->text(), " 5");
+    // standards have no order to change
+    Click(form.OptionStandard);
+    const QStringList standards = ListTexts(form);
+    ClickListEntry(form, 1);
+    PositionChangeOrder(0, form);
+    EXPECT_EQ(ListTexts(form), standards);
+}
+
+TEST_F(PositionWindowTest, EditorChecksThenWritesAndTheListShowsTheNewName) {
+    MakeDemoFile();
+    FormPOSITION& form = OpenFromMoveWindow();
+    Click(form.OptionUnknown);
+    ClickListEntry(form, 0);
+    bool checked = false;
+    WhenEditorOpens([&](FormPOSEDIT& editor) {
+        EXPECT_EQ(editor.LabelSampleRow->text(), " 3");
+        EXPECT_EQ(editor.ComboFiducialSets->currentText(), "Fid 2 Thin section");
+        EXPECT_EQ(editor.LabelMultipleSetups->text(), " 1,  2,  4");
+        EXPECT_FALSE(editor.TextTakeOff->isEnabled());
+        Type(editor.TextKiloVolts, "0.5");
+        Click(editor.CommandOK);
+        EXPECT_TRUE(editor.isVisible());
+        EXPECT_EQ(Dialogs().shownMessages.back().text, "0.5 kilovolts is out of range!");
+        EXPECT_EQ(Dialogs().shownMessages.back().title, "PositionEditSave");
+        Type(editor.TextKiloVolts, "50");
+        Type(editor.TextSampleName, "Quartz 'Brazil'; rim");
+        Click(editor.CommandOK);
+        checked = true;
+    });
+    Click(form.CommandEdit);
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(form.ListDigitize->item(0)->text(), "Un    7 Fid 2 Quartz 'Brazil'; rim");
+    EXPECT_EQ(form.ListDigitize->currentRow(), 0);
+    EXPECT_TRUE(form.LabelConditions->text().startsWith("KiloVolts =  50 "));
+    PositionSampleRecord read;
+    PositionGetSample(3, read);
+    EXPECT_EQ(read.multipleSetups, std::vector<int16_t>({1, 2, 4}));
+
+    // Cancel and the close box write nothing
+    for (const bool closeBox : {false, true}) {
+        WhenEditorOpens([&](FormPOSEDIT& editor) {
+            Type(editor.TextSampleName, "not kept");
+            if (closeBox)
+                PressCloseBox(editor);
+            else
+                Click(editor.CommandCancel);
+        });
+        Click(form.CommandEdit);
+        PositionGetSample(3, read);
+        EXPECT_EQ(read.name, "Quartz 'Brazil'; rim");
+    }
+}
+
+// Every check of the editor, each with the value that breaks it.
+TEST_F(PositionWindowTest, EditorRefusesEachValueOutOfRange) {
+    MakeDemoFile();
+    PositionSampleRecord quartz;
+    PositionGetSample(3, quartz);
+    const struct {
+        const char* box;  // object name; "" for the special cases below
+        const char* text;
+        QString message;
+    } cases[] = {
+        {"TextKiloVolts", "0.5", "0.5 kilovolts is out of range!"},
+        {"TextKiloVolts", "51", "51 kilovolts is out of range!"},
+        {"TextTakeOff", "95", "95 takeoff is out of range!"},
+        {"TextBeamCurrent", "0.001", "Beam current is out of range!"},
+        {"TextBeamSize", "501", "Beam size is out of range!"},
+        {"TextFileSetupName", "/no/such/SETUP.MDB", "File setup name does not exist"},
+        {"TextFileSetupNumber", "2001", "File setup number is out of range"},
+        {"TextMagnification", "5", "Magnification is out of range!"},
+        {"TextBeamCenterX", "101", "Beam Center X position is out of range!"},
+        {"TextBeamCenterY", "-1", "Beam Center Y position is out of range!"},
+        {"TextBeamCenterZ", "11", "Beam Center Z position is out of range!"},
+        {"TextBeamCenterW", "5", "Beam Center W position is out of range!"},
+        {"", "setup", "Setup number is invalid for this run"},
+        {"", "condition", "Column condition string is blank"},
+    };
+    const QStringList before = [&] {
+        QStringList rows;
+        for (int16_t row = 1; row <= 6; ++row) {
+            PositionSampleRecord s;
+            PositionGetSample(row, s);
+            rows << s.name + NumberText(s.kiloVolts);
+        }
+        return rows;
+    }();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        FormPOSEDIT editor;
+        PositionEditLoad(quartz, editor);
+        editor.show();
+        Dialogs().shownMessages.clear();
+        if (QString(c.box) == "TextTakeOff") {
+            editor.TextTakeOff->setText(c.text);  // the box is disabled: only the file sets it
+        } else if (*c.box) {
+            Type(editor.findChild<QLineEdit*>(c.box), c.text);
+        } else if (QString(c.text) == "setup") {
+            editor.ComboSetupNumber->lineEdit()->selectAll();
+            QTest::keyClicks(editor.ComboSetupNumber->lineEdit(), "-1");
+        } else {
+            Click(editor.OptionColumnConditionMethod[1]);
+            Type(editor.TextColumnConditionString, "   ");
+        }
+        Click(editor.CommandOK);
+        ASSERT_EQ(Dialogs().shownMessages.size(), 1);
+        EXPECT_EQ(Dialogs().shownMessages[0].text, c.message);
+        EXPECT_TRUE(editor.isVisible());
+    }
+    QStringList after;
+    for (int16_t row = 1; row <= 6; ++row) {
+        PositionSampleRecord s;
+        PositionGetSample(row, s);
+        after << s.name + NumberText(s.kiloVolts);
+    }
+    EXPECT_EQ(after, before);
+}
+
+TEST_F(PositionWindowTest, EditorLimitsAreInclusiveAndTwoStageMotorsKeepZAndW) {
+    MakeDemoFile();
+    Settings.NumberOfStageMotors = 2;
+    PositionSampleRecord quartz;
+    PositionGetSample(3, quartz);
+    FormPOSEDIT editor;
+    PositionEditLoad(quartz, editor);
+    editor.show();
+    Type(editor.TextKiloVolts, "50");
+    Type(editor.TextBeamSize, "0");
+    Type(editor.TextMagnification, "10000");
+    Type(editor.TextBeamCenterX, "100");
+    Type(editor.TextBeamCenterZ, "99");  // no Z motor: not read
+    Type(editor.TextBeamCenterW, "-7");
+    Click(editor.OptionColumnConditionMethod[0]);
+    Type(editor.TextColumnConditionString, "");
+    Click(editor.CommandOK);
+    ASSERT_TRUE(Dialogs().shownMessages.isEmpty()) << messagesText().toStdString();
+    PositionSampleRecord read;
+    PositionGetSample(3, read);
+    EXPECT_EQ(read.kiloVolts, 50.0f);
+    EXPECT_EQ(read.magnification, 10000.0f);
+    EXPECT_EQ(read.beamCenter[0], 100.0f);
+    EXPECT_EQ(read.beamCenter[2], 5.0f);
+    EXPECT_EQ(read.beamCenter[3], 2.0f);
+    EXPECT_EQ(read.columnConditionString, "");
+    EXPECT_EQ(read.multipleSetups, std::vector<int16_t>({1, 2, 4}));
+}
+
+TEST_F(PositionWindowTest, AFiducialSetDeletedMeanwhileIsRefused) {
+    MakeDemoFile();
+    PositionSampleRecord quartz;
+    PositionGetSample(3, quartz);
+    FormPOSEDIT editor;
+    PositionEditLoad(quartz, editor);
+    editor.show();
+    {
+        DatabaseConnection connection(Settings.PositionDatabaseFile,
+                                      DatabaseConnection::Access::ReadWrite);
+        connection.run("DELETE FROM \"Fiducial\"");
+    }
+    Click(editor.CommandOK);
+    ASSERT_EQ(Dialogs().shownMessages.size(), 1);
+    EXPECT_EQ(Dialogs().shownMessages[0].text,
+              "Fiducial set number  2 was not found in " + Settings.PositionDatabaseFile);
+    EXPECT_TRUE(editor.isVisible());
+}
+
+TEST_F(PositionWindowTest, BrowseFillsTheSetupListFromASetupFile) {
+    MakeDemoFile();
+    const QString setup = folder.filePath("SETUP.MDB");
+    WriteSetupFile(setup, ProgramVersion, {{1, "  Silicates "}, {4, "Oxides"}});
+    PositionSampleRecord quartz;
+    PositionGetSample(3, quartz);
+    FormPOSEDIT editor;
+    PositionEditLoad(quartz, editor);
+    editor.show();
+    Dialogs().fileAnswers = {setup};
+    Click(editor.CommandBrowse);
+    ASSERT_TRUE(Dialogs().shownMessages.isEmpty()) << messagesText().toStdString();
+    EXPECT_EQ(editor.TextFileSetupName->text(), setup);
+    ASSERT_EQ(editor.ComboSetupNumber->count(), 2);
+    EXPECT_EQ(editor.ComboSetupNumber->itemText(0), " 1 Silicates");
+    EXPECT_EQ(editor.ComboSetupNumber->itemText(1), " 4 Oxides");
+    EXPECT_EQ(editor.ComboSetupNumber->currentText(), " 0");  // the number as it was
+    editor.ComboSetupNumber->setCurrentIndex(1);
+    Click(editor.CommandOK);
+    ASSERT_TRUE(Dialogs().shownMessages.isEmpty()) << messagesText().toStdString();
+    PositionSampleRecord read;
+    PositionGetSample(3, read);
+    EXPECT_EQ(read.setupNumber, 4);
+    EXPECT_EQ(read.fileSetupName, setup);
+
+    // a position file is no setup file
+    Dialogs().fileAnswers = {Settings.PositionDatabaseFile};
+    Click(editor.CommandBrowse);
+    ASSERT_EQ(Dialogs().shownMessages.size(), 1);
+    EXPECT_EQ(Dialogs().shownMessages[0].text,
+              "File " + Settings.PositionDatabaseFile + " is not a QUORRA database");
+}
+
+TEST_F(PositionWindowTest, ARefusedFileShowsNothing) {
+    {
+        DatabaseConnection connection(Settings.PositionDatabaseFile,
+                                      DatabaseConnection::Access::Create);
+        PositionCreateTables(connection, ProgramVersion);
+        FileInfoCreateTable(connection, "POSITION", 9.0f);
+    }
+    FormPOSITION& form = OpenFromMoveWindow();
+    ASSERT_EQ(Dialogs().shownMessages.size(), 1);
+    EXPECT_EQ(Dialogs().shownMessages[0].title, "FileInfoGetVersion");
+    EXPECT_EQ(form.ListDigitize->count(), 0);
+    EXPECT_EQ(form.GridDigitize->rowCount(), 0);
+}
+
+TEST_F(PositionWindowTest, CloseBoxAndEscapeHideTheWindow) {
+    MakeDemoFile();
+    FormPOSITION& form = OpenFromMoveWindow();
+    PressCloseBox(form);
+    EXPECT_FALSE(form.isVisible());
+    Click(MoveWindow().CommandPositions);
+    EXPECT_TRUE(form.isVisible());
+    QTest::keyClick(&form, Qt::Key_Escape);
+    EXPECT_FALSE(form.isVisible());
+    Click(MoveWindow().CommandPositions);
+    Click(form.CommandClose);
+    EXPECT_FALSE(form.isVisible());
+}
