@@ -109,6 +109,9 @@ bool SerialLink::writeBytes(const QByteArray& bytes) {
         setLastError("Cannot write to serial port " + device_ + ": " + port_.errorString());
         return false;
     }
+    // out now, not on the next turn of the event loop: the reply can only
+    // come once the request has left
+    port_.flush();
     return true;
 }
 

@@ -43,6 +43,9 @@ class SerialLink : public ByteLink {
     bool open(const SerialLineSettings& line);
     bool isOpen() const override;
     void close() override;
+    int descriptor() const override {
+        return port_.isOpen() ? static_cast<int>(port_.handle()) : -1;
+    }
     const QString& device() const { return device_; }
 
     // Where the line-error counters come from; the kernel's by default.
