@@ -8,6 +8,7 @@
 // pseudo-terminal closed) is reported once.
 
 #include <QSerialPort>
+#include <QTimer>
 #include <functional>
 #include <optional>
 
@@ -27,6 +28,17 @@ struct SerialLineCounters {
 // `after`, in code order: 1001 break, 1004 framing, 1006 port overrun,
 // 1008 receive buffer overflow, 1009 parity.
 QList<int> SerialEventsBetween(const SerialLineCounters& before, const SerialLineCounters& after);
+
+// The modem input lines, high = true.
+struct SerialModemLines {
+    bool clearToSend = true;
+    bool dataSetReady = true;
+    bool carrierDetect = true;
+};
+
+// The events of output that stays unsent while input lines are low, in code
+// order: 1002 clear to send, 1003 data set ready, 1007 carrier detect.
+QList<int> SerialStallEvents(const SerialModemLines& lines);
 
 class SerialLink : public ByteLink {
     Q_OBJECT
@@ -54,6 +66,16 @@ class SerialLink : public ByteLink {
     // Reads the counters now and raises an event for each that went up.
     void checkLineErrors();
 
+    // Output still unsent this long after it was written is stalled: the
+    // modem lines then say why (events 1002, 1003, 1007).
+    void setStallTimeout(int milliseconds) { stallTimer_.setInterval(milliseconds); }
+    // Where the modem lines come from; the port's by default.
+    void setModemLineSource(std::function<std::optional<SerialModemLines>()> source) {
+        modemSource_ = std::move(source);
+    }
+    // Raises the events of a stall when `pendingBytes` are still unsent.
+    void checkStalledOutput(qint64 pendingBytes);
+
   signals:
     // A communication event (1001..1010), after the main window has shown it.
     void commEvent(int code);
@@ -71,4 +93,6 @@ class SerialLink : public ByteLink {
     QString device_;
     std::function<std::optional<SerialLineCounters>()> counterSource_;
     SerialLineCounters counters_;
+    std::function<std::optional<SerialModemLines>()> modemSource_;
+    QTimer stallTimer_;
 };
