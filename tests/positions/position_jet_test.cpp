@@ -199,6 +199,7 @@ TEST_F(PositionTest, DamagedJetFilesEndInAMessage) {
         }(),
     };
     for (const QByteArray& bytes : cases) {
+        SCOPED_TRACE(bytes.size());
         Dialogs().shownMessages.clear();
         const QString damaged = WriteFile(folder.filePath("SETUP.MDB"), bytes);
         EXPECT_EQ(DatabaseFileKindOf(damaged), DatabaseFileKind::Jet);
@@ -207,4 +208,38 @@ TEST_F(PositionTest, DamagedJetFilesEndInAMessage) {
         ASSERT_EQ(Dialogs().shownMessages.size(), 1);
         EXPECT_TRUE(Dialogs().shownMessages[0].text.contains(damaged));
     }
+}
+
+// Pages on which libmdb goes round for ever (found by mutating the Jet 4 file):
+// the reading is given up, with a message, instead of hanging the program.
+TEST_F(PositionTest, AJetFileThatWouldKeepTheReaderBusyForEverEndsInAMessage) {
+    REQUIRE_JET_FILES();
+    QFile source(JetPath("DateTestDatabase.mdb"));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray whole = source.readAll();
+    const std::vector<std::vector<std::pair<int, int>>> patches = {
+        // endless rows
+        {{27698, 0354}, {42698, 017}, {71075, 0200}, {88802, 043}, {90074, 0221},
+         {91616, 0256}, {158138, 0152}, {192086, 0272}, {195153, 052}, {257669, 024}},
+        // an endless catalogue
+        {{15135, 0145}, {33037, 0112}, {43190, 0224}, {44910, 0200}, {52150, 0212},
+         {57378, 0377}, {57379, 0377}, {60692, 0155}, {121406, 0377}, {121407, 0177},
+         {150354, 00}, {162606, 0377}, {176115, 0113}, {195530, 0360}, {212132, 0376},
+         {216112, 0377}, {216113, 0377}, {217028, 0377}, {229850, 0300}, {240374, 0377},
+         {240375, 0177}},
+    };
+    const double saved = JetReadTimeLimit;
+    JetReadTimeLimit = 1.0;
+    for (const auto& patch : patches) {
+        QByteArray bytes = whole;
+        for (const auto& [offset, value] : patch) bytes[offset] = static_cast<char>(value);
+        const QString damaged = WriteFile(folder.filePath("SETUP.MDB"), bytes);
+        Dialogs().shownMessages.clear();
+        EXPECT_EQ(FileInfoGetVersion(damaged, "QUORRA"), 0.0f);
+        ASSERT_EQ(Dialogs().shownMessages.size(), 1);
+        EXPECT_TRUE(Dialogs().shownMessages[0].text.contains(damaged));
+        EXPECT_TRUE(Dialogs().shownMessages[0].text.contains("damaged"))
+            << Dialogs().shownMessages[0].text.toStdString();
+    }
+    JetReadTimeLimit = saved;
 }
