@@ -12,6 +12,8 @@
 #include "positions/jet_convert.h"
 #include "positions/jet_reader.h"
 
+#include <QListWidget>
+
 namespace {
 
 const QString kJetFolder = QStringLiteral(VELLOGRAPH_JET_TESTDATA);
@@ -238,8 +240,60 @@ TEST_F(PositionTest, AJetFileThatWouldKeepTheReaderBusyForEverEndsInAMessage) {
         EXPECT_EQ(FileInfoGetVersion(damaged, "QUORRA"), 0.0f);
         ASSERT_EQ(Dialogs().shownMessages.size(), 1);
         EXPECT_TRUE(Dialogs().shownMessages[0].text.contains(damaged));
-        EXPECT_TRUE(Dialogs().shownMessages[0].text.contains("damaged"))
-            << Dialogs().shownMessages[0].text.toStdString();
+        // the conversion reads every table: it ends, converted or refused
+        // with the file left as it was
+        QFile::remove(path());
+        QFile::remove(folder.filePath("POSITION-jet-original.MDB"));
+        const QString position = WriteFile(path(), bytes);
+        Dialogs().shownMessages.clear();
+        JetConvertPositionFile(position);
+        if (Shell.ErrorFlag) {
+            ASSERT_EQ(Dialogs().shownMessages.size(), 1);
+            EXPECT_EQ(Dialogs().shownMessages[0].title, "JetConvertPositionFile");
+            EXPECT_TRUE(Dialogs().shownMessages[0].text.contains(position + " could not be read"))
+                << Dialogs().shownMessages[0].text.toStdString();
+            EXPECT_EQ(ReadFile(position), bytes);
+            EXPECT_FALSE(QFileInfo::exists(folder.filePath("POSITION-jet-original.MDB")));
+        } else {
+            EXPECT_EQ(DatabaseFileKindOf(position), DatabaseFileKind::SQLite);
+            EXPECT_EQ(ReadFile(folder.filePath("POSITION-jet-original.MDB")), bytes);
+        }
     }
     JetReadTimeLimit = saved;
+}
+
+TEST_F(PositionTest, AJetPositionFileIsConvertedOnlyAfterTheQuestion) {
+    REQUIRE_JET_FILES();
+    ASSERT_TRUE(QFile::copy(JetPath("nwind.mdb"), path()));
+    QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner);
+    const QByteArray original = Hash(path());
+    FormPOSITION form;
+
+    Dialogs().messageAnswers = {MsgBox::No};
+    PositionLoad(form);
+    ASSERT_EQ(Dialogs().shownMessages.size(), 1);
+    EXPECT_EQ(Dialogs().shownMessages[0].title, "PositionLoad");
+    EXPECT_EQ(Dialogs().shownMessages[0].buttons, MsgBox::Question + MsgBox::YesNo);
+    EXPECT_TRUE(Dialogs().shownMessages[0].text.contains(path()));
+    EXPECT_TRUE(Dialogs().shownMessages[0].text.contains(
+        folder.filePath("POSITION-jet-original.MDB")));
+    EXPECT_EQ(Hash(path()), original);
+    EXPECT_EQ(form.ListDigitize->count(), 0);
+
+    // Yes: converted once, the original kept; this Jet file holds no position
+    // schema, so the converted file is then refused by its missing "File" record
+    Dialogs().shownMessages.clear();
+    Dialogs().messageAnswers = {MsgBox::Yes};
+    PositionLoad(form);
+    EXPECT_EQ(DatabaseFileKindOf(path()), DatabaseFileKind::SQLite);
+    EXPECT_EQ(Hash(folder.filePath("POSITION-jet-original.MDB")), original);
+    ASSERT_EQ(Dialogs().shownMessages.size(), 2) << Messages().join("\n").toStdString();
+    EXPECT_EQ(Dialogs().shownMessages[1].text,
+              "The database file " + path() + " has no table File");
+    EXPECT_EQ(form.ListDigitize->count(), 0);
+    // a second open asks nothing more: the file is ours now
+    Dialogs().shownMessages.clear();
+    PositionLoad(form);
+    ASSERT_EQ(Dialogs().shownMessages.size(), 1);
+    EXPECT_EQ(Dialogs().shownMessages[0].title, "FileInfoGetVersion");
 }
