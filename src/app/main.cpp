@@ -28,7 +28,7 @@ bool HasDisplay() {
 
 int main(int argc, char** argv) {
     // the command line first: answering it needs no display
-    const CommandLine cl = ParseCommandLine(argc, argv);
+    CommandLine cl = ParseCommandLine(argc, argv);
     if (!cl.error.isEmpty()) {
         std::fprintf(stderr, "vellograph: %s\n\n%s", qPrintable(cl.error),
                      qPrintable(CommandLineUsage()));
@@ -42,8 +42,12 @@ int main(int argc, char** argv) {
         std::printf("vellograph %s\n", VELLOGRAPH_VERSION);
         return 0;
     }
-    // a run with no one at the screen (over ssh, from cron) needs no display
-    if (RunsUnattended(cl) && !HasDisplay()) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // a run with no one at the screen (over ssh, from cron) needs no display;
+    // with no screen at all, no one could answer a message box either
+    if (RunsUnattended(cl) && !HasDisplay()) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        cl.nonInteractive = true;
+    }
 
     qInstallMessageHandler(QuietPlatformNotes);
     QApplication app(argc, argv);

@@ -8,9 +8,8 @@ using namespace ini;
 
 namespace {
 
-// The DCX motion-controller interface counts the cup current on a counter
-// channel, hence its larger defaults.
-bool IsDcx() { return Settings.InterfaceType == 1; }
+// The DCX motion-controller interface (IsDcx) counts the cup current on a
+// counter channel, hence its larger defaults.
 double FaradayCountTimeDefault() { return IsDcx() ? 5.0 : 1.0; }
 double MinimumFaradayCountsDefault() { return IsDcx() ? 1.0 : 0.1; }
 double CountsToCurrentFactorDefault() {

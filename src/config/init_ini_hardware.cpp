@@ -5,14 +5,13 @@
 #include "config/init_ini.h"
 #include "config/init_ini_rows.h"
 #include "config/settings.h"
+#include "config/tables.h"
 #include "shell/log.h"
 #include "shell/shell_state.h"
 
 using namespace ini;
 
 namespace {
-
-constexpr int MaxScalers = 9;
 
 bool IsSX50() { return Settings.InterfaceType == 6; }
 bool IsJeolSocket() { return Settings.InterfaceType == 2; }

@@ -7,10 +7,8 @@ using namespace ini;
 
 namespace {
 
-// Only the DCX interface opens the boards, so only it reads their device
-// names and sizes.
-bool IsDcx() { return Settings.InterfaceType == 1; }
-
+// Only the DCX interface opens the boards (IsDcx), so only it reads their
+// device names and sizes.
 struct PHAGroup {
     QString key;    // "Hardware", "GainBias", ...
     QString label;  // as the messages name it

@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "config/settings.h"
 #include "shell/failure.h"
 
 class ProfileFile;
@@ -117,6 +118,11 @@ class Reading {
     QString path_;
     QString section_;
 };
+
+// The DCX motion-controller interface (type 1): the only one that opens the
+// counter and PHA boards, and one that counts the cup current on a counter
+// channel, so several sections read or default differently for it.
+inline bool IsDcx() { return Settings.InterfaceType == 1; }
 
 }  // namespace ini
 

@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "shell/number_format.h"
+#include "shell/text_encoding.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ ProfileFile ProfileFile::load(const QString& path) {
 ProfileFile ProfileFile::parse(const QByteArray& bytes) {
     ProfileFile profile;
     profile.open_ = true;
-    const QString text = QString::fromLatin1(bytes);
+    const QString text = TextFromFileBytes(bytes);
     // keys before the first section belong to none; the section is looked up
     // again for every key because a hash insert may move the others
     std::optional<QString> currentSection;

@@ -12,7 +12,9 @@
 //  - a line whose first non-blank character is ";" is a comment; a line
 //    without "=" is ignored; a "[" line without "]" opens a section named by
 //    the rest of the line, so that its keys never land in the section before;
-//  - lines end with LF, CR LF or CR; bytes are read as Latin-1.
+//  - lines end with LF, CR LF or CR; a UTF-8 byte-order mark is skipped, and
+//    the text is UTF-8 when the whole file is valid UTF-8, else Windows-1252
+//    (text_encoding.h), as Windows editors save it.
 //
 // The file is read and indexed once, so a lookup costs a hash probe. A
 // missing or unreadable file gives an empty index: every lookup its default.

@@ -4,19 +4,18 @@
 #include <array>
 #include <cstdint>
 
+#include "config/tables.h"
 #include "displays/chart_series.h"
 
-inline constexpr int kMaxScalers = 9;
-
 struct ChartState {
-    std::array<float, kMaxScalers + 1> ChartIntervals{};
-    std::array<int16_t, kMaxScalers + 1> ChartVisiblePoints{};
-    std::array<int32_t, kMaxScalers + 1> ChartPointCounts{};
-    std::array<int16_t, kMaxScalers + 1> ChartCountStates{};
-    std::array<float, kMaxScalers + 1> ChartYMin{};
-    std::array<float, kMaxScalers + 1> ChartYMax{};
+    std::array<float, MaxScalers + 1> ChartIntervals{};
+    std::array<int16_t, MaxScalers + 1> ChartVisiblePoints{};
+    std::array<int32_t, MaxScalers + 1> ChartPointCounts{};
+    std::array<int16_t, MaxScalers + 1> ChartCountStates{};
+    std::array<float, MaxScalers + 1> ChartYMin{};
+    std::array<float, MaxScalers + 1> ChartYMax{};
     // every point of the run, per scaler
-    std::array<ChartSeries, kMaxScalers + 1> Series{};
+    std::array<ChartSeries, MaxScalers + 1> Series{};
     // the room a started graph reports for the export; the series may grow past it
     int32_t ChartMaxPoints = 200;
     // row (0..8) of the enlarged graph, -1 when none is enlarged

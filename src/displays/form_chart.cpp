@@ -322,7 +322,7 @@ void DestroyChartWindow() {
 }
 
 void ChartLoadForm(FormCHART& form) {
-    for (int scaler = 1; scaler <= kMaxScalers; ++scaler) Chart.ChartVisiblePoints[scaler] = 20;
+    for (int scaler = 1; scaler <= MaxScalers; ++scaler) Chart.ChartVisiblePoints[scaler] = 20;
     Chart.ChartMaxPoints = 200;
     for (int row = 0; row < FormCHART::kRows; ++row) {
         form.ChartToggleGraph(true, row);
@@ -382,7 +382,7 @@ void ChartUpdateGraph(int scaler, float counts) {
 }
 
 void ChartUnLoadGraph() {
-    for (int scaler = 1; scaler <= kMaxScalers; ++scaler) Chart.Series[scaler].clear();
+    for (int scaler = 1; scaler <= MaxScalers; ++scaler) Chart.Series[scaler].clear();
     if (!ChartWindowExists()) return;
     FormCHART& form = ChartWindow();
     for (int row = 0; row < FormCHART::kRows; ++row) {

@@ -59,6 +59,14 @@ int extensionFlag(const QString& fileName, const QString& defaultExtension) {
                                                                                             : 1024;
 }
 
+// A name typed without an extension gets the dialog's default one, as the
+// old common dialog gave it ("run" -> "run.OUT"); a name ending in "." asks for none.
+QString withDefaultExtension(const QString& fileName, const QString& defaultExtension) {
+    if (defaultExtension.isEmpty() || fileName.endsWith(u'.')) return fileName;
+    if (!QFileInfo(fileName).suffix().isEmpty()) return fileName;
+    return fileName + u'.' + defaultExtension;
+}
+
 // Takes the next queued scripted answer, or `fallback` when none is queued.
 template <class T>
 T takeNext(std::deque<T>& queue, T fallback) {
@@ -158,14 +166,14 @@ int DialogService::messageBox(const QString& text, int buttons, const QString& t
                 break;
         }
     }
-    shownMessages.append({text, buttons, title, answer});
+    if (mode == DialogMode::Scripted) shownMessages.append({text, buttons, title, answer});
     return answer;
 }
 
 std::optional<FileDialogResult> DialogService::fileDialog(const FileDialogRequest& request) {
-    shownFileDialogs.append(request);
     QString chosen;
     if (mode == DialogMode::Scripted) {
+        shownFileDialogs.append(request);
         const std::optional<QString> answer = takeNext(fileAnswers, std::optional<QString>());
         if (!answer) return std::nullopt;
         chosen = *answer;
@@ -180,12 +188,14 @@ std::optional<FileDialogResult> DialogService::fileDialog(const FileDialogReques
         dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
         // the caller asks about overwriting itself (mode 1 deletes the file)
         dialog.setOption(QFileDialog::DontConfirmOverwrite, !(request.options & 2));
+        dialog.setDefaultSuffix(request.defaultExtension);
         if (!request.fileName.isEmpty() && !request.fileName.contains('*'))
             dialog.selectFile(request.fileName);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::nullopt;
         chosen = dialog.selectedFiles().first();
     }
+    chosen = withDefaultExtension(chosen, request.defaultExtension);
     return FileDialogResult{chosen, extensionFlag(chosen, request.defaultExtension)};
 }
 
@@ -207,8 +217,8 @@ std::optional<FontChoice> DialogService::fontDialog(const FontChoice& preset) {
 }
 
 bool DialogService::printerDialog(QPrinter& printer, const PrinterDialogRequest& request) {
-    shownPrinterDialogs.append(request);
     if (mode == DialogMode::Scripted) {
+        shownPrinterDialogs.append(request);
         return takeNext(printerAnswers, true);
     }
     if (mode == DialogMode::NonInteractive) return true;
@@ -222,18 +232,9 @@ bool DialogService::printerDialog(QPrinter& printer, const PrinterDialogRequest&
     return dialog.exec() == QDialog::Accepted;
 }
 
-std::optional<QString> DialogService::passwordDialog(const QString& caption,
-                                                     const QString& prompt) {
-    PasswordDialogRequest request;
-    request.caption = caption;
-    request.prompt = prompt;
-    return passwordDialog(request);
-}
-
 std::optional<QString> DialogService::passwordDialog(const PasswordDialogRequest& request) {
-    shownPasswordPrompts.append(request.prompt);
-    shownPasswordDialogs.append(request);
     if (mode == DialogMode::Scripted) {
+        shownPasswordDialogs.append(request);
         return takeNext(passwordAnswers, std::optional<QString>());
     }
     if (mode == DialogMode::NonInteractive) {

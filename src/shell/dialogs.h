@@ -80,10 +80,10 @@ class DialogService {
     // false when cancelled; the printer is set up as the user chose
     bool printerDialog(QPrinter& printer, const PrinterDialogRequest& request);
     // a masked single-line entry; nullopt on cancel
-    std::optional<QString> passwordDialog(const QString& caption, const QString& prompt);
     std::optional<QString> passwordDialog(const PasswordDialogRequest& request);
 
-    // --- scripted mode: queued answers and the record of what was shown ---
+    // --- scripted mode: queued answers and the record of what was shown (only
+    // scripted mode records: a long interactive run would keep every message) ---
     std::deque<int> messageAnswers;                  // empty: the default button
     std::deque<std::optional<QString>> fileAnswers;  // nullopt: cancel
     std::deque<std::optional<FontChoice>> fontAnswers;
@@ -92,7 +92,6 @@ class DialogService {
     QList<ShownMessage> shownMessages;
     QList<FileDialogRequest> shownFileDialogs;
     QList<PrinterDialogRequest> shownPrinterDialogs;
-    QList<QString> shownPasswordPrompts;
     QList<PasswordDialogRequest> shownPasswordDialogs;
 
     // Resets to scripted mode with empty queues and record (for tests).

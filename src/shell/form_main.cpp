@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLockFile>
 #include <QMenuBar>
@@ -193,7 +195,19 @@ bool FormMAIN::FormLoad(const QString& lockFilePath) {
     instanceLock_ = new QLockFile(lockFilePath);
     instanceLock_->setStaleLockTime(0);
     if (!instanceLock_->tryLock(0)) {
-        IOMsgBox(kAlreadyRunningText, MsgBox::Exclamation, kAlreadyRunningTitle);
+        // only a lock held by a running copy means one is running; a lock that
+        // cannot be made at all is named, so the user can mend its folder
+        if (instanceLock_->error() == QLockFile::LockFailedError) {
+            IOMsgBox(kAlreadyRunningText, MsgBox::Exclamation, kAlreadyRunningTitle);
+        } else {
+            const QDir folder = QFileInfo(lockFilePath).absoluteDir();
+            const QString reason =
+                instanceLock_->error() == QLockFile::PermissionError ? "Permission denied"
+                : !folder.exists() ? "the folder " + folder.path() + " does not exist"
+                                   : "the file cannot be created";
+            IOMsgBox("Unable to create the lock file " + lockFilePath + ": " + reason,
+                     MsgBox::Exclamation, kAlreadyRunningTitle);
+        }
         delete instanceLock_;
         instanceLock_ = nullptr;
         return false;

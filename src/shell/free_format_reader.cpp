@@ -8,6 +8,7 @@
 
 #include "shell/failure.h"
 #include "shell/number_format.h"
+#include "shell/text_encoding.h"
 
 namespace {
 
@@ -35,6 +36,15 @@ FreeFormatReader::FreeFormatReader(QByteArray bytes, QString sourceName)
     size_ = stop ? static_cast<std::size_t>(static_cast<const char*>(stop) - bytes_.constData())
                  : static_cast<std::size_t>(bytes_.size());
     if (sourceName_.isEmpty()) sourceName_ = QStringLiteral("the data");
+    const QByteArrayView data(bytes_.constData(), static_cast<qsizetype>(size_));
+    // a byte-order mark would otherwise become part of the first item
+    pos_ = static_cast<std::size_t>(Utf8BomLength(data));
+    encoding_ = DetectTextEncoding(data);
+}
+
+QString FreeFormatReader::text(std::size_t from, std::size_t to) const {
+    return DecodeText(QByteArrayView(bytes_.constData() + from, static_cast<qsizetype>(to - from)),
+                      encoding_);
 }
 
 bool FreeFormatReader::skipToItem() {
@@ -163,7 +173,7 @@ QString FreeFormatReader::readText() {
         }
         pos_ = end + 1;
         consumeSeparator();
-        return QString::fromLatin1(data + start, static_cast<qsizetype>(end - start));
+        return text(start, end);
     }
     const std::size_t start = pos_;
     std::size_t end = start;
@@ -171,7 +181,7 @@ QString FreeFormatReader::readText() {
     pos_ = end;
     while (end > start && IsBlank(data[end - 1])) --end;
     consumeSeparator();
-    return QString::fromLatin1(data + start, static_cast<qsizetype>(end - start));
+    return text(start, end);
 }
 
 void FreeFormatReader::skipRestOfLine() {
@@ -191,7 +201,7 @@ QString FreeFormatReader::readLine() {
     const char* const data = bytes_.constData();
     const std::size_t start = pos_;
     while (pos_ < size_ && !IsLineEnd(data[pos_])) ++pos_;
-    const QString line = QString::fromLatin1(data + start, static_cast<qsizetype>(pos_ - start));
+    const QString line = text(start, pos_);
     if (pos_ < size_) {
         consumeLineEnd();
     } else {
@@ -215,15 +225,13 @@ void FreeFormatReader::failItem(const char* failure, const QString& detail) cons
 }
 
 QString FreeFormatReader::itemForMessage(std::string_view item) const {
-    QString shown;
-    const std::size_t length = std::min<std::size_t>(item.size(), kShownItemLength);
-    shown.reserve(static_cast<qsizetype>(length) + 5);
-    for (std::size_t i = 0; i < length; ++i) {
-        const auto c = static_cast<unsigned char>(item[i]);
-        // control bytes of a damaged file would garble the message
-        shown += (c < 0x20 || (c >= 0x7F && c < 0xA0)) ? QChar('?') : QChar(c);
-    }
-    if (item.size() > length) shown += "...";
+    const QString whole =
+        DecodeText(QByteArrayView(item.data(), static_cast<qsizetype>(item.size())), encoding_);
+    QString shown = whole.left(kShownItemLength);
+    // control characters of a damaged file would garble the message
+    for (QChar& c : shown)
+        if (c.category() == QChar::Other_Control) c = u'?';
+    if (whole.size() > shown.size()) shown += "...";
     if (!shown.startsWith('"')) shown = '"' + shown + '"';
     return shown;
 }

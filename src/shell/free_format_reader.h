@@ -11,7 +11,9 @@
 // next comma or line end (trailing blanks dropped); a number ends at the first
 // blank, tab, comma or line end and uses "." as the decimal point. A comma
 // right where an item should start is an empty item (0 for a number). A
-// Ctrl-Z byte ends the data, as in files from old editors.
+// Ctrl-Z byte ends the data, as in files from old editors. Texts are decoded
+// by the rule of text_encoding.h: a UTF-8 byte-order mark is skipped; UTF-8
+// when the whole file is valid UTF-8, else Windows-1252.
 //
 // Rows of the tables hold a fixed number of items followed by one comment item;
 // reading goes by item count, so a row may span lines. Loaders read each item
@@ -32,6 +34,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+
+#include "shell/text_encoding.h"
 
 class FreeFormatReader {
   public:
@@ -81,6 +85,8 @@ class FreeFormatReader {
     [[noreturn]] void failPastEnd() const;
     [[noreturn]] void failItem(const char* failure, const QString& detail) const;
     QString itemForMessage(std::string_view item) const;
+    // The bytes from..to as text in the file's encoding.
+    QString text(std::size_t from, std::size_t to) const;
     std::string_view view(std::size_t from, std::size_t to) const {
         return std::string_view(bytes_.constData() + from, to - from);
     }
@@ -92,4 +98,5 @@ class FreeFormatReader {
     int line_ = 1;
     int itemLine_ = 0;
     bool lineEnded_ = true;
+    TextEncoding encoding_ = TextEncoding::Windows1252;
 };

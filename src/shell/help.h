@@ -17,5 +17,7 @@ void SetHelpContext(QWidget* window);
 int HelpContext(const QWidget* window);
 
 // Opens the help file (Settings.HelpFileName); false when it is missing or
-// no viewer took it.
+// no viewer took it, which the first time in a run is said in a message
+// naming where the file was looked for.
 bool ShowHelp();
+inline bool HelpProblemReported = false;

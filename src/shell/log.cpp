@@ -82,6 +82,10 @@ void IODumpLog() {
                                  QTextCursor::KeepAnchor);
                 edit.removeSelectedText();
             }
+            // the caret to the end first: should that fail, nothing is shown yet and the
+            // text stays pending for the next flush
+            IODumpLogFont();
+            if (Shell.ErrorFlag) return;
             QString shown = Log.PendingLogText;
             shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
             edit.movePosition(QTextCursor::End);
@@ -89,9 +93,10 @@ void IODumpLog() {
             edit.beginEditBlock();
             edit.insertText(shown, logFontFormat());
             edit.endEditBlock();
-            // the caret follows the end so the window scrolls with the text
+            // the caret follows the end so the window scrolls with the text. The text is
+            // shown now, so it leaves the pending buffer (and goes to the disk log) even
+            // when this fails: kept pending, the next flush would show it twice
             IODumpLogFont();
-            if (Shell.ErrorFlag) return;  // the text stays pending for the next flush
         }
         if (Log.SaveToDiskLog && diskLog.isOpen()) {
             try {
@@ -194,17 +199,36 @@ qint64 IOViewLog() {
         QString problem;
         const bool wasOpen = diskLog.isOpen();
         if (wasOpen) diskLog.close();
-        QFile::remove(copy);
-        if (!QFile::copy(Log.DiskLogFileName, copy))
-            problem = "Could not copy " + Log.DiskLogFileName + " to " + copy;
-        if (wasOpen) OpenDiskLogFile(diskLog.fileName(), true);
+        // a disk log kept as temp.out itself would be deleted before its own copy: it is
+        // shown as it is instead
+        const QString logPath = QFileInfo(Log.DiskLogFileName).canonicalFilePath();
+        const bool logIsTheCopy =
+            !logPath.isEmpty() && logPath == QFileInfo(copy).canonicalFilePath();
+        if (!logIsTheCopy) {
+            QFile::remove(copy);
+            if (!QFile::copy(Log.DiskLogFileName, copy))
+                problem = "Could not copy " + Log.DiskLogFileName + " to " + copy;
+        }
+        if (wasOpen && !OpenDiskLogFile(diskLog.fileName(), true)) {
+            // the lines that follow would be lost without a word: the disk log goes off
+            const QString reason = diskLog.errorString();
+            diskLog.close();
+            Log.SaveToDiskLog = false;
+            setDiskLogCheck(false);
+            ReportRuntimeFailure("IOViewLog", "Could not reopen the disk log " +
+                                                  diskLog.fileName() + ": " + reason +
+                                                  "\r\nThe disk log is off.");
+            return 0;
+        }
 
         qint64 pid = 0;
         if (problem.isEmpty()) {
             // the viewer and the file are separate arguments: no shell sees the path
             QStringList viewer = QProcess::splitCommand(Settings.FileViewer);
             if (viewer.isEmpty() ||
-                !QProcess::startDetached(viewer.takeFirst(), viewer << copy, QString(), &pid))
+                !QProcess::startDetached(viewer.takeFirst(),
+                                         viewer << (logIsTheCopy ? Log.DiskLogFileName : copy),
+                                         QString(), &pid))
                 problem = "Could not start the file viewer";
         }
         if (!problem.isEmpty()) {
@@ -228,9 +252,15 @@ void IOSendLog(int keyCode) {
 
 void LogInitStartupState() {
     if (Shell.DebugMode) {
-        Log.SaveToDiskLog = true;
-        setDiskLogCheck(true);
-        OpenDiskLogFile(Settings.ApplicationDirectory + Settings.ExecutableName + ".OUT", false);
+        const QString path = Settings.ApplicationDirectory + Settings.ExecutableName + ".OUT";
+        const bool opened = OpenDiskLogFile(path, false);
+        Log.SaveToDiskLog = opened;
+        setDiskLogCheck(opened);
+        // a program folder the user may not write: the run goes on without the disk log
+        if (!opened)
+            IOMsgBox("Unable to create the debug mode disk log " + path + ": " +
+                         diskLog.errorString() + "\r\nThe disk log is off.",
+                     MsgBox::Exclamation, "InitData");
     } else {
         setDiskLogCheck(false);
     }

@@ -73,12 +73,16 @@ void MiscAlwaysOnTop(bool on, QWidget* window) {
         return;
     const bool wasVisible = window->isVisible();
     const QRect geometry = window->geometry();
-    window->setAttribute(Qt::WA_ShowWithoutActivating, true);
     // changing a window flag hides the window; show it again where it was
     window->setWindowFlag(Qt::WindowStaysOnTopHint, on);
     if (wasVisible) {
         window->setGeometry(geometry);
+        // the re-show must not take the focus from where the user is; later
+        // shows of the window activate it as usual
+        const bool wasQuiet = window->testAttribute(Qt::WA_ShowWithoutActivating);
+        window->setAttribute(Qt::WA_ShowWithoutActivating, true);
         window->show();
+        window->setAttribute(Qt::WA_ShowWithoutActivating, wasQuiet);
     }
 }
 

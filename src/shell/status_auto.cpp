@@ -58,14 +58,23 @@ void FormSTATUSAUTO::FormActivate() {
 }
 
 bool FormSTATUSAUTO::event(QEvent* e) {
-    if (e->type() == QEvent::WindowActivate) FormActivate();
+    if (e->type() == QEvent::WindowActivate) {
+        // the activation that follows a show arrives later, when a Cancel may
+        // already have been pressed: the show itself counted as that activation
+        if (!shownNotYetActive_) FormActivate();
+        shownNotYetActive_ = false;
+    }
     return QDialog::event(e);
 }
 
 void FormSTATUSAUTO::showEvent(QShowEvent* e) {
-    // offscreen windows are never activated; showing counts as activation
+    // showing counts as activation (also where the window system never activates it)
     FormActivate();
+    shownNotYetActive_ = true;
     QDialog::showEvent(e);
+    // the window takes the focus when it appears, so that Escape cancels at once
+    raise();
+    activateWindow();
 }
 
 void FormSTATUSAUTO::Command1Click() {

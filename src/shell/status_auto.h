@@ -31,6 +31,9 @@ class FormSTATUSAUTO : public QDialog {
   public:
     void Command1Click();
     void Command2Click();
+
+  private:
+    bool shownNotYetActive_ = false;
 };
 
 // The one status window of the program (created on first use).

@@ -105,8 +105,8 @@ TEST(Program, AnUnattendedRecordingRunsWithoutADisplay) {
     const QString folder = root.filePath("probe");
     ASSERT_TRUE(MakeDemoFolder(folder));
     const QString exportFile = root.filePath("drift.dat");
-    ProgramRun run = RunProgram({"--program-dir", folder, "--non-interactive", "--record", "2",
-                                 "--export", exportFile},
+    // no --non-interactive either: with no screen no one could answer a message
+    ProgramRun run = RunProgram({"--program-dir", folder, "--record", "2", "--export", exportFile},
                                 root.filePath("lock"), 60000, NoDisplay());
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QStringList lines = Lines(exportFile);
@@ -196,4 +196,36 @@ TEST(Program, ASecondCopyIsRefusedAndTheFirstGoesOn) {
     EXPECT_EQ(first.state(), QProcess::Running);
     first.kill();
     first.waitForFinished();
+}
+
+// Moves from the command line, as an unattended run starts: the motors arrive
+// and the position file records them, or a target the instrument cannot reach
+// is refused with no motor moved.
+TEST(Program, MovesFromTheCommandLine) {
+    QTemporaryDir root;
+    const QString folder = root.filePath("probe");
+    ASSERT_TRUE(MakeDemoFolder(folder));
+    struct Case {
+        QString list;
+        int exitCode;
+        QString message;      // on standard error
+        QString firstMotor;   // TARNIVEX.COR's first line after the run
+    };
+    const Case cases[] = {
+        {"1=150,X=20", 0, "", "150"},
+        {"1=300", 1, "position 300 of motor 1 (WDS 1) is beyond its travel (60 to 260)", "150"},
+        {"2=Xx:Ka,1=100", 1, "unknown element Xx", "150"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list.toStdString());
+        ProgramRun run = RunProgram({"--program-dir", folder, "--move", c.list},
+                                    root.filePath("lock"), 60000, NoDisplay());
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+        if (!c.message.isEmpty()) {
+            EXPECT_TRUE(run.err.contains("MoveCommandLine [warning]: ")) << run.err.toStdString();
+        }
+        EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
+        EXPECT_NEAR(FirstNumber(Lines(folder + "/TARNIVEX.COR").value(0)), c.firstMotor.toDouble(),
+                    0.01);
+    }
 }

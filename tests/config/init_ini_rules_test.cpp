@@ -147,6 +147,29 @@ TEST_F(RuleTest, UserDataFolderForms) {
     }
 }
 
+// A configuration file saved by a Windows editor: in its code page or as
+// UTF-8, with or without a byte-order mark in front of the first section.
+TEST_F(RuleTest, AUserDataFolderWithAccentsIsFoundInEveryEncoding) {
+    const QString daeta = QStringLiteral("D\u00E4t\u00E4");
+    const struct {
+        const char* name;
+        QByteArray file;
+    } cases[] = {
+        {"Windows-1252", "[Software]\nUserDataDirectory=D\xE4t\xE4"},
+        {"Windows-1252 with a mark", "\xEF\xBB\xBF[Software]\nUserDataDirectory=D\xE4t\xE4"},
+        {"UTF-8", "[Software]\nUserDataDirectory=D\xC3\xA4t\xC3\xA4"},
+        {"UTF-8 with a mark", "\xEF\xBB\xBF[Software]\nUserDataDirectory=D\xC3\xA4t\xC3\xA4"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        ASSERT_TRUE(QDir(folder.path()).mkdir(daeta));
+        Read(c.file);
+        EXPECT_EQ(MessageTexts(), QStringList()) << c.name;
+        EXPECT_EQ(Settings.UserDataDirectory, QDir::cleanPath(folder.filePath(daeta))) << c.name;
+        QDir(folder.path()).rmdir(daeta);
+    }
+}
+
 TEST_F(RuleTest, UserDataFolderInAnyCaseIsFound) {
     QDir(folder.path()).rmdir("UserData");
     QDir(folder.path()).mkdir("userdata");

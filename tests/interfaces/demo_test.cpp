@@ -196,6 +196,33 @@ TEST_F(DemoTest, MovesJitterExceptOnTheRotatingHolder) {
     EXPECT_TRUE(varied);
 }
 
+// A move to a travel limit jitters inward only, so the simulated motor never
+// stands beyond its limit; the stage axes the same, at either end.
+TEST_F(DemoTest, JitterKeepsTargetsWithinTheTravelLimits) {
+    Demo.DemoNoiseEnabled = true;
+    DemoSeedRandom(5);
+    bool below = false, above = false;
+    for (int i = 0; i < 40; ++i) {
+        DemoMoveMotor(1, 1000);  // the high limit
+        EXPECT_LE(Demo.DemoTargets[1], 1000.0f);
+        EXPECT_NEAR(Demo.DemoTargets[1], 1000, 0.05);
+        below = below || Demo.DemoTargets[1] < 1000;
+        DemoMoveMotor(2, 260);  // the high limit of the second
+        EXPECT_LE(Demo.DemoTargets[2], 260.0f);
+        DemoMoveMotor(2, 60);  // its low limit, away from zero
+        EXPECT_GE(Demo.DemoTargets[2], 60.0f);
+        DemoMoveMotor(1, 500);
+        above = above || Demo.DemoTargets[1] > 500;
+
+        DemoMoveStageMotors(0, 500, -500, 10, 1);
+        EXPECT_LE(Demo.DemoTargets[3], 500.0f);
+        EXPECT_GE(Demo.DemoTargets[4], -500.0f);
+        EXPECT_LE(Demo.DemoTargets[5], 10.0f);
+    }
+    EXPECT_TRUE(below) << "the jitter still works at a limit, inward";
+    EXPECT_TRUE(above) << "away from the limits it goes either way";
+}
+
 TEST_F(DemoTest, TheRotatingHolderTurnsOneWayAndWrapsByWholeTurns) {
     struct Case {
         int16_t direction;

@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include "config/settings.h"
@@ -118,6 +119,21 @@ TEST_F(FormMainTest, ASecondCopyIsRefusedWithTheWarning) {
     EXPECT_TRUE(
         Dialogs().shownMessages[0].text.startsWith("VELLOGRAPH for Windows is already running"));
     EXPECT_TRUE(r2.calls.isEmpty());
+}
+
+// A lock that cannot be made at all is no sign of a running copy: the
+// message names the lock file and why, so the user can mend it.
+TEST_F(FormMainTest, ALockFileThatCannotBeMadeIsNamedNotTakenForARunningCopy) {
+    Recorder r;
+    FormMAIN main(r.links());
+    const QString lock = folder.filePath("no-such-folder/vellograph.lock");
+    EXPECT_FALSE(main.FormLoad(lock));
+    ASSERT_EQ(Dialogs().shownMessages.size(), 1);
+    EXPECT_EQ(Dialogs().shownMessages[0].text,
+              "Unable to create the lock file " + lock + ": the folder " +
+                  folder.filePath("no-such-folder") + " does not exist");
+    EXPECT_EQ(Dialogs().shownMessages[0].buttons, MsgBox::Exclamation);
+    EXPECT_TRUE(r.calls.isEmpty());
 }
 
 TEST_F(FormMainTest, TheRealTimeTickRunsOnlyWhenReadyIdleAndNotPaused) {
@@ -280,4 +296,24 @@ TEST_F(FormMainTest, EveryWindowTakesTheHelpTopicOfItsName) {
     EXPECT_EQ(HelpContext(&about), 7);
     EXPECT_EQ(Settings.HelpFileName, Settings.ApplicationDirectory + "TARNIVEX.HLP");
     EXPECT_FALSE(ShowHelp());  // no help file in this folder
+}
+
+// Without a help file, F1 and the Help menu say once where it was looked for.
+TEST_F(FormMainTest, AMissingHelpFileIsSaidOnceWithWhereItWasLookedFor) {
+    HelpProblemReported = false;
+    FormMAIN main{MainWindowLinks{}};
+    ASSERT_TRUE(main.FormLoad(lockPath()));
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    QTest::keyClick(main.TextLog, Qt::Key_F1);
+    ASSERT_EQ(Dialogs().shownMessages.size(), 1);
+    EXPECT_EQ(Dialogs().shownMessages[0].text,
+              "The help file TARNIVEX.HLP was not found in " + folder.path());
+    EXPECT_EQ(Dialogs().shownMessages[0].buttons, MsgBox::Exclamation);
+
+    QTest::keyClick(main.TextLog, Qt::Key_F1);
+    main.findChild<QAction*>("menuHelpOn")->trigger();
+    EXPECT_EQ(Dialogs().shownMessages.size(), 1) << "once, not at every F1";
+    HelpProblemReported = false;
 }

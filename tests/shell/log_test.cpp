@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
@@ -216,4 +217,84 @@ TEST_F(LogTest, AFullDiskTurnsTheDiskLogOffWithOneMessageAndTheWindowGoesOn) {
     EXPECT_EQ(Dialogs().shownMessages[0].buttons, MsgBox::Critical);
     EXPECT_EQ(shown(), "a line longer than the disk has room for\nthe next line\n");
     EXPECT_FALSE(HourglassPointerShown());
+}
+
+// A disk log chosen as temp.out in the user data folder is the viewer's copy
+// itself: it is shown as it is, never deleted to make room for its own copy.
+TEST_F(LogTest, ViewingADiskLogThatIsTheViewersCopyKeepsIt) {
+    const QString path = folder.filePath("temp.out");
+    Dialogs().fileAnswers.push_back(path);
+    IOOpenOUTFile();
+    IOWriteLog("first line");
+    IODumpLog();
+    Settings.FileViewer = "true";
+    EXPECT_NE(IOViewLog(), 0);
+    EXPECT_FALSE(Shell.ErrorFlag);
+    EXPECT_TRUE(Dialogs().shownMessages.isEmpty());
+    IOWriteLog("second line");
+    IODumpLog();
+    IOCloseOUTFile();
+    EXPECT_EQ(ReadFile(path), QByteArray("first line\r\nsecond line\r\n"));
+}
+
+// The disk log cannot be opened again after the copy (here its name became a
+// folder): the lines that follow would be lost without a word, so it goes off
+// with one message.
+TEST_F(LogTest, ADiskLogThatCannotBeReopenedGoesOffWithAMessage) {
+    QAction item(nullptr);
+    item.setCheckable(true);
+    AttachDiskLogMenuItem(&item);
+    const QString path = folder.filePath("run.OUT");
+    Dialogs().fileAnswers.push_back(path);
+    IOOpenOUTFile();
+    ASSERT_TRUE(item.isChecked());
+    IOWriteLog("kept");
+    IODumpLog();
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir(folder.path()).mkdir("run.OUT"));
+
+    Settings.FileViewer = "true";
+    EXPECT_EQ(IOViewLog(), 0);
+    EXPECT_TRUE(Shell.ErrorFlag);
+    ASSERT_EQ(Dialogs().shownMessages.size(), 1);
+    EXPECT_EQ(Dialogs().shownMessages[0].title, "IOViewLog");
+    EXPECT_EQ(Dialogs().shownMessages[0].buttons, MsgBox::Critical);
+    EXPECT_TRUE(Dialogs().shownMessages[0].text.startsWith("Could not reopen the disk log " + path))
+        << Dialogs().shownMessages[0].text.toStdString();
+    EXPECT_TRUE(Dialogs().shownMessages[0].text.endsWith("The disk log is off."));
+    EXPECT_FALSE(Log.SaveToDiskLog);
+    EXPECT_FALSE(item.isChecked());
+
+    // the log window goes on, with no further message
+    IOWriteLog("only in the window");
+    IODumpLog();
+    EXPECT_EQ(Dialogs().shownMessages.size(), 1);
+    EXPECT_TRUE(shown().endsWith("only in the window\n"));
+    AttachDiskLogMenuItem(nullptr);
+}
+
+// Debug mode with a program folder where the disk log cannot be made: said
+// once, the menu item unticked, and the run goes on without it.
+TEST_F(LogTest, ADebugModeDiskLogThatCannotBeCreatedIsSaidOnceAndUnticked) {
+    QAction item(nullptr);
+    item.setCheckable(true);
+    AttachDiskLogMenuItem(&item);
+    Shell.DebugMode = true;
+    Settings.ExecutableName = "VELLOGRAPH";
+    ASSERT_TRUE(QDir(folder.path()).mkdir("VELLOGRAPH.OUT"));  // not creatable, even for root
+    LogInitStartupState();
+    EXPECT_FALSE(Shell.ErrorFlag) << "the program starts all the same";
+    EXPECT_FALSE(Log.SaveToDiskLog);
+    EXPECT_FALSE(item.isChecked());
+    ASSERT_EQ(Dialogs().shownMessages.size(), 1);
+    EXPECT_EQ(Dialogs().shownMessages[0].buttons, MsgBox::Exclamation);
+    EXPECT_TRUE(Dialogs().shownMessages[0].text.startsWith(
+        "Unable to create the debug mode disk log " + folder.filePath("VELLOGRAPH.OUT") + ": "));
+
+    LogWriteWelcome();
+    IODumpLog();
+    IOWriteLog(QString(600, 'x'));
+    EXPECT_EQ(Dialogs().shownMessages.size(), 1);
+    EXPECT_TRUE(shown().contains("Welcome to VELLOGRAPH"));
+    AttachDiskLogMenuItem(nullptr);
 }

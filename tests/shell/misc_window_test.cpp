@@ -31,7 +31,8 @@ TEST(MiscAlwaysOnTop, SetsAndClearsTheHintKeepingAVisibleWindowShown) {
 
     MiscAlwaysOnTop(true, &window);
     EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    EXPECT_TRUE(window.testAttribute(Qt::WA_ShowWithoutActivating));
+    // only the re-show is quiet: a later show still activates the window
+    EXPECT_FALSE(window.testAttribute(Qt::WA_ShowWithoutActivating));
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(window.geometry(), before);
 

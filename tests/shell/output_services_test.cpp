@@ -33,13 +33,22 @@ TEST_F(OutputServicesTest, TheFileDialogChecksTheExtensionAndReservedNames) {
         QString chosen;
         bool fails;
         QString message;
+        QString result;  // the name returned, when not the one chosen
     };
     const Case cases[] = {
-        {0, "OUT", "run.OUT", false, ""},
-        {0, "OUT", "run.txt", true, "Missing or wrong .OUT extension in data file name"},
-        {0, "DAT", "MOTORS.DAT", true, "is a reserved filename, please select another filename"},
-        {0, "dat", "motors.dat", false, ""},
-        {2, "DAT", "MOTORS.DAT", false, ""},  // reading a reserved file is allowed
+        {0, "OUT", "run.OUT", false, "", ""},
+        {0, "OUT", "run.txt", true, "Missing or wrong .OUT extension in data file name", ""},
+        {0, "DAT", "MOTORS.DAT", true, "is a reserved filename, please select another filename",
+         ""},
+        {0, "dat", "motors.dat", false, "", ""},
+        {2, "DAT", "MOTORS.DAT", false, "", ""},  // reading a reserved file is allowed
+        // a name typed without an extension gets the default one
+        {0, "OUT", "run", false, "", "run.OUT"},
+        {1, "dat", "series", false, "", "series.DAT"},
+        {2, "OUT", "old run", false, "", "old run.OUT"},
+        {0, "DAT", "MOTORS", true, "is a reserved filename, please select another filename",
+         "MOTORS.DAT"},
+        {0, "OUT", "run.", true, "Missing or wrong .OUT extension in data file name", ""},
     };
     for (const Case& c : cases) {
         Dialogs().resetScripted();
@@ -47,7 +56,7 @@ TEST_F(OutputServicesTest, TheFileDialogChecksTheExtensionAndReservedNames) {
         QString name;
         IOGetFileName(c.mode, c.type, name);
         EXPECT_EQ(Shell.ErrorFlag, c.fails) << c.chosen.toStdString();
-        EXPECT_EQ(name, folder.filePath(c.chosen));
+        EXPECT_EQ(name, folder.filePath(c.result.isEmpty() ? c.chosen : c.result));
         if (c.fails) {
             ASSERT_EQ(Dialogs().shownMessages.size(), 1);
             EXPECT_TRUE(Dialogs().shownMessages[0].text.contains(c.message));

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
+#include "config/settings.h"
 #include "test_support.h"
 
 TEST(StatusAuto, PauseContinueAndCancelSetTheFlagsWithoutAsking) {
@@ -72,4 +74,28 @@ TEST(StatusAuto, TheUserClosingItDuringAMoveIsAskedFirst) {
     status.close();
     EXPECT_FALSE(status.isVisible());
     EXPECT_EQ(Dialogs().shownMessages.size(), 2);
+}
+
+// The window takes the focus when it appears, so Escape cancels at once,
+// without a click into it first; StatusAlwaysOnTop keeps it above the rest.
+TEST(StatusAuto, ShownItTakesTheFocusSoEscapeCancelsAtOnce) {
+    for (const bool onTop : {false, true}) {
+        ResetProgramState();
+        Settings.StatusAlwaysOnTop = onTop;
+        QWidget other;  // where the user was working
+        other.show();
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+
+        FormSTATUSAUTO status;
+        EXPECT_EQ(status.windowFlags().testFlag(Qt::WindowStaysOnTopHint), onTop);
+        status.show();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&status)) << onTop;
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->window(), &status);
+        EXPECT_FALSE(Shell.CancelRequested);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_TRUE(Shell.CancelRequested) << onTop;
+        EXPECT_TRUE(status.isVisible());
+    }
 }

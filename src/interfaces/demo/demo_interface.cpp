@@ -37,6 +37,16 @@ float Noise(double scale) {
     return static_cast<float>((DemoRandomUniform() - 0.5) * scale);
 }
 
+// The target with its jitter, kept within the motor's travel limits: a move
+// to a limit must never be told to go beyond it. A target already outside
+// the limits is not pulled in, only kept from going further.
+float Jittered(int motor, float target) {
+    const float jittered = target + Noise(target / 10000.0);
+    const float low = std::min(Tables.MotorLowLimits[motor], target);
+    const float high = std::max(Tables.MotorHighLimits[motor], target);
+    return std::clamp(jittered, low, high);
+}
+
 }  // namespace
 
 void DemoInitInterface() {
@@ -82,7 +92,7 @@ void DemoMoveMotor(int16_t motor, float target) {
         if (!Initialized("DemoMoveMotor")) return;
         const int m = Checked(motor, MaxMotors);
         Demo.DemoTargets[m] = target;
-        if (!IsRotationMotor(m)) Demo.DemoTargets[m] += Noise(target / 10000.0);
+        if (!IsRotationMotor(m)) Demo.DemoTargets[m] = Jittered(m, target);
     });
 }
 
@@ -97,7 +107,7 @@ void DemoMoveStageMotors(int16_t mode, float x, float y, float z, float w) {
                 Demo.DemoTargets[Checked(StageMotor(axis), MaxMotors)] = targets[axis];
         for (int axis = 0; axis < 3; ++axis)
             if (takesPart[axis])
-                Demo.DemoTargets[StageMotor(axis)] += Noise(targets[axis] / 10000.0);
+                Demo.DemoTargets[StageMotor(axis)] = Jittered(StageMotor(axis), targets[axis]);
     });
 }
 
