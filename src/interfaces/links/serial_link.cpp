@@ -1,7 +1,10 @@
 #include "interfaces/links/serial_link.h"
 
 #include <linux/serial.h>
+#include <poll.h>
 #include <sys/ioctl.h>
+
+#include <QFileInfo>
 
 #include "interfaces/links/link_trace.h"
 #include "shell/comm_events.h"
@@ -15,6 +18,16 @@ std::optional<SerialLineCounters> KernelCounters(const QSerialPort& port) {
         return std::nullopt;  // a pseudo-terminal counts nothing
     return SerialLineCounters{icount.brk, icount.frame, icount.overrun, icount.buf_overrun,
                               icount.parity};
+}
+
+// A device that has gone (a USB adapter pulled out, the far end of a
+// pseudo-terminal closed) hangs the line up; its first sign may be a failed
+// read rather than the port's resource error.
+bool DeviceGone(const QSerialPort& port, const QString& device) {
+    if (!QFileInfo::exists(device)) return true;
+    if (!port.isOpen()) return false;
+    pollfd p{static_cast<int>(port.handle()), POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 }  // namespace
@@ -122,6 +135,12 @@ void SerialLink::onPortError(QSerialPort::SerialPortError error) {
         case QSerialPort::WriteError:
         case QSerialPort::TimeoutError:
         case QSerialPort::UnknownError:
+            if (DeviceGone(port_, device_)) {
+                port_.clearError();
+                port_.close();
+                reportLost("Serial port " + device_ + " is no longer available");
+                return;
+            }
             checkLineErrors();
             reportError(port_.errorString());
             port_.clearError();
