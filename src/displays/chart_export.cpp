@@ -28,10 +28,8 @@ QByteArray ChartExportHeader(size_t scalers) {
     return out;
 }
 
-QByteArray ChartExportLine(std::span<const ChartSeries> series, int64_t line) {
+void ChartAppendExportLine(QByteArray& out, std::span<const ChartSeries> series, int64_t line) {
     static const QByteArray zero = MiscAutoFormat(0.0f).toLatin1();
-    QByteArray out;
-    out.reserve(static_cast<qsizetype>(series.size() * 18 + 2));
     for (const ChartSeries& s : series) {
         if (line <= s.size()) {
             out += MiscAutoFormat(static_cast<float>(line)).toLatin1();
@@ -46,6 +44,11 @@ QByteArray ChartExportLine(std::span<const ChartSeries> series, int64_t line) {
         }
     }
     out += "\r\n";
+}
+
+QByteArray ChartExportLine(std::span<const ChartSeries> series, int64_t line) {
+    QByteArray out;
+    ChartAppendExportLine(out, series, line);
     return out;
 }
 
@@ -60,6 +63,6 @@ QByteArray ChartExportText(std::span<const ChartSeries> series) {
     const int64_t lines = ChartExportLineCount(series);
     QByteArray out = ChartExportHeader(series.size());
     out.reserve(static_cast<qsizetype>((lines + 1) * series.size() * 18 + 2 * lines + 2));
-    for (int64_t i = 1; i <= lines; ++i) out += ChartExportLine(series, i);
+    for (int64_t i = 1; i <= lines; ++i) ChartAppendExportLine(out, series, i);
     return out;
 }

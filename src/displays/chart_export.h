@@ -19,6 +19,7 @@ QByteArray ChartExportText(std::span<const ChartSeries> series);
 // CR LF.
 QByteArray ChartExportHeader(size_t scalers);
 QByteArray ChartExportLine(std::span<const ChartSeries> series, int64_t line);
+void ChartAppendExportLine(QByteArray& out, std::span<const ChartSeries> series, int64_t line);
 
 // The lines every started graph has reached: the lines that no later point
 // can change. 0 while no graph is started.

@@ -19,7 +19,7 @@ bool ChartRecordFile::append(std::span<const ChartSeries> series) {
     if (completed <= written_) return true;
     QByteArray lines;
     for (int64_t line = written_ + 1; line <= completed; ++line)
-        lines += ChartExportLine(series, line);
+        ChartAppendExportLine(lines, series, line);
     // flush() hands the lines to the system: they survive the end of this
     // process, however it ends
     if (file_.write(lines) != lines.size() || !file_.flush()) return fail();

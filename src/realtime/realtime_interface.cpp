@@ -8,6 +8,7 @@
 #include "realtime/realtime_beam.h"
 #include "realtime/realtime_detector.h"
 #include "realtime/realtime_motion.h"
+#include "shell/bounded_wait.h"
 #include "shell/clock.h"
 #include "shell/status_auto.h"
 
@@ -37,6 +38,40 @@ void ShowStatusText(const QString& text) {
 
 // The name of option `index` of a scaler's table row, blank for an index
 // outside the row (a detector option the instrument does not have).
+// A driver that finishes opening in link events after its InitInterface
+// returned (logins, a first prompt) is waited for here, at most its
+// ReadinessTimeout and cancellable, so that the default state is set on an
+// interface that can take it. False with ErrorFlag set when it never got
+// ready; a driver that reports Failed has shown its own message.
+bool AwaitDriverReadiness(const InterfaceDriver& driver) {
+    if (!driver.Readiness) return true;
+    DriverReadiness state = DriverReadiness::Opening;
+    const WaitEnd end = WaitBounded(
+        [&] {
+            state = driver.Readiness();
+            return state != DriverReadiness::Opening;
+        },
+        driver.ReadinessTimeout);
+    switch (end) {
+        case WaitEnd::Done:
+            if (state == DriverReadiness::Ready) return true;
+            break;
+        case WaitEnd::TimedOut:
+            ReportFailure("RealTimeInitInterface",
+                          WaitTimeoutText("Opening the " + InterfaceTypeLabel(Settings.InterfaceType) +
+                                              " interface",
+                                          driver.ReadinessTimeout));
+            break;
+        case WaitEnd::Cancelled:
+            StatusAutoWindow().hide();
+            break;
+        case WaitEnd::Failed:
+            break;
+    }
+    Shell.ErrorFlag = true;
+    return false;
+}
+
 template <class Row>
 QString OptionName(const Row& names, int index) {
     return index >= 1 && index < static_cast<int>(names.size()) ? names[index] : QString();
@@ -101,6 +136,7 @@ void RealTimeInitInterface() {
             stage->InitInterface();
             if (Shell.ErrorFlag) return;
         }
+        if (!AwaitDriverReadiness(driver)) return;
 
         RealTimeInitStatus(2);
     });

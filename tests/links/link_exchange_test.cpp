@@ -1,0 +1,318 @@
+// The bounded exchange against real pseudo-terminals and loopback sockets:
+// replies whole, in pieces and several in one read; every byte value; the
+// deadline on the clock service and Cancel; a peer that goes silent, closes,
+// is killed, a pty whose far end closes, a line error while waiting, a peer
+// that sends garbage: each ends in one message, never a hang.
+
+#include "interfaces/links/link_exchange.h"
+
+#include <QTimer>
+
+#include "interfaces/links/serial_link.h"
+#include "interfaces/links/tcp_link.h"
+#include "link_fixture.h"
+#include "pty_peer.h"
+#include "pump.h"
+#include "tcp_peer.h"
+
+namespace {
+
+// A link and its far end, over a loopback socket or a pseudo-terminal.
+struct Pair {
+    virtual ~Pair() = default;
+    virtual ByteLink& link() = 0;
+    virtual ScriptedPeer& peer() = 0;
+    virtual const char* kind() const = 0;
+};
+
+struct SocketPair : Pair {
+    TcpPeer far;
+    TcpLink near{"SocketJeol"};
+    SocketPair() {
+        near.connectTo("127.0.0.1", far.port());
+        PumpUntil([&] { return near.isOpen() && far.hasConnection(); });
+    }
+    ByteLink& link() override { return near; }
+    ScriptedPeer& peer() override { return far; }
+    const char* kind() const override { return "socket"; }
+};
+
+struct PtyPair : Pair {
+    PtyPeer far;
+    SerialLink near;
+    PtyPair() {
+        SerialLineSettings line;
+        line.device = far.devicePath();
+        line.settingsText = "9600,N,8,1";
+        near.open(line);
+    }
+    ByteLink& link() override { return near; }
+    ScriptedPeer& peer() override { return far; }
+    const char* kind() const override { return "pty"; }
+};
+
+std::unique_ptr<Pair> MakePair(bool pty) {
+    if (pty) return std::make_unique<PtyPair>();
+    return std::make_unique<SocketPair>();
+}
+
+class ExchangeTest : public LinkTest, public ::testing::WithParamInterface<bool> {
+  protected:
+    void SetUp() override {
+        LinkTest::SetUp();
+        pair = MakePair(GetParam());
+        ASSERT_TRUE(pair->link().isOpen()) << pair->kind();
+    }
+    void TearDown() override {
+        pair.reset();
+        Shell.CancelRequested = false;
+        LinkTest::TearDown();
+    }
+    ByteLink& link() { return pair->link(); }
+    ScriptedPeer& peer() { return pair->peer(); }
+
+    std::unique_ptr<Pair> pair;
+};
+
+}  // namespace
+
+TEST_P(ExchangeTest, ARequestGetsItsReplyWholeInPiecesOrWithOthersInOneRead) {
+    peer().answerLines("\r", [](const QByteArray& request) {
+        return "=" + request.left(request.size() - 1) + "\r";
+    });
+    LinkExchange exchange(link(), "TRACORStringInput", 5.0);
+    QByteArray reply;
+
+    ASSERT_TRUE(exchange.request("P1\r", ReplyEnd::Terminator("\r"), reply));
+    EXPECT_EQ(reply, "=P1\r");
+
+    // the reply comes a byte at a time
+    peer().setReplyPieces(1, 1);
+    ASSERT_TRUE(exchange.request("LONGER REQUEST\r", ReplyEnd::Terminator("\r"), reply));
+    EXPECT_EQ(reply, "=LONGER REQUEST\r");
+    peer().setReplyPieces(0);
+
+    // three replies in one read: each read takes one, in order
+    peer().send("=A\r=B\r=C\r");
+    ASSERT_TRUE(PumpUntil([&] { return link().bytesAvailable() == 9; }));
+    for (const char* expected : {"=A\r", "=B\r", "=C\r"}) {
+        ASSERT_TRUE(exchange.read(ReplyEnd::Terminator("\r"), reply));
+        EXPECT_EQ(reply, expected);
+    }
+    EXPECT_EQ(link().bytesAvailable(), 0);
+    EXPECT_EQ(messageCount(), 0);
+    EXPECT_FALSE(Shell.ErrorFlag);
+}
+
+TEST_P(ExchangeTest, EveryByteValueComesBackExactlyByCountPromptAndPredicate) {
+    const QByteArray frame = EveryByteValue();
+    LinkExchange exchange(link(), "SX100GetCounts", 5.0);
+    QByteArray reply;
+
+    peer().replyTo("?", frame, true);
+    ASSERT_TRUE(exchange.request("?", ReplyEnd::Bytes(frame.size()), reply));
+    EXPECT_EQ(reply, frame);
+
+    // a host's prompt after its output, and output before it in two pieces
+    peer().send("Last login: today\r\n");
+    peer().sendLater("HOST]%>", 20);
+    ASSERT_TRUE(exchange.read(ReplyEnd::Prompt("]%>"), reply));
+    EXPECT_EQ(reply, "Last login: today\r\nHOST]%>");
+
+    // a binary frame with its length in front, NUL bytes inside
+    const QByteArray binary("\x04\x00\xff\x00\x80", 5);
+    peer().send(binary.left(2));
+    peer().sendLater(binary.mid(2) + "\x01", 20);
+    auto lengthFirst = ReplyEnd::Predicate(
+        [](const QByteArray& b) -> qsizetype {
+            if (b.isEmpty()) return -1;
+            const qsizetype n = 1 + static_cast<unsigned char>(b.at(0));
+            return b.size() >= n ? n : -1;
+        },
+        "a frame");
+    ASSERT_TRUE(exchange.read(lengthFirst, reply));
+    EXPECT_EQ(reply, binary);
+    EXPECT_EQ(link().received(), "\x01") << "what follows stays for the next read";
+    EXPECT_EQ(messageCount(), 0);
+}
+
+TEST_P(ExchangeTest, ASilentPeerEndsAtTheDeadlineOnTheClockServiceWithTheDriversMessage) {
+    peer().goSilent();
+    // a minute and a half of instrument time, without waiting for it
+    Clock::useManual(1.0e9);
+    Clock::setAdvancePerRead(0.5);
+    const double start = Clock::now();
+    LinkExchange exchange(link(), "TRACORStringInput", 90.0);
+    QByteArray reply = "untouched";
+    EXPECT_FALSE(exchange.request("P1\r", ReplyEnd::Terminator("\r"), reply));
+    EXPECT_TRUE(Shell.ErrorFlag);
+    EXPECT_EQ(exchange.lastEnd(), ExchangeEnd::TimedOut);
+    EXPECT_GE(Clock::now() - start, 90.0);
+    EXPECT_LT(Clock::now() - start, 93.0);
+    EXPECT_EQ(reply, "untouched");
+    ASSERT_EQ(messageCount(), 1);
+    EXPECT_EQ(lastMessage().title, "TRACORStringInput");
+    EXPECT_EQ(lastMessage().text, "No reply from " + link().name() +
+                                      " within 90 seconds (waiting for a reply ending in <CR>)");
+    EXPECT_EQ(lastMessage().buttons, MsgBox::Exclamation);
+
+    // the instrument's own text where it has one
+    Dialogs().shownMessages.clear();
+    exchange.timeoutText("Timeout waiting for TRACOR response");
+    EXPECT_FALSE(exchange.read(ReplyEnd::Terminator("\r"), reply));
+    ASSERT_EQ(messageCount(), 1);
+    EXPECT_EQ(lastMessage().text, "Timeout waiting for TRACOR response");
+}
+
+TEST_P(ExchangeTest, CancelEndsTheWaitWithoutAMessageAndTheHourglassShowsMeanwhile) {
+    peer().goSilent();
+    bool hourglassWhileWaiting = false;
+    QTimer::singleShot(20, [&] {
+        hourglassWhileWaiting = HourglassPointerShown();
+        Shell.CancelRequested = true;
+    });
+    LinkExchange exchange(link(), "SESAMEGetCounts", 60.0);
+    QByteArray reply;
+    QElapsedTimer real;
+    real.start();
+    EXPECT_FALSE(exchange.request("C\r", ReplyEnd::Terminator("\r"), reply));
+    EXPECT_LT(real.elapsed(), 5000);
+    EXPECT_EQ(exchange.lastEnd(), ExchangeEnd::Cancelled);
+    EXPECT_TRUE(Shell.ErrorFlag);
+    EXPECT_TRUE(hourglassWhileWaiting);
+    EXPECT_FALSE(HourglassPointerShown());
+    EXPECT_EQ(messageCount(), 0);
+}
+
+TEST_P(ExchangeTest, APeerThatGoesAwayMidReplyEndsTheWaitWithOneMessage) {
+    // closed in the orderly way, killed, or (pty) its far end closed
+    for (bool kill : {false, true}) {
+        SCOPED_TRACE(kill ? "killed" : "closed");
+        pair = MakePair(GetParam());
+        Dialogs().shownMessages.clear();
+        peer().replyTo("?", "half a rep");
+        QTimer::singleShot(30, [&] { kill ? peer().killNow() : peer().closeNow(); });
+        LinkExchange exchange(link(), "JeolGetCounts", 60.0);
+        QByteArray reply;
+        QElapsedTimer real;
+        real.start();
+        EXPECT_FALSE(exchange.request("?", ReplyEnd::Terminator("\r"), reply));
+        EXPECT_LT(real.elapsed(), 5000);
+        EXPECT_EQ(exchange.lastEnd(), ExchangeEnd::LinkFailed);
+        EXPECT_TRUE(Shell.ErrorFlag);
+        PumpFor(20);
+        ASSERT_EQ(messageCount(), 1) << "the link's message, not another";
+        EXPECT_EQ(lastMessage().title, link().name());
+
+        // the next exchange on the lost link says so at once, in the driver's name
+        Dialogs().shownMessages.clear();
+        EXPECT_FALSE(exchange.request("?", ReplyEnd::Terminator("\r"), reply));
+        ASSERT_EQ(messageCount(), 1);
+        EXPECT_EQ(lastMessage().title, "JeolGetCounts");
+    }
+}
+
+TEST_P(ExchangeTest, ARepliesEndThatNeverComesInAFloodOfGarbageEndsAtItsLimit) {
+    peer().replyTo("?", QByteArray());
+    QTimer::singleShot(10, [&] { peer().sendGarbage(3000); });
+    LinkExchange exchange(link(), "SX100ReadReply", 60.0);
+    QByteArray reply;
+    ReplyEnd end = ReplyEnd::Terminator("\r\n");
+    end.limit(1024);
+    EXPECT_FALSE(exchange.request("?", end, reply));
+    EXPECT_EQ(exchange.lastEnd(), ExchangeEnd::TooLong);
+    ASSERT_EQ(messageCount(), 1);
+    EXPECT_EQ(lastMessage().title, "SX100ReadReply");
+    EXPECT_TRUE(lastMessage().text.startsWith("The reply from " + link().name() + " grew to "))
+        << lastMessage().text.toStdString();
+    EXPECT_TRUE(lastMessage().text.endsWith(" bytes without a reply ending in <CR><LF>"));
+}
+
+TEST_P(ExchangeTest, OtherLinksAndTimersAreServedWhileAnExchangeWaits) {
+    // a second link whose bytes arrive while the first waits
+    SocketPair other;
+    ASSERT_TRUE(other.near.isOpen());
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(1);
+    peer().replyTo("?", "late\r");
+    peer().setReplyDelay(60);
+    QTimer::singleShot(10, [&] { other.far.send("meanwhile"); });
+    LinkExchange exchange(link(), "JeolGetCounts", 5.0);
+    QByteArray reply;
+    ASSERT_TRUE(exchange.request("?", ReplyEnd::Terminator("\r"), reply));
+    EXPECT_EQ(reply, "late\r");
+    EXPECT_EQ(other.near.received(), "meanwhile");
+    EXPECT_GT(ticks, 5);
+}
+
+TEST_P(ExchangeTest, AConditionOfTheDriversOwnIsWaitedForTheSameWay) {
+    bool loggedIn = false;
+    QTimer::singleShot(20, [&] { loggedIn = true; });
+    LinkExchange exchange(link(), "JeolRloginPassword", 5.0);
+    EXPECT_TRUE(exchange.waitFor([&] { return loggedIn; }, "the login"));
+
+    Clock::useManual(1.0e9);
+    Clock::setAdvancePerRead(1.0);
+    EXPECT_FALSE(exchange.seconds(10).waitFor([] { return false; }, "the login"));
+    ASSERT_EQ(messageCount(), 1);
+    EXPECT_EQ(lastMessage().text,
+              "No reply from " + link().name() + " within 10 seconds (waiting for the login)");
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, ExchangeTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Pty" : "Socket";
+                         });
+
+TEST_F(LinkTest, ALineErrorWhileWaitingEndsTheExchangeWithTheMainWindowsMessageOnly) {
+    PtyPeer peer;
+    SerialLink link;
+    SerialLineCounters counters;
+    link.setCounterSource([&] { return std::optional(counters); });
+    SerialLineSettings line;
+    line.device = peer.devicePath();
+    ASSERT_TRUE(link.open(line));
+    // a framing error comes with the first bytes of the reply
+    peer.answerLines("\r", [&](const QByteArray&) {
+        counters.framing += 1;
+        return QByteArray("?");
+    });
+    LinkExchange exchange(link, "TRACORStringInput", 60.0);
+    QByteArray reply;
+    QElapsedTimer real;
+    real.start();
+    EXPECT_FALSE(exchange.request("P1\r", ReplyEnd::Terminator("\r"), reply));
+    EXPECT_LT(real.elapsed(), 5000);
+    EXPECT_TRUE(Shell.ErrorFlag) << "the wait's yields put ErrorFlag back; the exchange sets it";
+    EXPECT_EQ(exchange.lastEnd(), ExchangeEnd::LinkFailed);
+    ASSERT_EQ(messageCount(), 1);
+    EXPECT_EQ(lastMessage().title, "CommSerialPort");
+    EXPECT_EQ(lastMessage().text, "Framing Error");
+}
+
+TEST(ReplyEnd, DescribesItselfAndFindsOnlyWholeReplies) {
+    struct Case {
+        ReplyEnd end;
+        QByteArray buffer;
+        qsizetype found;
+        QString description;
+    };
+    const Case cases[] = {
+        {ReplyEnd::Bytes(3), "ab", -1, "3 bytes"},
+        {ReplyEnd::Bytes(3), "abcd", 3, "3 bytes"},
+        {ReplyEnd::Bytes(1), "a", 1, "1 byte"},
+        {ReplyEnd::Terminator("\r\n"), "12.5\r", -1, "a reply ending in <CR><LF>"},
+        {ReplyEnd::Terminator("\r\n"), "12.5\r\n13\r\n", 6, "a reply ending in <CR><LF>"},
+        {ReplyEnd::Prompt("]%>"), "out\r\nHOST]%> ", 12, "the prompt ]%>"},
+        {ReplyEnd::Prompt(QByteArray("\0", 1)), QByteArray("ab\0c", 4), 3, "the prompt 00"},
+        {ReplyEnd::Predicate([](const QByteArray&) { return qsizetype(99); }, "a liar"), "ab",
+         -1, "a liar"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.description.toStdString());
+        EXPECT_EQ(c.end.find(c.buffer), c.found);
+        EXPECT_EQ(c.end.description(), c.description);
+    }
+}
