@@ -119,7 +119,7 @@ FormPOSEDIT::FormPOSEDIT(QWidget* parent) : QDialog(parent) {
     fileRow->addWidget(CommandBrowse);
     setupsForm->addRow("File Setup Name", fileRow);
     setupsForm->addRow("File Setup Number", TextFileSetupNumber);
-    setupsForm->addRow(LabelMultipleSetups);
+    setupsForm->addRow("Multiple Setups", LabelMultipleSetups);
 
     auto* stage = new QGroupBox("Magnification and Beam Center", this);
     auto* stageForm = new QFormLayout(stage);

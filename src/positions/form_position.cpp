@@ -58,6 +58,14 @@ void ResetGrid(FormPOSITION& form) {
     form.GridDigitize->setRowCount(0);
 }
 
+// The first selected row of the grid (from 0), -1 when none is selected.
+int FirstSelectedGridRow(const FormPOSITION& form) {
+    int first = -1;
+    for (const QTableWidgetItem* item : form.GridDigitize->selectedItems())
+        if (first < 0 || item->row() < first) first = item->row();
+    return first;
+}
+
 QString MultipleSetupsText(const std::vector<int16_t>& setups) {
     if (setups.empty()) return " Multiple Setups = NONE";
     QStringList numbers;
@@ -288,8 +296,7 @@ void FormPOSITION::CommandUpdateClick() {
         const int16_t row = SelectedRow();
         if (row == 0) return;
         const int listIndex = ListDigitize->currentRow();
-        const QList<QTableWidgetItem*> selected = GridDigitize->selectedItems();
-        int gridRow = selected.isEmpty() ? 1 : selected.front()->row() + 1;
+        int gridRow = std::max(FirstSelectedGridRow(*this), 0) + 1;
         PositionGetSampleData(row, *this);
         if (Shell.ErrorFlag) return;
         ListDigitize->setCurrentRow(listIndex);
@@ -306,6 +313,7 @@ void FormPOSITION::CommandEditClick() {
         const int16_t row = SelectedRow();
         if (row == 0) return;
         const int listIndex = ListDigitize->currentRow();
+        const int gridRow = FirstSelectedGridRow(*this);
         PositionGetSample(row, Sample);
         if (Shell.ErrorFlag) return;
         FormPOSEDIT editor(this);
@@ -317,6 +325,9 @@ void FormPOSITION::CommandEditClick() {
         if (listIndex >= 0 && listIndex < ListDigitize->count()) {
             ListDigitize->setCurrentRow(listIndex);
             PositionGetSampleData(SelectedRow(), *this);
+            // an edit leaves the positions as they were: so does the row chosen
+            // in the grid, which Go and Update act on
+            if (gridRow >= 0 && gridRow < GridDigitize->rowCount()) GridDigitize->selectRow(gridRow);
         }
     });
 }
@@ -525,8 +536,7 @@ void PositionUpdatePositions(bool ask, FormPOSITION& form) {
         MoveLoadStageArray(stage);
         if (Shell.ErrorFlag) return;
 
-        const QList<QTableWidgetItem*> selected = grid->selectedItems();
-        const int gridRow = selected.isEmpty() ? 0 : selected.front()->row();
+        const int gridRow = std::max(FirstSelectedGridRow(form), 0);
         grid->setCurrentCell(gridRow, 0, QItemSelectionModel::NoUpdate);
         if (grid->currentRow() != gridRow) {
             ReportFailure("PositionUpdatePositions",

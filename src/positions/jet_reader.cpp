@@ -2,7 +2,17 @@
 
 #include <mdbtools.h>
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <memory>
 
@@ -105,7 +115,10 @@ JetValue FixedValue(JetType type, const unsigned char* bytes) {
     }
 }
 
-JetTable ReadTable(MdbHandle* mdb, MdbCatalogEntry* entry) {
+// Every row takes at least its two-byte entry in a data page's row table, so
+// a table cannot hold more rows than half the file's bytes: a damaged page
+// chain that makes libmdb go round in circles ends here.
+JetTable ReadTable(MdbHandle* mdb, MdbCatalogEntry* entry, size_t maxRows) {
     Table table(mdb_read_table(entry));
     if (!table) throw JetReadError("the table " + std::string(entry->object_name) + " is damaged");
     if (!mdb_read_columns(table.get()) || !table->columns)
@@ -131,6 +144,8 @@ JetTable ReadTable(MdbHandle* mdb, MdbCatalogEntry* entry) {
     }
     mdb_rewind_table(table.get());
     while (mdb_fetch_row(table.get())) {
+        if (result.rows.size() >= maxRows)
+            throw JetReadError("table " + result.name + " holds more rows than the file can: it is damaged");
         std::vector<JetValue> row;
         row.reserve(count);
         for (unsigned i = 0; i < count; ++i) {
@@ -181,7 +196,7 @@ JetTable ReadTable(MdbHandle* mdb, MdbCatalogEntry* entry) {
     return result;
 }
 
-JetFile ReadAll(MdbHandle* raw, const std::string& onlyTable) {
+JetFile ReadAll(MdbHandle* raw, const std::string& onlyTable, size_t fileSize) {
     Handle mdb(raw);
     mdb_set_bind_size(mdb.get(), kBindSize);
     mdb_set_boolean_fmt_numbers(mdb.get());
@@ -194,7 +209,7 @@ JetFile ReadAll(MdbHandle* raw, const std::string& onlyTable) {
         auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
         if (entry->object_type != MDB_TABLE || !mdb_is_user_table(entry)) continue;
         if (!onlyTable.empty() && !SameName(entry->object_name, onlyTable)) continue;
-        file.tables.push_back(ReadTable(mdb.get(), entry));
+        file.tables.push_back(ReadTable(mdb.get(), entry, fileSize / 2 + 16));
         found = true;
         if (!onlyTable.empty()) break;
     }
@@ -204,18 +219,230 @@ JetFile ReadAll(MdbHandle* raw, const std::string& onlyTable) {
 
 }  // namespace
 
-JetFile JetReadFile(const std::string& path, const std::string& onlyTable) {
+JetFile JetReadFileHere(const std::string& path, const std::string& onlyTable) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) throw JetReadError("it cannot be read");
     MdbHandle* mdb = mdb_open(path.c_str(), MDB_NOFLAGS);
     if (!mdb) throw JetReadError("it is not a Microsoft Jet database or it is damaged");
-    return ReadAll(mdb, onlyTable);
+    return ReadAll(mdb, onlyTable, static_cast<size_t>(info.st_size));
 }
 
-JetFile JetReadBuffer(const uint8_t* data, size_t size, const std::string& onlyTable) {
+JetFile JetReadBufferHere(const uint8_t* data, size_t size, const std::string& onlyTable) {
     // libmdb reads from the buffer it is given; it must stay alive and writable
     std::vector<uint8_t> copy(data, data + size);
     MdbHandle* mdb = mdb_open_buffer(copy.data(), copy.size(), MDB_NOFLAGS);
     if (!mdb) throw JetReadError("it is not a Microsoft Jet database or it is damaged");
-    return ReadAll(mdb, onlyTable);
+    return ReadAll(mdb, onlyTable, size);
+}
+
+// --- reading in a child process ---
+//
+// libmdb has no defence against every damaged page: some loop for ever,
+// some may crash. The reading therefore runs in a child process that sends
+// its result back through a pipe; a child that crashes, or does not finish
+// within its time, ends in a message about a damaged file.
+
+namespace {
+
+class Writer {
+  public:
+    void byte(uint8_t v) { out_.push_back(static_cast<char>(v)); }
+    template <class T>
+    void raw(T v) {
+        out_.append(reinterpret_cast<const char*>(&v), sizeof v);
+    }
+    void text(const std::string& v) {
+        raw<uint64_t>(v.size());
+        out_.append(v);
+    }
+    std::string out_;
+};
+
+class Reader {
+  public:
+    explicit Reader(const std::string& in) : in_(in) {}
+    uint8_t byte() { return static_cast<uint8_t>(take(1)[0]); }
+    template <class T>
+    T raw() {
+        T v;
+        std::memcpy(&v, take(sizeof v), sizeof v);
+        return v;
+    }
+    std::string text() {
+        const auto n = raw<uint64_t>();
+        return std::string(take(n), n);
+    }
+    bool done() const { return pos_ == in_.size(); }
+
+  private:
+    const char* take(uint64_t n) {
+        if (n > in_.size() - pos_) throw JetReadError("its reader's answer was cut short");
+        const char* p = in_.data() + pos_;
+        pos_ += n;
+        return p;
+    }
+    const std::string& in_;
+    size_t pos_ = 0;
+};
+
+std::string Serialize(const JetFile& file) {
+    Writer w;
+    w.byte(0);
+    w.raw<int32_t>(file.jetVersion);
+    w.raw<uint64_t>(file.tables.size());
+    for (const JetTable& t : file.tables) {
+        w.text(t.name);
+        w.raw<uint64_t>(t.columns.size());
+        for (const JetColumn& c : t.columns) {
+            w.text(c.name);
+            w.byte(static_cast<uint8_t>(c.type));
+            w.raw<int32_t>(c.size);
+        }
+        w.raw<uint64_t>(t.rows.size());
+        for (const auto& row : t.rows)
+            for (const JetValue& v : row) {
+                w.byte(static_cast<uint8_t>(v.index()));
+                if (const auto* i = std::get_if<int64_t>(&v)) w.raw(*i);
+                else if (const auto* d = std::get_if<double>(&v)) w.raw(*d);
+                else if (const auto* date = std::get_if<JetDate>(&v)) w.raw(date->days);
+                else if (const auto* s = std::get_if<std::string>(&v)) w.text(*s);
+                else if (const auto* b = std::get_if<std::vector<uint8_t>>(&v))
+                    w.text(std::string(b->begin(), b->end()));
+            }
+    }
+    return w.out_;
+}
+
+JetFile Deserialize(const std::string& bytes) {
+    Reader r(bytes);
+    if (r.byte() != 0) throw JetReadError(r.text());
+    JetFile file;
+    file.jetVersion = r.raw<int32_t>();
+    const auto tables = r.raw<uint64_t>();
+    for (uint64_t t = 0; t < tables; ++t) {
+        JetTable table;
+        table.name = r.text();
+        const auto columns = r.raw<uint64_t>();
+        if (columns > bytes.size()) throw JetReadError("its reader's answer is damaged");
+        for (uint64_t c = 0; c < columns; ++c) {
+            JetColumn column;
+            column.name = r.text();
+            const uint8_t type = r.byte();
+            if (type > static_cast<uint8_t>(JetType::Other))
+                throw JetReadError("its reader's answer is damaged");
+            column.type = static_cast<JetType>(type);
+            column.size = r.raw<int32_t>();
+            table.columns.push_back(std::move(column));
+        }
+        const auto rows = r.raw<uint64_t>();
+        if (rows > bytes.size()) throw JetReadError("its reader's answer is damaged");
+        for (uint64_t i = 0; i < rows; ++i) {
+            std::vector<JetValue> row;
+            for (uint64_t c = 0; c < columns; ++c) {
+                switch (r.byte()) {
+                    case 0: row.emplace_back(std::monostate{}); break;
+                    case 1: row.emplace_back(r.raw<int64_t>()); break;
+                    case 2: row.emplace_back(r.raw<double>()); break;
+                    case 3: row.emplace_back(JetDate{r.raw<double>()}); break;
+                    case 4: row.emplace_back(r.text()); break;
+                    case 5: {
+                        const std::string b = r.text();
+                        row.emplace_back(std::vector<uint8_t>(b.begin(), b.end()));
+                        break;
+                    }
+                    default: throw JetReadError("its reader's answer is damaged");
+                }
+            }
+            table.rows.push_back(std::move(row));
+        }
+        file.tables.push_back(std::move(table));
+    }
+    if (!r.done()) throw JetReadError("its reader's answer is damaged");
+    return file;
+}
+
+void WriteAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += static_cast<size_t>(n);
+    }
+}
+
+template <class Read>
+JetFile ReadInChild(Read readFile, double seconds) {
+    int fds[2];
+    if (pipe(fds) != 0) throw JetReadError("no pipe for its reader");
+    const pid_t child = fork();
+    if (child < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        throw JetReadError("its reader could not be started");
+    }
+    if (child == 0) {
+        close(fds[0]);
+        // a runaway reader fails its allocation instead of taking the machine's memory
+        rlimit memory{4ull << 30, 4ull << 30};
+        setrlimit(RLIMIT_AS, &memory);
+        std::string answer;
+        try {
+            answer = Serialize(readFile());
+        } catch (const std::exception& e) {
+            Writer w;
+            w.byte(1);
+            w.text(e.what());
+            answer = w.out_;
+        }
+        WriteAll(fds[1], answer);
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string answer;
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+    bool timedOut = false;
+    char buffer[65536];
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              deadline - std::chrono::steady_clock::now())
+                              .count();
+        if (left <= 0) {
+            timedOut = true;
+            break;
+        }
+        pollfd p{fds[0], POLLIN, 0};
+        const int ready = poll(&p, 1, static_cast<int>(std::min<long long>(left, 1000)));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) continue;
+        const ssize_t n = read(fds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        answer.append(buffer, static_cast<size_t>(n));
+    }
+    close(fds[0]);
+    if (timedOut) kill(child, SIGKILL);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (timedOut)
+        throw JetReadError("reading it did not come to an end: the file is damaged");
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw JetReadError("its reader stopped on a damaged page");
+    return Deserialize(answer);
+}
+
+}  // namespace
+
+double JetReadTimeLimit = 30.0;
+
+JetFile JetReadFile(const std::string& path, const std::string& onlyTable) {
+    return ReadInChild([&] { return JetReadFileHere(path, onlyTable); }, JetReadTimeLimit);
+}
+
+JetFile JetReadBuffer(const uint8_t* data, size_t size, const std::string& onlyTable) {
+    return ReadInChild([&] { return JetReadBufferHere(data, size, onlyTable); }, JetReadTimeLimit);
 }
 
 const char* JetTypeName(JetType type) {

@@ -65,9 +65,18 @@ struct JetFile {
 
 // Reads the user tables of a Jet file: all of them, or only the one named
 // `onlyTable` (case does not matter; JetReadError when it is absent).
+//
+// libmdb does not survive every damaged file (some pages make it loop for
+// ever), so the reading runs in a child process: a child that crashes, or
+// has not finished after JetReadTimeLimit seconds, ends in JetReadError.
 JetFile JetReadFile(const std::string& path, const std::string& onlyTable = {});
 // The same from bytes in memory.
 JetFile JetReadBuffer(const uint8_t* data, size_t size, const std::string& onlyTable = {});
+extern double JetReadTimeLimit;
+
+// The same in this process, without the child's protection (tests, fuzzing).
+JetFile JetReadFileHere(const std::string& path, const std::string& onlyTable = {});
+JetFile JetReadBufferHere(const uint8_t* data, size_t size, const std::string& onlyTable = {});
 
 // The name of a type for messages and the converted schema ("Integer", "Text", ...).
 const char* JetTypeName(JetType type);

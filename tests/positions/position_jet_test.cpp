@@ -12,6 +12,8 @@
 #include "positions/jet_convert.h"
 #include "positions/jet_reader.h"
 
+#include <QListWidget>
+
 namespace {
 
 const QString kJetFolder = QStringLiteral(VELLOGRAPH_JET_TESTDATA);
@@ -199,6 +201,7 @@ TEST_F(PositionTest, DamagedJetFilesEndInAMessage) {
         }(),
     };
     for (const QByteArray& bytes : cases) {
+        SCOPED_TRACE(bytes.size());
         Dialogs().shownMessages.clear();
         const QString damaged = WriteFile(folder.filePath("SETUP.MDB"), bytes);
         EXPECT_EQ(DatabaseFileKindOf(damaged), DatabaseFileKind::Jet);
@@ -207,4 +210,90 @@ TEST_F(PositionTest, DamagedJetFilesEndInAMessage) {
         ASSERT_EQ(Dialogs().shownMessages.size(), 1);
         EXPECT_TRUE(Dialogs().shownMessages[0].text.contains(damaged));
     }
+}
+
+// Pages on which libmdb goes round for ever (found by mutating the Jet 4 file):
+// the reading is given up, with a message, instead of hanging the program.
+TEST_F(PositionTest, AJetFileThatWouldKeepTheReaderBusyForEverEndsInAMessage) {
+    REQUIRE_JET_FILES();
+    QFile source(JetPath("DateTestDatabase.mdb"));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray whole = source.readAll();
+    const std::vector<std::vector<std::pair<int, int>>> patches = {
+        // endless rows
+        {{27698, 0354}, {42698, 017}, {71075, 0200}, {88802, 043}, {90074, 0221},
+         {91616, 0256}, {158138, 0152}, {192086, 0272}, {195153, 052}, {257669, 024}},
+        // an endless catalogue
+        {{15135, 0145}, {33037, 0112}, {43190, 0224}, {44910, 0200}, {52150, 0212},
+         {57378, 0377}, {57379, 0377}, {60692, 0155}, {121406, 0377}, {121407, 0177},
+         {150354, 00}, {162606, 0377}, {176115, 0113}, {195530, 0360}, {212132, 0376},
+         {216112, 0377}, {216113, 0377}, {217028, 0377}, {229850, 0300}, {240374, 0377},
+         {240375, 0177}},
+    };
+    const double saved = JetReadTimeLimit;
+    JetReadTimeLimit = 1.0;
+    for (const auto& patch : patches) {
+        QByteArray bytes = whole;
+        for (const auto& [offset, value] : patch) bytes[offset] = static_cast<char>(value);
+        const QString damaged = WriteFile(folder.filePath("SETUP.MDB"), bytes);
+        Dialogs().shownMessages.clear();
+        EXPECT_EQ(FileInfoGetVersion(damaged, "QUORRA"), 0.0f);
+        ASSERT_EQ(Dialogs().shownMessages.size(), 1);
+        EXPECT_TRUE(Dialogs().shownMessages[0].text.contains(damaged));
+        // the conversion reads every table: it ends, converted or refused
+        // with the file left as it was
+        QFile::remove(path());
+        QFile::remove(folder.filePath("POSITION-jet-original.MDB"));
+        const QString position = WriteFile(path(), bytes);
+        Dialogs().shownMessages.clear();
+        JetConvertPositionFile(position);
+        if (Shell.ErrorFlag) {
+            ASSERT_EQ(Dialogs().shownMessages.size(), 1);
+            EXPECT_EQ(Dialogs().shownMessages[0].title, "JetConvertPositionFile");
+            EXPECT_TRUE(Dialogs().shownMessages[0].text.contains(position + " could not be read"))
+                << Dialogs().shownMessages[0].text.toStdString();
+            EXPECT_EQ(ReadFile(position), bytes);
+            EXPECT_FALSE(QFileInfo::exists(folder.filePath("POSITION-jet-original.MDB")));
+        } else {
+            EXPECT_EQ(DatabaseFileKindOf(position), DatabaseFileKind::SQLite);
+            EXPECT_EQ(ReadFile(folder.filePath("POSITION-jet-original.MDB")), bytes);
+        }
+    }
+    JetReadTimeLimit = saved;
+}
+
+TEST_F(PositionTest, AJetPositionFileIsConvertedOnlyAfterTheQuestion) {
+    REQUIRE_JET_FILES();
+    ASSERT_TRUE(QFile::copy(JetPath("nwind.mdb"), path()));
+    QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner);
+    const QByteArray original = Hash(path());
+    FormPOSITION form;
+
+    Dialogs().messageAnswers = {MsgBox::No};
+    PositionLoad(form);
+    ASSERT_EQ(Dialogs().shownMessages.size(), 1);
+    EXPECT_EQ(Dialogs().shownMessages[0].title, "PositionLoad");
+    EXPECT_EQ(Dialogs().shownMessages[0].buttons, MsgBox::Question + MsgBox::YesNo);
+    EXPECT_TRUE(Dialogs().shownMessages[0].text.contains(path()));
+    EXPECT_TRUE(Dialogs().shownMessages[0].text.contains(
+        folder.filePath("POSITION-jet-original.MDB")));
+    EXPECT_EQ(Hash(path()), original);
+    EXPECT_EQ(form.ListDigitize->count(), 0);
+
+    // Yes: converted once, the original kept; this Jet file holds no position
+    // schema, so the converted file is then refused by its missing "File" record
+    Dialogs().shownMessages.clear();
+    Dialogs().messageAnswers = {MsgBox::Yes};
+    PositionLoad(form);
+    EXPECT_EQ(DatabaseFileKindOf(path()), DatabaseFileKind::SQLite);
+    EXPECT_EQ(Hash(folder.filePath("POSITION-jet-original.MDB")), original);
+    ASSERT_EQ(Dialogs().shownMessages.size(), 2) << Messages().join("\n").toStdString();
+    EXPECT_EQ(Dialogs().shownMessages[1].text,
+              "The database file " + path() + " has no table File");
+    EXPECT_EQ(form.ListDigitize->count(), 0);
+    // a second open asks nothing more: the file is ours now
+    Dialogs().shownMessages.clear();
+    PositionLoad(form);
+    ASSERT_EQ(Dialogs().shownMessages.size(), 1);
+    EXPECT_EQ(Dialogs().shownMessages[0].title, "FileInfoGetVersion");
 }

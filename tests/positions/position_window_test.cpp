@@ -336,8 +336,11 @@ TEST_F(PositionWindowTest, EditorChecksThenWritesAndTheListShowsTheNewName) {
         Click(editor.CommandOK);
         checked = true;
     });
+    ClickGridRow(form, 1);
     Click(form.CommandEdit);
     EXPECT_TRUE(checked);
+    // the grid row chosen before the edit stays chosen
+    EXPECT_EQ(form.GridDigitize->selectedItems().front()->row(), 1);
     EXPECT_EQ(form.ListDigitize->item(0)->text(), "Un    7 Fid 2 Quartz 'Brazil'; rim");
     EXPECT_EQ(form.ListDigitize->currentRow(), 0);
     EXPECT_TRUE(form.LabelConditions->text().startsWith("KiloVolts =  50 "));
