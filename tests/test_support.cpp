@@ -85,6 +85,19 @@ void PressCloseBox(QWidget& window) {
     QCoreApplication::sendEvent(window.windowHandle(), &close);
 }
 
+void ManualClockTest::SetUp() {
+    ResetProgramState();
+    SetDefaultPointer();
+    Clock::useManual(start_);
+}
+
+void ManualClockTest::TearDown() {
+    QCoreApplication::processEvents();
+    SetDefaultPointer();
+    Clock::useSystem();
+    Shell.CancelRequested = false;
+}
+
 WriteProtectedFolder::WriteProtectedFolder(const QString& folder) : folder_(folder) {
     ::chmod(QFile::encodeName(folder).constData(), 0555);
     if (::geteuid() == 0) switchedUser_ = ::seteuid(65534) == 0;  // nobody

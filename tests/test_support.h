@@ -3,6 +3,8 @@
 
 #include <sys/resource.h>
 
+#include <gtest/gtest.h>
+
 #include <QString>
 #include <QTemporaryDir>
 #include <csignal>
@@ -45,7 +47,7 @@ void PressCloseBox(QWidget& window);
 // installed by the administrator is for its users, while it is in scope. Its
 // files stay readable. Root may write anywhere, so a test run as root takes
 // the identity of the user "nobody" meanwhile (the folders above `folder`
-// must let others through). `writable()` tells whether that worked.
+// must let group and others through). `writable()` tells whether that worked.
 class WriteProtectedFolder {
   public:
     explicit WriteProtectedFolder(const QString& folder);
@@ -74,4 +76,17 @@ class FileSizeLimit {
 
   private:
     rlimit saved_{};
+};
+
+// A test of a wait: fresh program state, the manual clock at `start`
+// (seconds), the default pointer; afterwards the pointer, the clock and Cancel
+// are put back for the next test.
+class ManualClockTest : public ::testing::Test {
+  protected:
+    explicit ManualClockTest(double start) : start_(start) {}
+    void SetUp() override;
+    void TearDown() override;
+
+  private:
+    double start_;
 };
