@@ -2,9 +2,12 @@
 // pseudo-terminal and over a loopback socket, with the instrument played by
 // a thread of its own that answers at once. The CPU column is the CPU time
 // of the program's own thread per exchange (the peer's thread is not in
-// it); the target is under 1 ms. The wait yields to the event loop without
-// rest, so the figure includes the turns of the loop that run until the
-// peer's reply arrives.
+// it); the target is under 1 ms. Between its turns of the event loop the
+// wait rests on the link's descriptor, so the figure holds the turns that
+// run until the reply arrives, not a spinning core.
+//
+// With an instrument that answers after 20 ms, the CPU column shows the
+// cost of the wait's turns of the event loop while the reply is on its way.
 //
 // The idle cost: the event loop of a program with a serial link, a socket
 // and an rlogin session open and quiet, for 200 ms at a time, against the
@@ -36,7 +39,7 @@ namespace {
 
 // The instrument: reads requests ending in CR from `fd` and answers each
 // with a reply of about the size the serial instruments send.
-void Answer(int fd, std::atomic<bool>& stop) {
+void Answer(int fd, std::atomic<bool>& stop, int delayMicroseconds = 0) {
     char chunk[512];
     while (!stop) {
         // a pseudo-terminal whose other side was never opened blocks a read
@@ -57,6 +60,7 @@ void Answer(int fd, std::atomic<bool>& stop) {
         }
         for (ssize_t i = 0; i < n; ++i)
             if (chunk[i] == '\r') {
+                if (delayMicroseconds > 0) usleep(delayMicroseconds);
                 static const char reply[] = " 123456 1.000000 1\r";
                 if (::write(fd, reply, sizeof reply - 1) < 0) return;
             }
@@ -92,7 +96,7 @@ class PtyInstrument {
 
 class SocketInstrument {
   public:
-    SocketInstrument() {
+    explicit SocketInstrument(int delayMicroseconds = 0) {
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -102,9 +106,9 @@ class SocketInstrument {
         socklen_t length = sizeof address;
         getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
         port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] {
+        thread_ = std::thread([this, delayMicroseconds] {
             connection_ = ::accept(listener_, nullptr, nullptr);
-            if (connection_ >= 0) Answer(connection_, stop_);
+            if (connection_ >= 0) Answer(connection_, stop_, delayMicroseconds);
         });
     }
     ~SocketInstrument() {
@@ -155,7 +159,7 @@ void BM_ExchangeOverPty(benchmark::State& state) {
 BENCHMARK(BM_ExchangeOverPty)->Arg(0)->ArgName("debug")->Unit(benchmark::kMicrosecond);
 
 void BM_ExchangeOverLoopbackSocket(benchmark::State& state) {
-    SocketInstrument instrument;
+    SocketInstrument instrument(static_cast<int>(state.range(0)) * 1000);
     TcpLink link("SocketJeol");
     link.connectTo("127.0.0.1", instrument.port());
     LinkExchange connecting(link, "BenchConnect", 5.0);
@@ -165,7 +169,13 @@ void BM_ExchangeOverLoopbackSocket(benchmark::State& state) {
     }
     RunExchanges(state, link);
 }
-BENCHMARK(BM_ExchangeOverLoopbackSocket)->Unit(benchmark::kMicrosecond);
+// An instrument that takes 20 ms to answer shows what the wait itself costs
+// while the reply is on its way.
+BENCHMARK(BM_ExchangeOverLoopbackSocket)
+    ->Arg(0)
+    ->Arg(20)
+    ->ArgName("peer_ms")
+    ->Unit(benchmark::kMicrosecond);
 
 double ThreadCpuSeconds() {
     timespec t{};

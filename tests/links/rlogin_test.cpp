@@ -4,6 +4,7 @@
 
 #include <QPlainTextEdit>
 
+#include "interfaces/links/link_exchange.h"
 #include "interfaces/links/link_trace.h"
 #include "interfaces/links/rlogin_sessions.h"
 #include "link_fixture.h"
@@ -165,4 +166,36 @@ TEST_F(LinkTest, AServerThatRefusesEndsTheSessionWithItsReason) {
     // one error event: trying reserved ports that are taken is not one
     EXPECT_EQ(errors, QStringList{"The rlogin server refused the connection: Permission denied."});
     EXPECT_EQ(session.received(), "") << "the refusal is not data";
+}
+
+TEST_F(LinkTest, ALoginThroughTheExchangeWaitsForEachPromptAndKeepsThePasswordOutOfTheTrace) {
+    QPlainTextEdit window;
+    AttachLogWindow(&window);
+    Shell.DebugMode = true;
+    RloginServer server;
+    server.setGreeting("Password:");
+    server.setReplyPieces(3, 2);  // the host answers a few bytes at a time
+    server.replyTo("pw-9\r\n", "Last login: today\r\nHOST]%> ", true);
+    server.answerLines("\r\n", [](const QByteArray& line) {
+        return line.trimmed() + "\r\nok\r\nHOST]%> ";
+    });
+    RloginClient session(5);
+    session.connectToHost("127.0.0.1", "probe", server.port());
+
+    LinkExchange exchange(session, "JeolRloginPassword", 10.0);
+    ASSERT_TRUE(exchange.waitFor([&] { return session.isOpen(); }, "the rlogin connection"));
+    QByteArray reply;
+    ASSERT_TRUE(exchange.read(ReplyEnd::Prompt("Password:"), reply));
+    ASSERT_TRUE(session.sendPassword("pw-9"));
+    ASSERT_TRUE(exchange.read(ReplyEnd::Prompt("]%>"), reply));
+    EXPECT_EQ(reply, "Last login: today\r\nHOST]%>");
+    ASSERT_TRUE(exchange.request("xm_command spc_posit 2 1\r\n", ReplyEnd::Prompt("]%>"), reply));
+    EXPECT_EQ(reply, " xm_command spc_posit 2 1\r\nok\r\nHOST]%>");
+    EXPECT_EQ(messageCount(), 0);
+    IODumpLog();
+    AttachLogWindow(nullptr);
+    const QString trace = window.toPlainText() + Log.PendingLogText;
+    EXPECT_FALSE(trace.contains("pw-9"));
+    EXPECT_TRUE(trace.contains("Jeol Rlogin [5] sent: ********"));
+    EXPECT_TRUE(trace.contains("Jeol Rlogin [5] sent: xm_command spc_posit 2 1<CR><LF>"));
 }

@@ -159,3 +159,52 @@ TEST_F(LinkTest, ASerialDeviceThatIsNotThereCannotBeOpened) {
     EXPECT_TRUE(link.lastError().contains("/dev/nonexistent-vellograph-port"));
     EXPECT_FALSE(link.isOpen());
 }
+
+TEST_F(LinkTest, OutputStalledByALowModemLineIsItsCommEvent) {
+    PtyPeer peer;
+    SerialLink link;
+    SerialLineSettings line;
+    line.device = peer.devicePath();
+    ASSERT_TRUE(link.open(line));
+    SerialModemLines lines;
+    link.setModemLineSource([&] { return std::optional(lines); });
+    QList<int> events;
+    QObject::connect(&link, &SerialLink::commEvent, [&](int code) { events << code; });
+
+    struct Case {
+        bool SerialModemLines::*line;
+        int code;
+        const char* text;
+    };
+    const Case cases[] = {
+        {&SerialModemLines::clearToSend, 1002, "Clear To Send Timeout"},
+        {&SerialModemLines::dataSetReady, 1003, "Data Set Ready Timeout"},
+        {&SerialModemLines::carrierDetect, 1007, "Carrier Detect Timeout"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        lines = SerialModemLines{};
+        lines.*c.line = false;
+        Dialogs().shownMessages.clear();
+        // nothing pending: a low line alone is no event
+        link.checkStalledOutput(0);
+        EXPECT_EQ(messageCount(), 0);
+        link.checkStalledOutput(12);
+        ASSERT_EQ(messageCount(), 1);
+        EXPECT_EQ(lastMessage().title, "CommSerialPort");
+        EXPECT_EQ(lastMessage().text, c.text);
+        EXPECT_EQ(events.last(), c.code);
+    }
+    // output stalled with every line high (the far end sent XOFF) is no event
+    lines = SerialModemLines{};
+    Dialogs().shownMessages.clear();
+    link.checkStalledOutput(12);
+    EXPECT_EQ(messageCount(), 0);
+
+    // written output that leaves at once starts no stall
+    lines.clearToSend = false;
+    link.setStallTimeout(5);
+    ASSERT_TRUE(link.write("P1\r"));
+    PumpFor(30);
+    EXPECT_EQ(messageCount(), 0);
+}

@@ -39,6 +39,10 @@ class ByteLink : public QObject {
 
     virtual void close() = 0;
 
+    // The operating system's descriptor of the open link, -1 when there is
+    // none: a wait rests on it until bytes come instead of spinning.
+    virtual int descriptor() const { return -1; }
+
     // The text of the last failure, empty when there was none.
     const QString& lastError() const { return lastError_; }
     // True once the far end has closed or the device has gone away.

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include <poll.h>
+
 #include "interfaces/links/link_trace.h"
+#include "shell/clock.h"
 #include "shell/bounded_wait.h"
 #include "shell/failure.h"
 #include "shell/shell_state.h"
@@ -14,6 +17,18 @@ qsizetype ThroughFirst(const QByteArray& buffer, const QByteArray& mark) {
     if (mark.isEmpty()) return -1;
     const qsizetype at = buffer.indexOf(mark);
     return at < 0 ? -1 : at + mark.size();
+}
+
+// Between two turns of the event loop the wait rests on the link itself,
+// for at most a millisecond: bytes arriving end the rest at once, and the
+// program does not spin a core while an instrument takes its time. Only
+// the link is looked at, nothing is read: the event loop reads it next.
+void RestOnLink(const ByteLink& link) {
+    if (Clock::isManual()) return;
+    const int fd = link.descriptor();
+    if (fd < 0) return;
+    pollfd ready{fd, POLLIN, 0};
+    ::poll(&ready, 1, 1);
 }
 
 }  // namespace
@@ -134,6 +149,8 @@ bool LinkExchange::waitFor(const std::function<bool()>& done, const QString& wha
                 linkFailed = true;
                 return true;
             }
+            // unread bytes already waiting wake the rest at once
+            RestOnLink(link_);
             return false;
         },
         seconds_);

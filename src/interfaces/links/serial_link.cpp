@@ -20,6 +20,15 @@ std::optional<SerialLineCounters> KernelCounters(const QSerialPort& port) {
                               icount.parity};
 }
 
+std::optional<SerialModemLines> KernelModemLines(const QSerialPort& port) {
+    if (!port.isOpen()) return std::nullopt;
+    int bits = 0;
+    if (ioctl(static_cast<int>(port.handle()), TIOCMGET, &bits) != 0)
+        return std::nullopt;  // a pseudo-terminal has no modem lines
+    return SerialModemLines{(bits & TIOCM_CTS) != 0, (bits & TIOCM_DSR) != 0,
+                            (bits & TIOCM_CAR) != 0};
+}
+
 // A device that has gone (a USB adapter pulled out, the far end of a
 // pseudo-terminal closed) hangs the line up; its first sign may be a failed
 // read rather than the port's resource error.
@@ -29,6 +38,8 @@ bool DeviceGone(const QSerialPort& port, const QString& device) {
     pollfd p{static_cast<int>(port.handle()), POLLIN, 0};
     return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
+
+constexpr int kDefaultStallMilliseconds = 2000;
 
 }  // namespace
 
@@ -42,8 +53,21 @@ QList<int> SerialEventsBetween(const SerialLineCounters& before, const SerialLin
     return codes;
 }
 
+QList<int> SerialStallEvents(const SerialModemLines& lines) {
+    QList<int> codes;
+    if (!lines.clearToSend) codes << 1002;
+    if (!lines.dataSetReady) codes << 1003;
+    if (!lines.carrierDetect) codes << 1007;
+    return codes;
+}
+
 SerialLink::SerialLink(QObject* parent) : ByteLink("CommSerialPort", parent) {
     counterSource_ = [this] { return KernelCounters(port_); };
+    modemSource_ = [this] { return KernelModemLines(port_); };
+    stallTimer_.setSingleShot(true);
+    stallTimer_.setInterval(kDefaultStallMilliseconds);
+    connect(&stallTimer_, &QTimer::timeout, this,
+            [this] { checkStalledOutput(port_.isOpen() ? port_.bytesToWrite() : 0); });
     connect(&port_, &QSerialPort::readyRead, this, &SerialLink::readAvailable);
     connect(&port_, &QSerialPort::errorOccurred, this, &SerialLink::onPortError);
 }
@@ -81,6 +105,7 @@ bool SerialLink::open(const SerialLineSettings& line) {
 bool SerialLink::isOpen() const { return port_.isOpen() && !lost(); }
 
 void SerialLink::close() {
+    stallTimer_.stop();
     if (!port_.isOpen()) return;
     port_.close();
     LinkTraceEvent(name(), "closed");
@@ -109,7 +134,18 @@ bool SerialLink::writeBytes(const QByteArray& bytes) {
         setLastError("Cannot write to serial port " + device_ + ": " + port_.errorString());
         return false;
     }
+    // out now, not on the next turn of the event loop: the reply can only
+    // come once the request has left
+    port_.flush();
+    if (port_.bytesToWrite() > 0) stallTimer_.start();
     return true;
+}
+
+void SerialLink::checkStalledOutput(qint64 pendingBytes) {
+    if (pendingBytes <= 0) return;
+    const std::optional<SerialModemLines> lines = modemSource_();
+    if (!lines) return;
+    for (int code : SerialStallEvents(*lines)) raise(code);
 }
 
 void SerialLink::discardOutput() {

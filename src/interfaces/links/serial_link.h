@@ -8,6 +8,7 @@
 // pseudo-terminal closed) is reported once.
 
 #include <QSerialPort>
+#include <QTimer>
 #include <functional>
 #include <optional>
 
@@ -28,6 +29,17 @@ struct SerialLineCounters {
 // 1008 receive buffer overflow, 1009 parity.
 QList<int> SerialEventsBetween(const SerialLineCounters& before, const SerialLineCounters& after);
 
+// The modem input lines, high = true.
+struct SerialModemLines {
+    bool clearToSend = true;
+    bool dataSetReady = true;
+    bool carrierDetect = true;
+};
+
+// The events of output that stays unsent while input lines are low, in code
+// order: 1002 clear to send, 1003 data set ready, 1007 carrier detect.
+QList<int> SerialStallEvents(const SerialModemLines& lines);
+
 class SerialLink : public ByteLink {
     Q_OBJECT
 
@@ -43,6 +55,9 @@ class SerialLink : public ByteLink {
     bool open(const SerialLineSettings& line);
     bool isOpen() const override;
     void close() override;
+    int descriptor() const override {
+        return port_.isOpen() ? static_cast<int>(port_.handle()) : -1;
+    }
     const QString& device() const { return device_; }
 
     // Where the line-error counters come from; the kernel's by default.
@@ -50,6 +65,16 @@ class SerialLink : public ByteLink {
     void setCounterSource(std::function<std::optional<SerialLineCounters>()> source);
     // Reads the counters now and raises an event for each that went up.
     void checkLineErrors();
+
+    // Output still unsent this long after it was written is stalled: the
+    // modem lines then say why (events 1002, 1003, 1007).
+    void setStallTimeout(int milliseconds) { stallTimer_.setInterval(milliseconds); }
+    // Where the modem lines come from; the port's by default.
+    void setModemLineSource(std::function<std::optional<SerialModemLines>()> source) {
+        modemSource_ = std::move(source);
+    }
+    // Raises the events of a stall when `pendingBytes` are still unsent.
+    void checkStalledOutput(qint64 pendingBytes);
 
   signals:
     // A communication event (1001..1010), after the main window has shown it.
@@ -68,4 +93,6 @@ class SerialLink : public ByteLink {
     QString device_;
     std::function<std::optional<SerialLineCounters>()> counterSource_;
     SerialLineCounters counters_;
+    std::function<std::optional<SerialModemLines>()> modemSource_;
+    QTimer stallTimer_;
 };

@@ -57,6 +57,9 @@ bool TcpLink::writeBytes(const QByteArray& bytes) {
         setLastError(name() + ": " + socket_.errorString());
         return false;
     }
+    // out now, not on the next turn of the event loop: the reply can only
+    // come once the request has left
+    socket_.flush();
     return true;
 }
 

@@ -20,6 +20,7 @@ class TcpLink : public ByteLink {
     void connectTo(const QString& hostAddress, quint16 port);
     bool isOpen() const override;
     bool isConnecting() const;
+    int descriptor() const override { return static_cast<int>(socket_.socketDescriptor()); }
     // Closes after the unsent output has gone.
     void close() override;
     // Drops the connection at once.
