@@ -81,3 +81,16 @@ void PressCloseBox(QWidget& window) {
     QCloseEvent close;
     QCoreApplication::sendEvent(window.windowHandle(), &close);
 }
+
+void ManualClockTest::SetUp() {
+    ResetProgramState();
+    SetDefaultPointer();
+    Clock::useManual(start_);
+}
+
+void ManualClockTest::TearDown() {
+    QCoreApplication::processEvents();
+    SetDefaultPointer();
+    Clock::useSystem();
+    Shell.CancelRequested = false;
+}

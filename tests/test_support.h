@@ -3,6 +3,8 @@
 
 #include <sys/resource.h>
 
+#include <gtest/gtest.h>
+
 #include <QString>
 #include <QTemporaryDir>
 #include <csignal>
@@ -56,4 +58,17 @@ class FileSizeLimit {
 
   private:
     rlimit saved_{};
+};
+
+// A test of a wait: fresh program state, the manual clock at `start`
+// (seconds), the default pointer; afterwards the pointer, the clock and Cancel
+// are put back for the next test.
+class ManualClockTest : public ::testing::Test {
+  protected:
+    explicit ManualClockTest(double start) : start_(start) {}
+    void SetUp() override;
+    void TearDown() override;
+
+  private:
+    double start_;
 };

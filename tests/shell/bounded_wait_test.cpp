@@ -10,19 +10,12 @@
 
 namespace {
 
-class BoundedWaitTest : public ::testing::Test {
+class BoundedWaitTest : public ManualClockTest {
   protected:
+    BoundedWaitTest() : ManualClockTest(5000.0) {}
     void SetUp() override {
-        ResetProgramState();
-        SetDefaultPointer();
-        Clock::useManual(5000.0);
+        ManualClockTest::SetUp();
         Clock::setAdvancePerRead(0.25);
-    }
-    void TearDown() override {
-        QCoreApplication::processEvents();
-        SetDefaultPointer();
-        Clock::useSystem();
-        Shell.CancelRequested = false;
     }
 };
 

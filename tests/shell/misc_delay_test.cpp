@@ -10,19 +10,9 @@
 
 namespace {
 
-class MiscDelayTest : public ::testing::Test {
+class MiscDelayTest : public ManualClockTest {
   protected:
-    void SetUp() override {
-        ResetProgramState();
-        SetDefaultPointer();
-        Clock::useManual(1000.0);
-    }
-    void TearDown() override {
-        QCoreApplication::processEvents();
-        SetDefaultPointer();
-        Clock::useSystem();
-        Shell.CancelRequested = false;
-    }
+    MiscDelayTest() : ManualClockTest(1000.0) {}
 };
 
 }  // namespace
