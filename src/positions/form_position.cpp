@@ -599,7 +599,7 @@ bool PositionConvertJetFile(const QString& path) {
             "converted once into this program's own format before it can be used here. The "
             "original is kept beside it as " +
             JetOriginalName(path) + ". Convert it now?",
-        MsgBox::Question + MsgBox::YesNo, "PositionLoad");
+        MsgBox::Question + MsgBox::YesNo + MsgBox::DefaultButton2, "PositionLoad");
     if (answer != MsgBox::Yes) {
         IOWriteLog("\r\nThe position database " + path + " was not converted and is not shown");
         return false;

@@ -273,7 +273,9 @@ TEST_F(PositionTest, AJetPositionFileIsConvertedOnlyAfterTheQuestion) {
     PositionLoad(form);
     ASSERT_EQ(Dialogs().shownMessages.size(), 1);
     EXPECT_EQ(Dialogs().shownMessages[0].title, "PositionLoad");
-    EXPECT_EQ(Dialogs().shownMessages[0].buttons, MsgBox::Question + MsgBox::YesNo);
+    // nobody there: the file stays as it is
+    EXPECT_EQ(Dialogs().shownMessages[0].buttons,
+              MsgBox::Question + MsgBox::YesNo + MsgBox::DefaultButton2);
     EXPECT_TRUE(Dialogs().shownMessages[0].text.contains(path()));
     EXPECT_TRUE(Dialogs().shownMessages[0].text.contains(
         folder.filePath("POSITION-jet-original.MDB")));
