@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
+#include <functional>
 
 namespace {
 
@@ -137,33 +138,58 @@ TEST(Program, AnUnattendedRecordingRunsWithoutADisplay) {
     EXPECT_EQ(FirstNumber(lines[3]), 0.0) << "padding: " << lines[3].toStdString();
 }
 
+// Rewrites `file` keeping every line's items from item `first` on (a quoted
+// text is one item): the tables of an instrument without the first columns.
+bool DropLeadingColumns(const QString& file, int first) {
+    QFile table(file);
+    if (!table.open(QIODevice::ReadWrite)) return false;
+    static const QRegularExpression item(R"("[^"]*"|\S+)");
+    QStringList lines;
+    for (const QString& line : QString::fromLatin1(table.readAll()).split('\n')) {
+        QStringList items;
+        for (auto m = item.globalMatch(line); m.hasNext();) items << m.next().captured();
+        lines << items.mid(first).join("  ");
+    }
+    table.resize(0);
+    return table.write(lines.join("\r\n").toLatin1()) > 0;
+}
+
+// An instrument with a stage and no spectrometer at all: nothing to record.
+bool RemoveTheSpectrometers(const QString& folder) {
+    QFile ini(folder + "/TARNIVEX.INI");
+    if (!ini.open(QIODevice::ReadWrite)) return false;
+    QByteArray text = ini.readAll();
+    const QByteArray specs = "NumberOfFixedSpecs=2\nNumberOfTunableSpecs=5";
+    if (!text.contains(specs)) return false;
+    text.replace(specs, "NumberOfFixedSpecs=0\nNumberOfTunableSpecs=0");
+    ini.resize(0);
+    ini.write(text);
+    return DropLeadingColumns(folder + "/MOTORS.DAT", 5) &&
+           DropLeadingColumns(folder + "/SCALERS.DAT", 7) &&
+           DropLeadingColumns(folder + "/DETECTORS.DAT", 7);
+}
+
 // An unattended recording that cannot record ends with exit code 1 after its
 // message, the beam and process flag 2 back as Stop leaves them.
 TEST(Program, AnUnattendedRecordingThatCannotRecordEndsWithExitCode1) {
     QTemporaryDir root;
     const struct {
         const char* name;
-        QByteArray iniFrom, iniTo;  // a change to the demo configuration
+        std::function<bool(const QString& folder)> change;  // to the demo folder
         QString exportFile;
         QString message;
     } cases[] = {
-        {"an export folder that does not exist", {}, {}, root.filePath("no-such-folder/run.dat"),
+        {"an export folder that does not exist", {}, root.filePath("no-such-folder/run.dat"),
          "ChartWriteData [warning]: Cannot write " + root.filePath("no-such-folder/run.dat") +
              ": "},
+        {"no spectrometer, so no scaler to tick", RemoveTheSpectrometers, root.filePath("run.dat"),
+         "Record [warning]: No scaler is ticked for recording"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString folder = root.filePath(QString("probe-%1").arg(&c - cases));
         ASSERT_TRUE(MakeDemoFolder(folder));
-        if (!c.iniFrom.isEmpty()) {
-            QFile ini(folder + "/TARNIVEX.INI");
-            ASSERT_TRUE(ini.open(QIODevice::ReadWrite));
-            QByteArray text = ini.readAll();
-            ASSERT_TRUE(text.contains(c.iniFrom));
-            text.replace(c.iniFrom, c.iniTo);
-            ini.resize(0);
-            ini.write(text);
-        }
+        if (c.change) ASSERT_TRUE(c.change(folder));
         ProgramRun run =
             RunProgram({"--program-dir", folder, "--record", "2", "--export", c.exportFile},
                        root.filePath("lock"), 60000, NoDisplay());
