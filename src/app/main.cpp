@@ -53,5 +53,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("vellograph");
     QApplication::setApplicationVersion(VELLOGRAPH_VERSION);
+    // offscreen by the caller's choice is no screen either: an unattended
+    // run's message box would wait there for ever, where nobody sees it
+    if (RunsUnattended(cl) && QGuiApplication::platformName() == "offscreen")
+        cl.nonInteractive = true;
     return RunProgram(cl);
 }

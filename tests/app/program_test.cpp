@@ -173,16 +173,25 @@ bool RemoveTheSpectrometers(const QString& folder) {
 // message, the beam and process flag 2 back as Stop leaves them.
 TEST(Program, AnUnattendedRecordingThatCannotRecordEndsWithExitCode1) {
     QTemporaryDir root;
+    // offscreen by choice (a service unit, a container): still no one to
+    // answer a message box, which would wait for ever where nobody sees it
+    QProcessEnvironment offscreen = QProcessEnvironment::systemEnvironment();
+    offscreen.insert("QT_QPA_PLATFORM", "offscreen");
     const struct {
         const char* name;
         std::function<bool(const QString& folder)> change;  // to the demo folder
         QString exportFile;
+        QProcessEnvironment env;
         QString message;
     } cases[] = {
         {"an export folder that does not exist", {}, root.filePath("no-such-folder/run.dat"),
+         NoDisplay(),
          "ChartWriteData [warning]: Cannot write " + root.filePath("no-such-folder/run.dat") +
              ": "},
         {"no spectrometer, so no scaler to tick", RemoveTheSpectrometers, root.filePath("run.dat"),
+         NoDisplay(), "Record [warning]: No scaler is ticked for recording"},
+        {"the same on the offscreen platform chosen", RemoveTheSpectrometers,
+         root.filePath("run.dat"), offscreen,
          "Record [warning]: No scaler is ticked for recording"},
     };
     for (const auto& c : cases) {
@@ -192,7 +201,7 @@ TEST(Program, AnUnattendedRecordingThatCannotRecordEndsWithExitCode1) {
         if (c.change) ASSERT_TRUE(c.change(folder));
         ProgramRun run =
             RunProgram({"--program-dir", folder, "--record", "2", "--export", c.exportFile},
-                       root.filePath("lock"), 60000, NoDisplay());
+                       root.filePath("lock"), 60000, c.env);
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
         EXPECT_EQ(ProcessFlags(folder).value(0), "1") << "the beam off the sample";
