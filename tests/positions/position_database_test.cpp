@@ -3,6 +3,9 @@
 // that fail half-way.
 
 #include <QFile>
+#include <cmath>
+#include <ostream>
+#include <string>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -80,6 +83,8 @@ struct UpgradeCase {
     bool fileSetupNumbersReset;  // the 4.81 step ran
 };
 
+void PrintTo(const UpgradeCase& c, std::ostream* os) { *os << "version " << c.version; }
+
 class PositionUpgradeTest : public PositionTest,
                             public ::testing::WithParamInterface<UpgradeCase> {};
 
@@ -134,7 +139,10 @@ TEST_P(PositionUpgradeTest, AddsWhatTheVersionLacks) {
 INSTANTIATE_TEST_SUITE_P(Versions, PositionUpgradeTest,
                          ::testing::Values(UpgradeCase{4.74f, true, true},
                                            UpgradeCase{4.80f, false, true},
-                                           UpgradeCase{4.85f, false, false}));
+                                           UpgradeCase{4.85f, false, false}),
+                         [](const ::testing::TestParamInfo<UpgradeCase>& info) {
+                             return "From" + std::to_string(std::lround(info.param.version * 100));
+                         });
 
 TEST_F(PositionTest, CurrentFileIsLeftAsItIs) {
     PositionSampleRecord s = Sample(1, 2, 7, "Quartz");
@@ -167,6 +175,10 @@ struct RefusalCase {
     float version;
     QString (*message)(const QString& path);
 };
+
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+    *os << "type " << c.type << ", version " << c.version;
+}
 
 class PositionRefusalTest : public PositionTest,
                             public ::testing::WithParamInterface<RefusalCase> {};
@@ -211,7 +223,11 @@ INSTANTIATE_TEST_SUITE_P(
                                " is a 16 bit database. Please convert the database file to the "
                                "new 32 bit database format by using the appropriate Import "
                                "feature.";
-                    }}));
+                    }}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) {
+        return std::string(info.param.type) + "Version" +
+               std::to_string(std::lround(info.param.version * 100));
+    });
 
 TEST_F(PositionTest, BlankNameIsRefused) {
     EXPECT_EQ(FileInfoGetVersion("  ", "POSITION"), 0.0f);
