@@ -46,12 +46,6 @@ void ChartAppendExportLine(QByteArray& out, std::span<const ChartSeries> series,
     out += "\r\n";
 }
 
-QByteArray ChartExportLine(std::span<const ChartSeries> series, int64_t line) {
-    QByteArray out;
-    ChartAppendExportLine(out, series, line);
-    return out;
-}
-
 int64_t ChartCompletedLines(std::span<const ChartSeries> series) {
     int64_t lines = -1;
     for (const ChartSeries& s : series)

@@ -15,10 +15,9 @@ int64_t ChartExportLineCount(std::span<const ChartSeries> series);
 QByteArray ChartExportText(std::span<const ChartSeries> series);
 
 // The parts of the file, for a file that grows while a run goes on: the title
-// line for `scalers` scalers, and data line `line` (1-based), both with their
-// CR LF.
+// line for `scalers` scalers, and data line `line` (1-based) appended to
+// `out`, both with their CR LF.
 QByteArray ChartExportHeader(size_t scalers);
-QByteArray ChartExportLine(std::span<const ChartSeries> series, int64_t line);
 void ChartAppendExportLine(QByteArray& out, std::span<const ChartSeries> series, int64_t line);
 
 // The lines every started graph has reached: the lines that no later point

@@ -47,8 +47,7 @@ bool WaitTimedOut(int16_t motor, const QString& what) {
     const double limit = Move.MoveWaitLimit[motor];
     if (Clock::now() - Move.MoveWaitStarted[motor] <= limit) return false;
     RealTimeFaraday(1);
-    ReportFailure("MoveDoMotorCrystal", "Timeout waiting for " + what + " (after " +
-                                            QString::number(std::ceil(limit)) + " seconds)");
+    ReportFailure("MoveDoMotorCrystal", MotorTimeoutText(what, limit));
     return true;
 }
 

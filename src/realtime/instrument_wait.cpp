@@ -34,6 +34,11 @@ QString MotorsText(const std::vector<int16_t>& motors) {
     return names.join(QStringLiteral(", "));
 }
 
+QString MotorTimeoutText(const QString& what, double limitSeconds) {
+    return "Timeout waiting for " + what + " (after " + QString::number(std::ceil(limitSeconds)) +
+           " seconds)";
+}
+
 void WaitForMotors(const std::vector<int16_t>& motors, double pollSeconds,
                    const std::function<void(int16_t motor, bool& done)>& status) {
     double limit = 0.0;
@@ -59,6 +64,5 @@ void WaitForMotors(const std::vector<int16_t>& motors, double pollSeconds,
     }
     RealTimeStopAllMotors();
     RealTimeFaraday(1);
-    throw RuntimeFailure("Timeout waiting for " + MotorsText(waiting) + " (after " +
-                         QString::number(std::ceil(limit)) + " seconds)");
+    throw RuntimeFailure(MotorTimeoutText(MotorsText(waiting), limit));
 }

@@ -14,10 +14,13 @@
 // steps per second), at least kDefaultInstrumentWaitSeconds.
 double MotorWaitSeconds(int16_t motor);
 
-// "motor 3 (Spec 3)": the motor's number and, where the motor table has one,
+// "motor 3 (WDS 3)": the motor's number and, where the motor table has one,
 // its label; several motors are listed with commas.
 QString MotorName(int16_t motor);
 QString MotorsText(const std::vector<int16_t>& motors);
+
+// "Timeout waiting for <what> (after S seconds)", S the bound rounded up.
+QString MotorTimeoutText(const QString& what, double limitSeconds);
 
 // Inside an instrument operation: asks `status` for every motor of `motors`
 // each `pollSeconds` until all report done. Cancel and a failed status read

@@ -41,7 +41,9 @@ TEST(ChartRecordFile, GrowsByTheLinesEveryGraphHasReachedAndEndsAsTheExport) {
     run.point(1, 1210.0f);
     ASSERT_TRUE(file.append(run.series));
     EXPECT_EQ(file.linesWritten(), 1);
-    EXPECT_EQ(ReadFile(path), ChartExportHeader(3) + ChartExportLine(run.series, 1));
+    QByteArray expected = ChartExportHeader(3);
+    ChartAppendExportLine(expected, run.series, 1);
+    EXPECT_EQ(ReadFile(path), expected);
 
     for (int i = 0; i < 250; ++i) {
         run.point(2, 340.0f + i);

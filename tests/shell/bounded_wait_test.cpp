@@ -36,7 +36,7 @@ TEST_F(BoundedWaitTest, EndsWhenTheConditionHoldsWithTheEventLoopRunningMeanwhil
 
 TEST_F(BoundedWaitTest, ADeviceThatNeverAnswersEndsAtTheDeadlineWithAMessageNamingIt) {
     int asks = 0;
-    const bool done = WaitForInstrument("RealTimeCheckBacklash", "Motor 3 (Spec 3)", 60.0, [&] {
+    const bool done = WaitForInstrument("RealTimeCheckBacklash", "Motor 3 (WDS 3)", 60.0, [&] {
         ++asks;
         return false;
     });
@@ -49,7 +49,7 @@ TEST_F(BoundedWaitTest, ADeviceThatNeverAnswersEndsAtTheDeadlineWithAMessageNami
     ASSERT_EQ(Dialogs().shownMessages.size(), 1);
     EXPECT_EQ(Dialogs().shownMessages[0].title, "RealTimeCheckBacklash");
     EXPECT_EQ(Dialogs().shownMessages[0].text,
-              "Motor 3 (Spec 3) did not finish within 60 seconds");
+              "Motor 3 (WDS 3) did not finish within 60 seconds");
 }
 
 TEST_F(BoundedWaitTest, CancelEndsTheWaitWithoutAMessage) {
