@@ -73,6 +73,11 @@ void EndProgram(int exitCode) {
     });
 }
 
+// Set once a signal asks the program to end: from then on the unattended jobs
+// leave the ending to the signal's handler, even when the Cancel it sends
+// stops their run first.
+bool endingOnSignal = false;
+
 std::span<const ChartSeries> RecordedSeries() {
     return std::span<const ChartSeries>(Chart.Series).subspan(1, size_t(ScalersInUse()));
 }
@@ -102,7 +107,7 @@ struct UnattendedRecording {
     }
 
     void afterTick() {
-        if (!running) return;
+        if (!running || endingOnSignal) return;
         if (Shell.ErrorFlag) return finish(1);
         if (!file.append(RecordedSeries())) {
             ReportFailure("ChartWriteData", file.error());
@@ -175,7 +180,7 @@ struct CommandLineMove {
     }
 
     void afterStep(bool stepFailed) {
-        if (!running) return;
+        if (!running || endingOnSignal) return;
         failed = failed || stepFailed;
         // the timer stops a failed request after this step; look once it has
         QTimer::singleShot(0, [this] {
@@ -198,7 +203,6 @@ CommandLineMove commandMove;
 // An operation in the middle of an instrument exchange is let finish first
 // (Cancel ends its waits), for at most a few seconds.
 constexpr double kSignalGraceSeconds = 5.0;
-bool endingOnSignal = false;
 
 void EndWhenIdle(int signal, double deadline) {
     if (Shell.HardwareBusy && Clock::now() < deadline) {
