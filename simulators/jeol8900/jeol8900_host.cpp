@@ -103,8 +103,8 @@ Jeol8900Host::Output Jeol8900Host::command(const QString& line) {
         out.now = ("sim_fail: the next " + QString::number(std::max(count, 1)) + " " +
                    tokens.at(1) + " commands answer " + tokens.at(2) + "\r\n")
                       .toLatin1();
-    } else if (first == "sim_error") {
-        out.now = "ERROR: simulated console error\r\n";
+    } else if (first == "sim_fault") {
+        out.now = "ERROR: simulated console fault\r\n";
     } else if (first == "exit" || first == "logout") {
         out.drop = true;
     }

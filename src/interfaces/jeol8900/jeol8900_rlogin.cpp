@@ -25,16 +25,50 @@ void DebugLine(const QString& text) {
     if (Shell.DebugMode) IOWriteLog(text);
 }
 
-ReplyEnd LineEnd(bool promptTail) {
-    return ReplyEnd::Predicate(
-        [promptTail](const QByteArray& buffer) { return RloginLineLength(buffer, promptTail); },
-        promptTail ? "a line ending in <CR><LF> or the host prompt" : "a line ending in <CR><LF>");
+// A line longer than this without its end is garbage from the host.
+constexpr qsizetype kLineLimit = 64 * 1024;
+
+// After a line that grew too long, the rest of it up to its end is dropped
+// as it comes, so that the next reply is read whole.
+void SkipOverlongRest(int unit) {
+    if (!JeolRlogin.Overlong[unit]) return;
+    RloginClient& session = JeolSession(unit);
+    const qsizetype end = session.received().indexOf(RloginLineTerminator);
+    if (end < 0) {
+        session.takeAll();
+        return;
+    }
+    session.take(end + 2);
+    JeolRlogin.Overlong[unit] = false;
 }
 
-// Reads the next line on `unit` before `deadline` (a clock reading). On a
+enum class Taken { Line, None, TooLong };
+
+// Takes the next whole line of `unit`, if there is one.
+Taken TakeLine(int unit, bool promptTail, QString& line) {
+    SkipOverlongRest(unit);
+    RloginClient& session = JeolSession(unit);
+    const qsizetype length = RloginLineLength(session.received(), promptTail);
+    if (length >= 0) {
+        line = RloginLineText(session.take(length));
+        return Taken::Line;
+    }
+    return session.bytesAvailable() > kLineLimit ? Taken::TooLong : Taken::None;
+}
+
+void ReportOverlong(int unit, const char* procedure) {
+    RloginClient& session = JeolSession(unit);
+    const qsizetype size = session.bytesAvailable();
+    session.takeAll();
+    JeolRlogin.Overlong[unit] = true;
+    ReportFailure(procedure, "The reply from " + session.name() + " grew to " +
+                                 QString::number(size) + " bytes without a line end");
+}
+
+// Waits for the next line on `unit` until `deadline` (a clock reading). On a
 // time-out `timeoutText` titled `procedure` (the pointer back to the arrow
 // first); Cancel ends it without a message. False with ErrorFlag set.
-bool ReadLine(int unit, const char* procedure, double deadline, const QString& timeoutText,
+bool NextLine(int unit, const char* procedure, double deadline, const QString& timeoutText,
               bool promptTail, QString& line) {
     const double remaining = deadline - Clock::now();
     if (remaining <= 0) {
@@ -44,13 +78,21 @@ bool ReadLine(int unit, const char* procedure, double deadline, const QString& t
     }
     LinkExchange exchange(JeolSession(unit), procedure, remaining);
     exchange.timeoutText(timeoutText);
-    QByteArray bytes;
-    if (!exchange.read(LineEnd(promptTail), bytes)) {
+    Taken taken = Taken::None;
+    if (!exchange.waitFor(
+            [&] {
+                taken = TakeLine(unit, promptTail, line);
+                return taken != Taken::None;
+            },
+            promptTail ? "a line or the host prompt" : "a line")) {
         if (exchange.lastEnd() == ExchangeEnd::TimedOut) SetDefaultPointer();
         if (exchange.lastEnd() == ExchangeEnd::Cancelled) StatusAutoWindow().hide();
         return false;
     }
-    line = RloginLineText(bytes);
+    if (taken == Taken::TooLong) {
+        ReportOverlong(unit, procedure);
+        return false;
+    }
     return true;
 }
 
@@ -142,6 +184,7 @@ void ConnectSessions() {
 
 void StartConnecting(int unit) {
     JeolRlogin.Mailboxes.clearUnit(static_cast<int16_t>(unit));
+    JeolRlogin.Overlong[unit] = false;
     JeolRlogin.Units[unit] = JeolUnitState::Connecting;
     JeolRlogin.UnitFailures[unit].clear();
     JeolSession(unit).connectToHost(JeolRlogin.Address.host, JeolRlogin.Login,
@@ -278,7 +321,7 @@ void JeolRloginGetPrompt(int unit) {
                                 " seconds of the password";
         for (;;) {
             QString line;
-            if (!ReadLine(unit, kProcedure, deadline, timeout, true, line)) return;
+            if (!NextLine(unit, kProcedure, deadline, timeout, true, line)) return;
             if (line.contains("incorrect", Qt::CaseInsensitive) ||
                 line.contains("denied", Qt::CaseInsensitive)) {
                 JeolSession(unit).abort();
@@ -358,7 +401,7 @@ void JeolRloginWaitResponse(JeolCommand& command) {
         const int16_t awaitedOption = command.SetReadOption;
         while (command.SetOrReadString.isEmpty()) {
             QString line;
-            if (!ReadLine(unit, kProcedure, deadline, timeout, false, line)) return;
+            if (!NextLine(unit, kProcedure, deadline, timeout, false, line)) return;
             if (!FileReplyLine(line, awaitedOption, unit, command)) return;
         }
     });
@@ -373,24 +416,22 @@ void JeolRloginGetResponse(int16_t awaitedOption, int unit, JeolCommand& awaited
             Shell.ErrorFlag = true;
             return;
         }
-        RloginClient& session = JeolSession(unit);
-        const qsizetype length = RloginLineLength(session.received());
-        if (length < 0) {
-            if (session.bytesAvailable() > 64 * 1024) {
-                const qsizetype size = session.bytesAvailable();
-                session.takeAll();
-                return ReportFailure(kProcedure, "The reply from " + session.name() + " grew to " +
-                                                     QString::number(size) +
-                                                     " bytes without a line end");
-            }
-            if (!session.isOpen())
-                return ReportFailure(kProcedure, session.name() + " is not connected: " +
-                                                     (session.lastError().isEmpty()
-                                                          ? QStringLiteral("closed")
-                                                          : session.lastError()));
-            return;
+        QString line;
+        switch (TakeLine(unit, false, line)) {
+            case Taken::Line:
+                FileReplyLine(line, awaitedOption, unit, awaited);
+                return;
+            case Taken::TooLong:
+                return ReportOverlong(unit, kProcedure);
+            case Taken::None:
+                break;
         }
-        FileReplyLine(RloginLineText(session.take(length)), awaitedOption, unit, awaited);
+        const RloginClient& session = JeolSession(unit);
+        if (!session.isOpen())
+            ReportFailure(kProcedure, session.name() + " is not connected" +
+                                          (session.lastError().isEmpty()
+                                               ? QString()
+                                               : ": " + session.lastError()));
     });
 }
 
@@ -409,10 +450,10 @@ void JeolRloginStringOutput(int unit, const QString& text) {
 QString JeolRloginStringInput(int unit) {
     constexpr const char* kProcedure = "JeolRloginStringInput";
     return RunProcedure(kProcedure, [&]() -> QString {
-        RloginClient& session = JeolSession(unit);
-        const qsizetype length = RloginLineLength(session.received());
-        if (length < 0) return {};
-        const QString line = RloginLineText(session.take(length));
+        QString line;
+        const Taken taken = TakeLine(unit, false, line);
+        if (taken == Taken::TooLong) ReportOverlong(unit, kProcedure);
+        if (taken != Taken::Line) return {};
         if (!line.isEmpty())
             DebugLine("JEOL Rlogin [" + Unit(unit) + "] STRING (raw input): " + line);
         if (line.contains("ERROR", Qt::CaseInsensitive))
@@ -430,31 +471,8 @@ bool WaitForRawLine(int unit, const char* procedure, double deadline, const QStr
                     bool promptTail, const std::function<bool(const QString&)>& wanted,
                     QString& found) {
     for (;;) {
-        const double remaining = deadline - Clock::now();
-        if (remaining <= 0) {
-            SetDefaultPointer();
-            ReportFailure(procedure, timeout);
-            return false;
-        }
-        LinkExchange exchange(JeolSession(unit), procedure, remaining);
-        exchange.timeoutText(timeout);
-        if (!exchange.waitFor(
-                [&] { return RloginLineLength(JeolSession(unit).received(), promptTail) >= 0 ||
-                             JeolSession(unit).bytesAvailable() > 64 * 1024; },
-                "a line")) {
-            if (exchange.lastEnd() == ExchangeEnd::TimedOut) SetDefaultPointer();
-            return false;
-        }
-        RloginClient& session = JeolSession(unit);
-        const qsizetype length = RloginLineLength(session.received(), promptTail);
-        if (length < 0) {
-            const qsizetype size = session.bytesAvailable();
-            session.takeAll();
-            ReportFailure(procedure, "The reply from " + session.name() + " grew to " +
-                                         QString::number(size) + " bytes without a line end");
-            return false;
-        }
-        const QString line = RloginLineText(session.take(length));
+        QString line;
+        if (!NextLine(unit, procedure, deadline, timeout, promptTail, line)) return false;
         if (!line.isEmpty())
             DebugLine("JEOL Rlogin [" + Unit(unit) + "] STRING (raw input): " + line);
         if (line.contains("ERROR", Qt::CaseInsensitive)) {
@@ -538,15 +556,14 @@ void JeolRloginStringClear(int unit) {
                 return ReportFailure(kProcedure, "String clear on Jeol Rlogin interface [" +
                                                      Unit(unit) + "] timed out");
             }
-            RloginClient& session = JeolSession(unit);
-            const qsizetype length = RloginLineLength(session.received());
-            if (length < 0) {
+            QString line;
+            const Taken taken = TakeLine(unit, false, line);
+            if (taken == Taken::TooLong) {
                 // a flood without line ends is drained whole
-                if (session.bytesAvailable() > 64 * 1024) session.takeAll();
-                return;
+                JeolSession(unit).takeAll();
+                JeolRlogin.Overlong[unit] = true;
             }
-            const QString line = RloginLineText(session.take(length));
-            if (line.isEmpty()) return;
+            if (taken != Taken::Line || line.isEmpty()) return;
             DebugLine("JEOL Rlogin [" + Unit(unit) + "] STRING (clear): " + line);
         }
     });

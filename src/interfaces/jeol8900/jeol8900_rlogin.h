@@ -45,6 +45,8 @@ struct JeolRloginState {
     // the last spectrometer check found the host's crystal name different
     bool SpectrometerCheckMismatch = false;
     JeolReplyMailboxes Mailboxes;
+    // the rest of a line that grew too long is still to be dropped
+    std::array<bool, JeolUnitCount> Overlong{};
 
     // the operations' own state (motors 1-based, spectrometers 1-based)
     std::array<float, MaxMotors + 1> JeolMotorTargets{};
