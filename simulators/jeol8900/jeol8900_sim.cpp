@@ -10,6 +10,24 @@ namespace {
 // A line typed at the prompt may not grow without end.
 constexpr int kMaxLine = 4096;
 
+// Bytes as a terminal user reads them: line ends as <CR> and <LF>, other
+// control bytes in hex.
+QByteArray Readable(const QByteArray& bytes) {
+    QByteArray out;
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '\r')
+            out += "<CR>";
+        else if (c == '\n')
+            out += "<LF>";
+        else if (u < 0x20 || u >= 0x7f)
+            out += "<" + QByteArray::number(u, 16).rightJustified(2, '0') + ">";
+        else
+            out += c;
+    }
+    return out;
+}
+
 }  // namespace
 
 struct Jeol8900Simulator::Session {
@@ -93,7 +111,7 @@ void Jeol8900Simulator::onConnection() {
 void Jeol8900Simulator::write(Session& session, const QByteArray& bytes) {
     if (!session.socket || bytes.isEmpty()) return;
     if (options_.verbose) {
-        std::fprintf(stdout, "> %s\n", bytes.toPercentEncoding(" []%>:.-_/").constData());
+        std::fprintf(stdout, "> %s\n", Readable(bytes).constData());
         std::fflush(stdout);
     }
     session.socket->write(bytes);
@@ -145,7 +163,7 @@ void Jeol8900Simulator::onBytes(Session& session, const QByteArray& bytes) {
         write(session, echo);
         echo.clear();
         if (options_.verbose) {
-            std::fprintf(stdout, "< %s\n", typed.toPercentEncoding(" []%>:.-_/").constData());
+            std::fprintf(stdout, "< %s\n", Readable(typed).constData());
             std::fflush(stdout);
         }
         runLine(session, QString::fromLatin1(typed));

@@ -5,6 +5,7 @@
 // out of every trace and listing.
 
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <memory>
 
 #include "config/settings.h"
@@ -474,6 +475,26 @@ TEST_F(Jeol8900Test, GarbageFromTheHostEndsInAMessageNeverACrashOrAHang) {
     PumpFor(20);
     sim->sendToAll("be]%> ");
     EXPECT_FLOAT_EQ(JeolRloginGetMotorPosition(1), 77.5f);
+    EXPECT_EQ(messageCount(), 0) << texts().join("\n").toStdString();
+}
+
+TEST_F(Jeol8900Test, AnOperationRunByAWindowEventWhileAnotherWaitsLeavesItItsReply) {
+    StartHost();
+    ASSERT_EQ(Open(), DriverReadiness::Ready);
+    // a window event during the wait reads spectrometer 1 and then its
+    // crystal: it reads the waiting operation's reply off the line first and
+    // files its own, which the waiting operation then finds in its mailbox
+    float nested = 0;
+    QString crystal;
+    QTimer::singleShot(0, [&] {
+        nested = JeolRloginGetMotorPosition(1);
+        JeolRloginGetCrystalPosition(1, crystal);
+    });
+    Clock::useManual(1000.0);  // a missed reply would be a time-out, soon
+    Clock::setAdvancePerRead(0.005);
+    EXPECT_FLOAT_EQ(JeolRloginGetMotorPosition(1), 77.5f);
+    EXPECT_FLOAT_EQ(nested, 77.5f);
+    EXPECT_EQ(crystal, "TAP");
     EXPECT_EQ(messageCount(), 0) << texts().join("\n").toStdString();
 }
 

@@ -1,6 +1,7 @@
 #include "interfaces/jeol8900/jeol8900_rlogin.h"
 
 #include <QList>
+#include <functional>
 #include <QMetaObject>
 
 #include "config/settings.h"
@@ -68,8 +69,9 @@ void ReportOverlong(int unit, const char* procedure) {
 // Waits for the next line on `unit` until `deadline` (a clock reading). On a
 // time-out `timeoutText` titled `procedure` (the pointer back to the arrow
 // first); Cancel ends it without a message. False with ErrorFlag set.
+// `settled`, when given, ends the wait early, without a line, once it holds.
 bool NextLine(int unit, const char* procedure, double deadline, const QString& timeoutText,
-              bool promptTail, QString& line) {
+              bool promptTail, QString& line, const std::function<bool()>& settled = {}) {
     const double remaining = deadline - Clock::now();
     if (remaining <= 0) {
         SetDefaultPointer();
@@ -81,6 +83,7 @@ bool NextLine(int unit, const char* procedure, double deadline, const QString& t
     Taken taken = Taken::None;
     if (!exchange.waitFor(
             [&] {
+                if (settled && settled()) return true;
                 taken = TakeLine(unit, promptTail, line);
                 return taken != Taken::None;
             },
@@ -93,6 +96,21 @@ bool NextLine(int unit, const char* procedure, double deadline, const QString& t
         ReportOverlong(unit, procedure);
         return false;
     }
+    return true;
+}
+
+// Hands the reply filed for `awaited` over to it, if there is one: its
+// SetOrReadString is then not empty.
+bool TakeAwaited(int16_t awaitedOption, JeolCommand& awaited) {
+    if (awaitedOption < 1 || awaited.Command.isEmpty()) return false;
+    JeolCommand taken;
+    if (!JeolRlogin.Mailboxes.take(awaited.Command.trimmed(), awaited.UnitNumber, awaitedOption,
+                                   taken))
+        return false;
+    awaited = taken;
+    // a reply carries its keyword's second token; an empty one still means
+    // the reply has come
+    if (awaited.SetOrReadString.isEmpty()) awaited.SetOrReadString = " ";
     return true;
 }
 
@@ -133,16 +151,7 @@ bool FileReplyLine(const QString& line, int16_t awaitedOption, int unit, JeolCom
                                           reply.IncomingString.left(200));
             return false;
     }
-    if (awaitedOption >= 1 && !awaited.Command.isEmpty()) {
-        JeolCommand taken;
-        if (JeolRlogin.Mailboxes.take(awaited.Command.trimmed(), awaited.UnitNumber,
-                                      awaitedOption, taken)) {
-            awaited = taken;
-            // a reply carries its keyword's second token; an empty one still
-            // means the reply has come
-            if (awaited.SetOrReadString.isEmpty()) awaited.SetOrReadString = " ";
-        }
-    }
+    TakeAwaited(awaitedOption, awaited);
     return true;
 }
 
@@ -384,6 +393,10 @@ void JeolRloginSendCommand(JeolCommand& command) {
             JeolRloginPrintData(command);
         }
         if (!JeolRloginEnsureUnit(command.UnitNumber, kProcedure)) return;
+        // a reply left from an earlier command of the same kind is not this one's
+        JeolCommand earlier;
+        JeolRlogin.Mailboxes.take(command.Command.trimmed(), command.UnitNumber,
+                                  command.SetReadOption, earlier);
         LinkExchange exchange(JeolSession(command.UnitNumber), kProcedure, 0);
         exchange.send((command.OutgoingString + RloginLineTerminator).toLatin1());
     });
@@ -399,9 +412,13 @@ void JeolRloginWaitResponse(JeolCommand& command) {
         const QString timeout = "Command response wait on Jeol Rlogin interface [" + Unit(unit) +
                                 "] timed out waiting for " + command.Command;
         const int16_t awaitedOption = command.SetReadOption;
+        // an operation that ran while this one waited (a window event) may
+        // have read this reply off the line and filed it: it is taken from
+        // its mailbox as well as from the next line
+        const auto settled = [&] { return TakeAwaited(awaitedOption, command); };
         while (command.SetOrReadString.isEmpty()) {
             QString line;
-            if (!NextLine(unit, kProcedure, deadline, timeout, false, line)) return;
+            if (!NextLine(unit, kProcedure, deadline, timeout, false, line, settled)) return;
             if (!FileReplyLine(line, awaitedOption, unit, command)) return;
         }
     });
@@ -416,6 +433,7 @@ void JeolRloginGetResponse(int16_t awaitedOption, int unit, JeolCommand& awaited
             Shell.ErrorFlag = true;
             return;
         }
+        if (TakeAwaited(awaitedOption, awaited)) return;
         QString line;
         switch (TakeLine(unit, false, line)) {
             case Taken::Line:
