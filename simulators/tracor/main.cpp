@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "demo_folder.h"
 #include "tracor_sim.h"
 
 namespace {
@@ -51,8 +52,13 @@ int main(int argc, char** argv) {
     const QCommandLineOption positions("positions", "Start position per spectrometer.", "LIST", "77.5,134.6,150");
     const QCommandLineOption speed("speed", "Travel in position units per second (default 100).", "UNITS", "100");
     const QCommandLineOption remote("remote", "Start in remote mode (default: local).");
+    const QCommandLineOption programDir(
+        "program-dir",
+        "Make DIR, a copy of Vellograph's demo program folder, a folder for this controller "
+        "(interface type 4 on this terminal, three spectrometers, stage X, Y, Z).",
+        "DIR");
     const QCommandLineOption fail("fail", "Answer the next command C with status S (repeatable).", "C:S");
-    parser.addOptions({spectrometers, stage, crystals, positions, speed, remote, fail});
+    parser.addOptions({spectrometers, stage, crystals, positions, speed, remote, programDir, fail});
     parser.process(app);
 
     TracorSimulator::Options options;
@@ -71,6 +77,14 @@ int main(int argc, char** argv) {
     for (const QString& item : parser.values(fail)) {
         const QStringList parts = item.split(':');
         if (parts.size() == 2) simulator.failNext(parts[0].toInt(), parts[1].toInt());
+    }
+
+    if (parser.isSet(programDir)) {
+        QString error;
+        if (!MakeTracorProgramFolder(parser.value(programDir), simulator.devicePath(), error)) {
+            std::fprintf(stderr, "vellograph-tracor-sim: %s\n", qPrintable(error));
+            return 1;
+        }
     }
 
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) return 1;

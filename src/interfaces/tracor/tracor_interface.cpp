@@ -39,7 +39,7 @@ void Report(const char* procedure, const QString& text) {
 // once itself; every call after that fails without a message of its own.
 bool PortUsable(const char* procedure) {
     if (Port && Port->isOpen()) return true;
-    if (Port && Port->lost()) {
+    if ((Port && Port->lost()) || (!Port && Tracor.PortLost)) {
         Shell.ErrorFlag = true;
         return false;
     }
@@ -405,6 +405,7 @@ void TRACORCloseInterface() {
         CloseInterfaceCounterTimer();
         IOWriteLog("Clearing Serial Port...");
         TRACORStringClear();
+        Tracor.PortLost = Port && Port->lost();
         if (Port) Port->close();
         Port.reset();
     });
@@ -434,6 +435,8 @@ bool TRACORGetCounts(int16_t scaler, float& counts, float& countTime, int16_t) {
                             "Motor number " + NumberText(int(scaler)) + " is not valid");
             return false;
         }
+        // the time of the count under way, finished or not
+        countTime = Tracor.TRACORCountTimes[scaler];
         const QByteArray reply = TRACORCheckPACResponse(23 + scaler);
         if (Shell.ErrorFlag) return false;
         if (reply.isEmpty()) {

@@ -42,6 +42,9 @@ struct TracorState {
     // set while the beam is taken off after a failure, so the failures of
     // that step are not reported over the first one
     bool Recovering = false;
+    // the port went away before the interface was closed: what still comes
+    // for the closed interface (the beam put back at the end) stays quiet too
+    bool PortLost = false;
     // How long a reply may take, and the rest of a message once it began.
     double ReplySeconds = 60.0;
     double MessageSeconds = 5.0;
