@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <initializer_list>
 
 #include "shell/number_format.h"
 
@@ -122,18 +123,18 @@ std::optional<int> ExpectedByteCount(Direction direction, int command, int subco
 
 std::optional<QString> CheckMessage(Direction direction, const QByteArray& message,
                                     Subcodes& subcodes) {
-    const QString printable = PrintableBytes(message);
-    const QString plain = kCrLf + QStringLiteral("TRACOR String: ") + printable;
+    // the texts are put together only for a failure: a sound message costs no text
+    const auto plain = [&] { return kCrLf + QStringLiteral("TRACOR String: ") + PrintableBytes(message); };
     const bool sent = direction == Direction::Sent;
     if (message.isEmpty() || Byte(message, 0) != kStartByte)
         return QStringLiteral("Output string does not contain character <170> as the first "
-                              "character") + plain;
+                              "character") + plain();
     if (message.size() < 3 || message.size() != Byte(message, 1) + 2)
-        return QStringLiteral("Output string is not equal to the byte count plus 2") + plain;
+        return QStringLiteral("Output string is not equal to the byte count plus 2") + plain();
     const int n = Byte(message, 1);
     const int command = Byte(message, 2);
     if (command < kFirstCommand || command > kLastCommand)
-        return "Command number " + NumberText(command) + " is invalid" + plain;
+        return "Command number " + NumberText(command) + " is invalid" + plain();
     if (sent && command >= 16 && command <= 31 && message.size() > 3)
         subcodes[command] = Byte(message, 3);
     const int subcode = command >= 16 && command <= 31 ? subcodes[command] : 0;
@@ -142,7 +143,7 @@ std::optional<QString> CheckMessage(Direction direction, const QByteArray& messa
         return (sent ? QStringLiteral("Output") : QStringLiteral("Input")) +
                " string command number " + NumberText(command) + " does not match byte count of " +
                NumberText(n) + kCrLf + (sent ? "TRACOR Output String: " : "TRACOR Input String: ") +
-               printable;
+               PrintableBytes(message);
     return std::nullopt;
 }
 
@@ -156,32 +157,46 @@ std::optional<QString> CheckReceivedHeader(uint8_t first, uint8_t second) {
     return std::nullopt;
 }
 
-QByteArray RemotePayload(bool remote) {
-    return EncodeByte(kRemoteCommand) + EncodeByte(remote ? 1 : 0);
+namespace {
+
+// A payload of single bytes followed, where given, by a real.
+QByteArray Payload(std::initializer_list<int> bytes, std::optional<float> real = std::nullopt,
+                   std::optional<int> trailer = std::nullopt) {
+    QByteArray payload;
+    payload.reserve(qsizetype(bytes.size()) + 5);
+    for (int b : bytes) payload += static_cast<char>(b & 0xFF);
+    if (real) {
+        const uint32_t pattern = RealPattern(*real);
+        for (int i = 0; i < 4; ++i) payload += static_cast<char>((pattern >> (8 * i)) & 0xFF);
+    }
+    if (trailer) payload += static_cast<char>(*trailer & 0xFF);
+    return payload;
 }
 
+}  // namespace
+
+QByteArray RemotePayload(bool remote) { return Payload({kRemoteCommand, remote ? 1 : 0}); }
+
 QByteArray ReadVariablePayload(int variable, int type) {
-    return EncodeByte(kReadVariableCommand) + EncodeByte(variable) + EncodeByte(type);
+    return Payload({kReadVariableCommand, variable, type});
 }
 
 QByteArray WriteVariablePayload(int variable, int type, float value) {
-    return EncodeByte(kWriteVariableCommand) + EncodeByte(variable) + EncodeByte(type) +
-           EncodeReal(value);
+    return Payload({kWriteVariableCommand, variable, type}, value);
 }
 
-QByteArray StopAllPayload() { return EncodeByte(kStopAllCommand); }
+QByteArray StopAllPayload() { return Payload({kStopAllCommand}); }
 
 QByteArray MovePayload(int command, int subcode, int direction, float target) {
-    return EncodeByte(command) + EncodeByte(subcode) + EncodeByte(direction) + EncodeReal(target) +
-           EncodeByte(kMoveTrailer);
+    return Payload({command, subcode, direction}, target, kMoveTrailer);
 }
 
 QByteArray CountPayload(int command, float countTime) {
-    return EncodeByte(command) + EncodeByte(kCountSubcode) + EncodeReal(countTime);
+    return Payload({command, kCountSubcode}, countTime);
 }
 
 QByteArray ChangeCrystalPayload(int command, int code) {
-    return EncodeByte(command) + EncodeByte(kCrystalSubcode) + EncodeByte(code);
+    return Payload({command, kCrystalSubcode, code});
 }
 
 // Spectrometers take the commands 24..31 and the stage axes X, Y, Z 16..18:
