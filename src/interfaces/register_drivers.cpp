@@ -1,9 +1,11 @@
 #include "interfaces/register_drivers.h"
 
 #include "interfaces/demo/demo_driver.h"
+#include "interfaces/sesame/sesame_driver.h"
 #include "realtime/interface_registry.h"
 
 void RegisterInterfaceDrivers() {
     ResetInterfaceDrivers();
     InstallInterfaceDriver(0, DemoInterfaceDriver());
+    InstallInterfaceDriver(3, SESAMEInterfaceDriver());
 }
