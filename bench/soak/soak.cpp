@@ -1,9 +1,12 @@
 // vellograph_soak: a long unattended run of the whole program on the
 // simulated instrument. The strip chart records every scaler at 0.1 s, the
-// rate meter is opened and closed now and then, and at the end the run is
-// stopped, exported and the export checked against what was recorded.
+// rate meter is opened and closed now and then, and every few minutes the
+// chart is stopped, its export checked against what was recorded, a stage,
+// spectrometer and crystal move made through the move window, and the chart
+// started again. At the end the last stretch is checked the same way.
 //
 //   vellograph_soak --minutes M --demo DIR [--generated DIR] [--report FILE]
+//                   [--move-minutes N]
 //
 // The report gives the period of the real-time ticks that ran the chart
 // (histogram, late and missed ticks, percentiles), the peak memory, the
@@ -12,10 +15,12 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
@@ -37,6 +42,8 @@
 #include "displays/form_chart.h"
 #include "displays/form_ratemeter.h"
 #include "interfaces/register_drivers.h"
+#include "motion/form_move.h"
+#include "motion/move_engine.h"
 #include "motion/crystal_calibration.h"
 #include "motion/position_files.h"
 #include "realtime/process_flags.h"
@@ -59,9 +66,19 @@ constexpr const char* kChartInterval = "0.1";
 constexpr int kRateMeterEveryMs = 60 * 1000;
 constexpr int kRateMeterOpenMs = 15 * 1000;
 constexpr int kMemorySampleMs = 10 * 1000;
+// the first move half a minute in, off the rate meter's openings; then one
+// every --move-minutes (five by default)
+constexpr int kFirstMoveMs = 30 * 1000;
+// what a move may take before the soak calls it failed (the engine's own
+// time limits are longer only for motors far slower than the demo's)
+constexpr double kMoveLimitSeconds = 120.0;
+// the targets the moves alternate between: stage X and Y, spectrometer 1
+constexpr float kStageTargets[2][2] = {{20.0f, 30.0f}, {30.0f, 20.0f}};
+constexpr float kSpectrometerTargets[2] = {150.0f, 160.0f};
 
 struct Options {
     double minutes = 1.0;
+    double moveMinutes = 5.0;
     QString demoFolder;
     QString generatedFolder;
     QString reportFile;
@@ -75,6 +92,10 @@ bool ParseOptions(const QStringList& args, Options& o) {
             bool ok = false;
             o.minutes = args[++i].toDouble(&ok);
             if (!ok || o.minutes <= 0) return false;
+        } else if (a == "--move-minutes" && hasValue) {
+            bool ok = false;
+            o.moveMinutes = args[++i].toDouble(&ok);
+            if (!ok || o.moveMinutes <= 0) return false;
         } else if (a == "--demo" && hasValue) {
             o.demoFolder = args[++i];
         } else if (a == "--generated" && hasValue) {
@@ -135,8 +156,17 @@ class Soak {
         links.RealTimeSetDefaultState = RealTimeSetDefaultState;
         links.RealTimeCloseInterface = RealTimeCloseInterface;
         links.RealtimeProcessFlagsGet = [](int flag, int value) {
-            return RealtimeProcessFlagsGet(static_cast<int16_t>(flag), static_cast<int16_t>(value));
+            const bool equal = RealtimeProcessFlagsPoll(static_cast<int16_t>(flag),
+                                                         static_cast<int16_t>(value));
+            if (flag == 2) QTimer::singleShot(0, [] { MoveFollowProcessFlags(); });
+            return equal;
         };
+        links.ShowMoveWindow = ShowMoveWindow;
+        links.MoveDoMove = [this] {
+            MoveDoMove();
+            if (Shell.ErrorFlag) moveFailed_ = true;
+        };
+        links.MoveStop = MoveStop;
         ChartSetSampleSetup(&sampleSetup_);
         links.ChartUpdateForm = ChartUpdateForm;
         links.ShowChartWindow = [this] {
@@ -158,10 +188,6 @@ class Soak {
         return links;
     }
 
-    // Moves join here once the move window exists: a periodic action that
-    // starts a move and lets the real-time timer run it.
-    std::vector<std::function<void()>> periodicActions;
-
   private:
     static double Seconds() {
         using namespace std::chrono;
@@ -175,31 +201,127 @@ class Soak {
             form.CheckEnabled[scaler - 1]->setChecked(true);
             form.TextCountTime[scaler - 1]->setText(kChartInterval);
         }
-        ChartStartChart();
-        if (Shell.ErrorFlag || !Shell.ChartAcquisitionRunning) {
-            std::fprintf(stderr, "soak: the strip chart did not start\n");
-            QCoreApplication::exit(1);
-            return;
-        }
+        pointsPerScaler_.assign(static_cast<size_t>(scalers_), 0);
+        if (!startChart()) return;
         startSeconds_ = Seconds();
-        memory_.sample(0, ReadProcessMemory());
 
         auto* sampler = new QTimer(qApp);
         QObject::connect(sampler, &QTimer::timeout,
                          [this] { memory_.sample(pointsHeld(), ReadProcessMemory()); });
         sampler->start(kMemorySampleMs);
 
-        periodicActions.push_back([this] { cycleRateMeter(); });
-        auto* actions = new QTimer(qApp);
-        QObject::connect(actions, &QTimer::timeout, [this] {
-            for (auto& action : periodicActions) action();
+        auto* rateMeter = new QTimer(qApp);
+        QObject::connect(rateMeter, &QTimer::timeout, [this] { cycleRateMeter(); });
+        rateMeter->start(kRateMeterEveryMs);
+
+        QTimer::singleShot(kFirstMoveMs, [this] {
+            auto* moves = new QTimer(qApp);
+            QObject::connect(moves, &QTimer::timeout, [this] { stopChartAndMove(); });
+            moves->start(static_cast<int>(options_.moveMinutes * 60000.0));
+            stopChartAndMove();
         });
-        actions->start(kRateMeterEveryMs);
 
         QTimer::singleShot(static_cast<int>(options_.minutes * 60000.0), [this] { finish(); });
     }
 
+    bool startChart() {
+        Shell.CancelRequested = false;
+        Shell.ErrorFlag = false;
+        ChartStartChart();
+        if (Shell.ErrorFlag || !Shell.ChartAcquisitionRunning) {
+            std::fprintf(stderr, "soak: the strip chart did not start\n");
+            QCoreApplication::exit(1);
+            return false;
+        }
+        const ProcessMemory m = ReadProcessMemory();
+        memory_.sample(0, m);
+        residentAtChartStarts_.push_back(m.residentBytes);
+        return true;
+    }
+
+    // Stop, as the chart's Stop button does, then check this stretch's export
+    // and add its points to the run's.
+    void stopChartAndCheck() {
+        memory_.sample(pointsHeld(), ReadProcessMemory());
+        ChartWindow().CommandStopClick();
+        ticks_.pause();
+        for (int scaler = 1; scaler <= scalers_; ++scaler)
+            pointsPerScaler_[static_cast<size_t>(scaler - 1)] += Chart.Series[scaler].size();
+        pointsInSeries_ = pointsHeld();
+        seriesBytes_ = 0;
+        for (int scaler = 1; scaler <= scalers_; ++scaler)
+            seriesBytes_ += Chart.Series[scaler].bytesHeld();
+        const QString problem = checkExport();
+        if (!problem.isEmpty() && exportProblem_.isEmpty()) exportProblem_ = problem;
+    }
+
+    QString checkExport() {
+        const QString exportPath = folder_.path() + "/soak-export.dat";
+        Shell.ErrorFlag = false;
+        ChartWriteData(exportPath);
+        QFile exported(exportPath);
+        if (Shell.ErrorFlag || !exported.open(QIODevice::ReadOnly))
+            return "the export could not be written";
+        std::vector<const ChartSeries*> series;
+        // the export has a column pair for every scaler in use
+        for (int scaler = 1; scaler <= scalers_; ++scaler) series.push_back(&Chart.Series[scaler]);
+        return CheckExport(exported.readAll(), series);
+    }
+
+    // A combined move through the move window: the stage, spectrometer 1 and
+    // the crystal of spectrometer 2, typed and chosen as a person would, then Go.
+    void stopChartAndMove() {
+        if (finishing_ || !Shell.ChartAcquisitionRunning) return;
+        stopChartAndCheck();
+        Shell.CancelRequested = false;
+        ShowMoveWindow();
+        // the window reads the positions into its boxes when it shows; type after that
+        QTimer::singleShot(500, [this] {
+            FormMOVE& form = MoveWindow();
+            const int target = moves_ % 2;
+            form.TextStageTargetPos[0]->setText(QString::number(kStageTargets[target][0]));
+            form.TextStageTargetPos[1]->setText(QString::number(kStageTargets[target][1]));
+            form.TextSpecTargetPos[0]->setText(QString::number(kSpectrometerTargets[target]));
+            QComboBox* crystals = form.ComboSpecCrystalPos[1];
+            if (crystals->isEnabled() && crystals->count() > 1) {
+                crystals->setCurrentIndex((crystals->currentIndex() + 1) % crystals->count());
+                form.ComboSpecCrystalPosClick(1);
+            }
+            ++moves_;
+            moveFailed_ = false;
+            Shell.ErrorFlag = false;
+            form.CommandGo->click();
+            if (Shell.ErrorFlag || !Shell.MoveInProgress) moveFailed_ = true;
+            moveStarted_ = Seconds();
+            afterMove(target);
+        });
+    }
+
+    void afterMove(int target) {
+        if (Shell.MoveInProgress && Seconds() - moveStarted_ < kMoveLimitSeconds) {
+            QTimer::singleShot(200, [this, target] { afterMove(target); });
+            return;
+        }
+        if (Shell.MoveInProgress) {
+            moveFailed_ = true;
+            Shell.CancelRequested = true;
+            MoveStop();
+        }
+        std::vector<float> stage;
+        Shell.ErrorFlag = false;
+        MoveLoadStageArray(stage);
+        const bool arrived = !Shell.ErrorFlag && stage.size() > 2 &&
+                             std::fabs(stage[1] - kStageTargets[target][0]) < 0.05f &&
+                             std::fabs(stage[2] - kStageTargets[target][1]) < 0.05f;
+        if (moveFailed_ || !arrived) ++moveFailures_;
+        moveSeconds_.push_back(Seconds() - moveStarted_);
+        MoveWindow().CommandCloseClick();
+        if (!finishing_) startChart();
+    }
+
     void cycleRateMeter() {
+        // the meter joins a running chart; a move in between waits for it
+        if (!Shell.ChartAcquisitionRunning || Shell.MoveInProgress) return;
         Shell.ErrorFlag = false;
         ShowRateMeter(sampleSetup_);
         if (Shell.ErrorFlag) ++rateMeterFailures_;
@@ -214,11 +336,15 @@ class Soak {
     }
 
     void finish() {
+        // a move under way finishes first; the chart is started again after it
+        if (Shell.MoveInProgress || !Shell.ChartAcquisitionRunning) {
+            QTimer::singleShot(500, [this] { finish(); });
+            return;
+        }
+        finishing_ = true;
         const double elapsed = Seconds() - startSeconds_;
-        memory_.sample(pointsHeld(), ReadProcessMemory());
-        Shell.CancelRequested = true;
-        ChartStopChart();
         if (RateMeterWindow().isVisible()) RateMeterWindow().close();
+        stopChartAndCheck();
 
         SoakFigures figures;
         figures.minutes = elapsed / 60.0;
@@ -228,26 +354,14 @@ class Soak {
         figures.failures = failures_;
         figures.rateMeterOpenings = rateMeterOpenings_;
         figures.rateMeterFailures = rateMeterFailures_;
-        size_t seriesBytes = 0;
-        for (int scaler = 1; scaler <= scalers_; ++scaler) {
-            figures.pointsPerScaler.push_back(Chart.Series[scaler].size());
-            seriesBytes += Chart.Series[scaler].bytesHeld();
-        }
-        figures.seriesBytes = seriesBytes;
-
-        const QString exportPath = folder_.path() + "/soak-export.dat";
-        Shell.ErrorFlag = false;
-        ChartWriteData(exportPath);
-        QFile exported(exportPath);
-        if (Shell.ErrorFlag || !exported.open(QIODevice::ReadOnly)) {
-            figures.exportProblem = "the export could not be written";
-        } else {
-            std::vector<const ChartSeries*> series;
-            // the export has a column pair for every scaler in use
-            for (int scaler = 1; scaler <= scalers_; ++scaler)
-                series.push_back(&Chart.Series[scaler]);
-            figures.exportProblem = CheckExport(exported.readAll(), series);
-        }
+        figures.pointsPerScaler = pointsPerScaler_;
+        figures.seriesBytes = seriesBytes_;
+        figures.pointsInSeries = pointsInSeries_;
+        figures.exportProblem = exportProblem_;
+        figures.residentAtChartStarts = residentAtChartStarts_;
+        figures.moves = moves_;
+        figures.moveFailures = moveFailures_;
+        figures.moveSeconds = moveSeconds_;
 
         const QString report = FormatSoakReport(figures);
         std::fputs(qPrintable(report), stdout);
@@ -272,6 +386,18 @@ class Soak {
     int failures_ = 0;
     int rateMeterOpenings_ = 0;
     int rateMeterFailures_ = 0;
+    // summed over the chart's stretches between moves
+    std::vector<int64_t> pointsPerScaler_;
+    size_t seriesBytes_ = 0;
+    int64_t pointsInSeries_ = 0;
+    QString exportProblem_;
+    std::vector<int64_t> residentAtChartStarts_;
+    int moves_ = 0;
+    int moveFailures_ = 0;
+    bool moveFailed_ = false;
+    double moveStarted_ = 0;
+    std::vector<double> moveSeconds_;
+    bool finishing_ = false;
 };
 
 }  // namespace
@@ -283,7 +409,7 @@ int main(int argc, char** argv) {
     if (!ParseOptions(QApplication::arguments(), options)) {
         std::fprintf(stderr,
                      "usage: vellograph_soak --minutes M --demo DIR [--generated DIR] "
-                     "[--report FILE]\n");
+                     "[--report FILE] [--move-minutes N]\n");
         return 2;
     }
 

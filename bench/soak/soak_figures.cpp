@@ -110,9 +110,20 @@ int64_t TotalPoints(const SoakFigures& f) {
 }
 
 double SeriesBytesPerPoint(const SoakFigures& f) {
-    const int64_t total = TotalPoints(f);
-    return total > 0 ? static_cast<double>(f.seriesBytes) / static_cast<double>(total) : 0;
+    return f.pointsInSeries > 0
+               ? static_cast<double>(f.seriesBytes) / static_cast<double>(f.pointsInSeries)
+               : 0;
 }
+
+// The first start comes before the caches of the windows and the move engine
+// settle, so the growth is counted from the second.
+constexpr int64_t kAllowedStartGrowth = 4 * 1024 * 1024;
+int64_t GrowthBetweenChartStarts(const SoakFigures& f) {
+    const auto& r = f.residentAtChartStarts;
+    return r.size() < 3 ? 0 : r.back() - r[1];
+}
+
+double Mib(int64_t bytes) { return static_cast<double>(bytes) / 1048576.0; }
 
 }  // namespace
 
@@ -147,6 +158,17 @@ QString FormatSoakReport(const SoakFigures& f) {
     r += QString("memory growth: %1 bytes per recorded point; the series hold %2 bytes per point\n")
              .arg(f.memory.bytesPerPoint(), 0, 'f', 2)
              .arg(SeriesBytesPerPoint(f), 0, 'f', 2);
+    if (f.residentAtChartStarts.size() >= 2)
+        r += QString("RSS at the chart's starts: %1 MiB at the second, %2 MiB at the last of %3\n")
+                 .arg(Mib(f.residentAtChartStarts[1]), 0, 'f', 1)
+                 .arg(Mib(f.residentAtChartStarts.back()), 0, 'f', 1)
+                 .arg(f.residentAtChartStarts.size());
+    double longestMove = 0;
+    for (double s : f.moveSeconds) longestMove = std::max(longestMove, s);
+    r += QString("moves through the move window: %1, %2 failed or did not arrive; longest %3 s\n")
+             .arg(f.moves)
+             .arg(f.moveFailures)
+             .arg(longestMove, 0, 'f', 1);
     r += QString("rate meter opened %1 times, %2 failed to open; chart step failures: %3\n")
              .arg(f.rateMeterOpenings)
              .arg(f.rateMeterFailures)
@@ -161,7 +183,8 @@ bool SoakPassed(const SoakFigures& f) {
     const TickSummary t = SummarizeTicks(f.ticks.periods(), f.tickSeconds);
     const bool ticksOk = t.count > 0 && std::fabs(t.p99 - f.tickSeconds) <= 0.1 * f.tickSeconds;
     const double allowed = std::max(8.0, 2.0 * SeriesBytesPerPoint(f));
-    const bool memoryOk = f.memory.bytesPerPoint() <= allowed;
+    const bool memoryOk = f.memory.bytesPerPoint() <= allowed &&
+                          GrowthBetweenChartStarts(f) <= kAllowedStartGrowth;
     return ticksOk && memoryOk && TotalPoints(f) > 0 && f.failures == 0 &&
-           f.rateMeterFailures == 0 && f.exportProblem.isEmpty();
+           f.rateMeterFailures == 0 && f.moveFailures == 0 && f.exportProblem.isEmpty();
 }

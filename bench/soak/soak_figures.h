@@ -16,6 +16,8 @@ class TickRecorder {
         if (last_ >= 0) periods_.push_back(seconds - last_);
         last_ = seconds;
     }
+    // The chart was stopped: the next tick starts a new run of periods.
+    void pause() { last_ = -1; }
     const std::vector<double>& periods() const { return periods_; }
 
   private:
@@ -74,7 +76,14 @@ struct SoakFigures {
     TickRecorder ticks;
     MemoryTrack memory;
     std::vector<int64_t> pointsPerScaler;
+    // what the series held when last measured, and the points they held then
     size_t seriesBytes = 0;
+    int64_t pointsInSeries = 0;
+    // resident memory each time the chart started (after every move)
+    std::vector<int64_t> residentAtChartStarts;
+    int moves = 0;
+    int moveFailures = 0;
+    std::vector<double> moveSeconds;
     int failures = 0;
     int rateMeterOpenings = 0;
     int rateMeterFailures = 0;
@@ -83,5 +92,7 @@ struct SoakFigures {
 
 QString FormatSoakReport(const SoakFigures& f);
 // p99 of the tick period within 10 % of the interval, memory growth per point
-// no more than twice the series' own cost, no failure, the export complete.
+// no more than twice the series' own cost, resident memory at the chart's
+// later starts within a few MiB of the second (no leak per move or per
+// stretch), no failure, every move arrived, the export complete.
 bool SoakPassed(const SoakFigures& f);

@@ -79,3 +79,46 @@ TEST(SoakExport, TheProgramsExportHoldsEveryPointAndADamagedOneDoesNot) {
     EXPECT_NE(CheckExport(text, held), QString());
     EXPECT_NE(CheckExport(QByteArray(), held), QString());
 }
+
+// A run passes only when every figure holds; each case spoils one of them.
+TEST(SoakVerdict, EachFigureCanFailTheRun) {
+    const auto healthy = [] {
+        SoakFigures f;
+        for (int i = 0; i < 101; ++i) f.ticks.tick(0.1 * i);
+        // the chart stopped for a move: the gap is not a late tick
+        f.ticks.pause();
+        for (int i = 0; i < 101; ++i) f.ticks.tick(100.0 + 0.1 * i);
+        f.pointsPerScaler = {100, 100};
+        f.seriesBytes = 1600;
+        f.pointsInSeries = 200;
+        for (int i = 0; i < 20; ++i) f.memory.sample(i * 10, {30'000'000 + i * 80, 40'000'000});
+        f.residentAtChartStarts = {20'000'000, 30'000'000, 30'500'000};
+        f.moves = 2;
+        return f;
+    };
+    EXPECT_TRUE(SoakPassed(healthy()));
+
+    struct Case {
+        const char* what;
+        void (*spoil)(SoakFigures&);
+    };
+    const Case cases[] = {
+        {"ticks late", [](SoakFigures& f) {
+             for (int i = 0; i < 10; ++i) f.ticks.tick(200.0 + 0.15 * i);
+         }},
+        {"memory grows faster than the points", [](SoakFigures& f) {
+             for (int i = 20; i < 40; ++i) f.memory.sample(i * 10, {30'000'000 + i * 8000, 0});
+         }},
+        {"memory grows from one chart start to the next",
+         [](SoakFigures& f) { f.residentAtChartStarts.push_back(40'000'000); }},
+        {"a move did not arrive", [](SoakFigures& f) { f.moveFailures = 1; }},
+        {"a chart step failed", [](SoakFigures& f) { f.failures = 1; }},
+        {"the export misses points", [](SoakFigures& f) { f.exportProblem = "short"; }},
+        {"nothing recorded", [](SoakFigures& f) { f.pointsPerScaler = {0, 0}; }},
+    };
+    for (const Case& c : cases) {
+        SoakFigures f = healthy();
+        c.spoil(f);
+        EXPECT_FALSE(SoakPassed(f)) << c.what;
+    }
+}

@@ -4,7 +4,9 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QThread>
 
 #include "interfaces/links/link_trace.h"
 #include "shell/comm_events.h"
@@ -83,9 +85,18 @@ bool SerialLink::open(const SerialLineSettings& line) {
     device_ = line.device;
     port_.setPortName(line.device);
     port_.setReadBufferSize(0);
-    if (!port_.open(QIODevice::ReadWrite)) {
-        setLastError("Cannot open serial port " + line.device + ": " + port_.errorString());
-        return false;
+    // The device's lock file may outlive the device for a moment: a
+    // pseudo-terminal's number is handed on as soon as its last user closes
+    // it, before that user has taken its lock away. Such a lock clears within
+    // milliseconds, so a refusal is tried again briefly before it counts.
+    QElapsedTimer waited;
+    waited.start();
+    while (!port_.open(QIODevice::ReadWrite)) {
+        if (port_.error() != QSerialPort::PermissionError || waited.elapsed() > 500) {
+            setLastError("Cannot open serial port " + line.device + ": " + port_.errorString());
+            return false;
+        }
+        QThread::msleep(20);
     }
     // the settings go on after opening: that is when the device takes them
     const bool set = port_.setBaudRate(line.baud) && port_.setParity(line.parity) &&

@@ -1,0 +1,24 @@
+#include "interfaces/sesame/sesame_driver.h"
+
+#include "interfaces/sesame/sesame_interface.h"
+
+InterfaceDriver SESAMEInterfaceDriver() {
+    InterfaceDriver d;
+    d.InitInterface = SESAMEInitInterface;
+    d.CloseInterface = SESAMECloseInterface;
+    d.StartCounts = SESAMEStartCounts;
+    d.GetCounts = SESAMEGetCounts;
+    d.StopAllCounters = SESAMEStopAllCounters;
+    d.MoveMotor = SESAMEMoveMotor;
+    d.GetMotorStatus = SESAMEGetMotorStatus;
+    d.GetMotorPosition = SESAMEGetMotorPosition;
+    d.StopAllMotors = SESAMEStopAllMotors;
+    d.ChangeCrystal = SESAMEChangeCrystal;
+    d.GetCrystalStatus = SESAMEGetCrystalStatus;
+    d.GetCrystalPosition = SESAMEGetCrystalPosition;
+    d.StringClear = SESAMEStringClear;
+    d.Faraday = SESAMEFaraday;
+    d.SetPHAParameters = SESAMESetPHAParameters;
+    d.FilamentStandby = SESAMEFilamentStandby;
+    return d;
+}

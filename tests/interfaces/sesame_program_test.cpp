@@ -1,0 +1,154 @@
+// Interface type 3 as a lab runs it: the program and vellograph-sesame-sim as
+// separate processes on a pseudo-terminal, a program folder made from the
+// demo folder by make_sesame_folder.py; and the simulator's process killed
+// while the driver waits for its reply.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "config/settings.h"
+#include "config/tables.h"
+#include "interfaces/sesame/sesame_interface.h"
+#include "pump.h"
+#include "test_support.h"
+
+namespace {
+
+// A copy of the demo folder set up for the SESAME interface on `port`.
+bool MakeSesameFolder(const QString& folder, const QString& port) {
+    if (!QDir().mkpath(folder)) return false;
+    for (const QString& source : {QStringLiteral(VELLOGRAPH_SOURCE_DIR) + "/demo",
+                                  QStringLiteral(VELLOGRAPH_DEMO_BUILD_DIR)}) {
+        const QDir dir(source);
+        for (const QString& name : dir.entryList(QDir::Files))
+            if (!QFile::copy(dir.filePath(name), folder + "/" + name)) return false;
+    }
+    return QProcess::execute("python3", {VELLOGRAPH_SESAME_FOLDER_SCRIPT, folder, port}) == 0;
+}
+
+// The simulator's process; its first line is the terminal to connect to.
+class SimulatorProcess {
+  public:
+    explicit SimulatorProcess(const QStringList& arguments) {
+        process_.start(VELLOGRAPH_SESAME_SIM, arguments);
+        if (!process_.waitForStarted(10000)) return;
+        for (int i = 0; i < 100 && !process_.canReadLine(); ++i) process_.waitForReadyRead(100);
+        path_ = QString::fromLocal8Bit(process_.readLine()).trimmed();
+    }
+    ~SimulatorProcess() {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.terminate();
+        if (!process_.waitForFinished(5000)) process_.kill();
+        process_.waitForFinished();
+    }
+    const QString& path() const { return path_; }
+    QProcess& process() { return process_; }
+
+  private:
+    QProcess process_;
+    QString path_;
+};
+
+struct ProgramRun {
+    int exitCode = -1;
+    QString err;
+};
+
+ProgramRun RunVellograph(const QStringList& arguments, const QString& lockFile) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("VELLOGRAPH_LOCK_FILE", lockFile);
+    process.setProcessEnvironment(env);
+    process.start(VELLOGRAPH_BINARY, arguments);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(90000)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromLocal8Bit(process.readAllStandardError())};
+}
+
+}  // namespace
+
+TEST(SesameProgram, APortNameThatNamesNoDeviceEndsTheStartWithItsNameAndExitCode1) {
+    QTemporaryDir root;
+    const QString folder = root.filePath("probe");
+    const QString missing = "/dev/ttyUSB-no-such-sesame-adapter";
+    ASSERT_TRUE(MakeSesameFolder(folder, missing));
+    const ProgramRun run =
+        RunVellograph({"--program-dir", folder, "--non-interactive"}, root.filePath("lock"));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QRegularExpression("SESAMEInitInterface \\[[a-z]+\\]: .*" +
+                                                    QRegularExpression::escape(missing))))
+        << run.err.toStdString();
+}
+
+TEST(SesameProgram, AnUnattendedRecordingWritesTheAutomationsCounts) {
+    QTemporaryDir root;
+    SimulatorProcess simulator({"--no-noise", "--rate", "1000"});
+    ASSERT_TRUE(simulator.path().startsWith("/dev/")) << simulator.path().toStdString();
+    const QString folder = root.filePath("probe");
+    ASSERT_TRUE(MakeSesameFolder(folder, simulator.path()));
+    const QString exportFile = root.filePath("run.dat");
+    const ProgramRun run = RunVellograph(
+        {"--program-dir", folder, "--non-interactive", "--record", "3", "--export", exportFile},
+        root.filePath("lock"));
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+
+    QFile file(exportFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromLatin1(file.readAll()).split("\r\n");
+    ASSERT_GE(lines.size(), 4);
+    // each scaler's points: spectrometer s counts 1000 × s a second, for the
+    // chart's interval of a tenth of the on-peak time (1 s in the demo folder)
+    for (int point = 1; point <= 3; ++point) {
+        const QStringList values =
+            lines[point].split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
+        ASSERT_EQ(values.size(), 10) << lines[point].toStdString();
+        for (int s = 1; s <= 5; ++s) {
+            EXPECT_DOUBLE_EQ(values[2 * s - 2].toDouble(), point) << lines[point].toStdString();
+            EXPECT_NEAR(values[2 * s - 1].toDouble(), 100.0 * s, 1.0) << lines[point].toStdString();
+        }
+    }
+}
+
+TEST(SesameProgram, TheSimulatorKilledInTheMiddleOfAnInquiryGivesOneMessage) {
+    ResetProgramState();
+    Tables = ReferenceTables{};
+    SESAME = SesameState{};
+    SimulatorProcess simulator({"--reply-delay", "300"});
+    ASSERT_TRUE(simulator.path().startsWith("/dev/"));
+    Settings.InterfaceType = 3;
+    Settings.NumberOfTunableSpecs = 1;
+    Settings.CounterTimerType = -1;
+    Settings.SerialHandShaking = 0;
+    Settings.SerialPortName = simulator.path();
+    Tables.MotorLabels[1] = "1";
+    SESAMEInitInterface();
+    ASSERT_FALSE(Shell.ErrorFlag);
+
+    QTimer::singleShot(100, [&] { ::kill(pid_t(simulator.process().processId()), SIGKILL); });
+    QElapsedTimer real;
+    real.start();
+    SESAMEGetMotorPosition(1);
+    EXPECT_LT(real.elapsed(), 5000);
+    EXPECT_TRUE(Shell.ErrorFlag);
+    PumpFor(50);
+    for (int tick = 0; tick < 5; ++tick) SESAMEGetMotorStatus(1);
+    ASSERT_EQ(Dialogs().shownMessages.size(), 1);
+    EXPECT_EQ(Dialogs().shownMessages.last().title, "CommSerialPort");
+    EXPECT_TRUE(Dialogs().shownMessages.last().text.contains(simulator.path()));
+    SESAMECloseInterface();
+    EXPECT_EQ(Dialogs().shownMessages.size(), 1);
+}
