@@ -2,10 +2,12 @@
 
 #include "interfaces/demo/demo_driver.h"
 #include "interfaces/sesame/sesame_driver.h"
+#include "interfaces/tracor/tracor_driver.h"
 #include "realtime/interface_registry.h"
 
 void RegisterInterfaceDrivers() {
     ResetInterfaceDrivers();
     InstallInterfaceDriver(0, DemoInterfaceDriver());
     InstallInterfaceDriver(3, SESAMEInterfaceDriver());
+    InstallInterfaceDriver(4, TracorInterfaceDriver());
 }

@@ -323,6 +323,13 @@ void FormMAIN::closeEvent(QCloseEvent* e) {
 }
 
 void FormMAIN::CloseProgram(int exitCode) {
+    // asked from inside a real-time tick (an unattended run that failed, whose
+    // tick then stops the chart and puts the beam back): the interface closes
+    // once that tick is over, not under it
+    if (inRealTimeTick_) {
+        QTimer::singleShot(20, this, [this, exitCode] { CloseProgram(exitCode); });
+        return;
+    }
     shutDown();
     QCoreApplication::exit(exitCode);
 }

@@ -316,3 +316,22 @@ TEST(ReplyEnd, DescribesItselfAndFindsOnlyWholeReplies) {
         EXPECT_EQ(c.end.description(), c.description);
     }
 }
+
+TEST_P(ExchangeTest, AQuietExchangeEndsLikeAnyOtherButShowsNothing) {
+    peer().goSilent();
+    Clock::useManual(1.0e9);
+    Clock::setAdvancePerRead(0.5);
+    LinkExchange exchange(link(), "TRACORFaraday", 5.0);
+    exchange.quiet();
+    QByteArray reply;
+    EXPECT_FALSE(exchange.request("P1\r", ReplyEnd::Terminator("\r"), reply));
+    EXPECT_EQ(exchange.lastEnd(), ExchangeEnd::TimedOut);
+    EXPECT_TRUE(Shell.ErrorFlag);
+    // a reply run past its limit is dropped all the same
+    Clock::useSystem();
+    peer().sendGarbage(40);
+    EXPECT_FALSE(exchange.read(ReplyEnd::Terminator("\r\n").limit(16), reply));
+    EXPECT_EQ(exchange.lastEnd(), ExchangeEnd::TooLong);
+    EXPECT_EQ(link().bytesAvailable(), 0);
+    EXPECT_EQ(messageCount(), 0);
+}

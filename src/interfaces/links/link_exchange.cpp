@@ -90,6 +90,10 @@ bool LinkExchange::send(const QByteArray& request) {
         return false;
     }
     end_ = ExchangeEnd::NotSent;
+    if (quiet_) {
+        Shell.ErrorFlag = true;
+        return false;
+    }
     ReportFailure(procedure_, link_.lastError().isEmpty() ? link_.name() + " is not open"
                                                           : link_.lastError());
     Shell.ErrorFlag = true;
@@ -120,7 +124,8 @@ bool LinkExchange::read(const ReplyEnd& end, QByteArray& reply) {
         const qsizetype received = link_.bytesAvailable();
         // what came cannot be told apart into replies any more: start afresh
         link_.takeAll();
-        ReportFailure(procedure_, "The reply from " + link_.name() + " grew to " +
+        if (!quiet_)
+            ReportFailure(procedure_, "The reply from " + link_.name() + " grew to " +
                                       QString::number(received) + " bytes without " +
                                       end.description());
         Shell.ErrorFlag = true;
@@ -173,7 +178,7 @@ bool LinkExchange::waitFor(const std::function<bool()>& done, const QString& wha
 
 bool LinkExchange::fail(ExchangeEnd end, const QString& what, int failuresBefore) {
     end_ = end;
-    switch (end) {
+    switch (quiet_ ? ExchangeEnd::Cancelled : end) {
         case ExchangeEnd::TimedOut:
             ReportFailure(procedure_, timeoutText_.isEmpty()
                                           ? ExchangeTimeoutText(link_.name(), seconds_, what)

@@ -86,6 +86,14 @@ class LinkExchange {
         seconds_ = seconds;
         return *this;
     }
+    // No message at all, whatever the end: for a driver's best-effort step
+    // after a failure it has already reported (putting the beam off a sample
+    // over a link that has just misbehaved), where a second message would
+    // only repeat the first. ErrorFlag is set as usual.
+    LinkExchange& quiet(bool quiet = true) {
+        quiet_ = quiet;
+        return *this;
+    }
 
     // Writes `request`; false after a message when the link cannot take it.
     bool send(const QByteArray& request);
@@ -109,6 +117,7 @@ class LinkExchange {
     QString procedure_;
     double seconds_;
     QString timeoutText_;
+    bool quiet_ = false;
     ExchangeEnd end_ = ExchangeEnd::Reply;
 };
 

@@ -1,0 +1,316 @@
+#include "tracor_sim.h"
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+#include "interfaces/tracor/tracor_protocol.h"
+
+using namespace tracor;
+
+namespace {
+
+constexpr int kTickMilliseconds = 10;
+constexpr int kGenericFailure = 255;
+constexpr int kIllegalSubtype = 128;
+constexpr int kBusy = 129;
+constexpr int kAboveLimit = 130;
+constexpr int kBelowLimit = 131;
+constexpr int kCrystalError = 132;
+
+uint8_t At(const QByteArray& bytes, qsizetype i) {
+    return i < bytes.size() ? static_cast<uint8_t>(bytes.at(i)) : 0;
+}
+
+double RealAt(const QByteArray& bytes, qsizetype from) {
+    return DecodeReal(bytes.mid(from, 4)).value_or(0.0f);
+}
+
+}  // namespace
+
+TracorSimulator::TracorSimulator(const Options& options, QObject* parent)
+    : QObject(parent), options_(options), remote_(options.remote) {
+    for (int s = 1; s <= options_.spectrometers; ++s) {
+        Spectrometer spec;
+        spec.crystal = s <= options_.crystals.size() ? options_.crystals[s - 1] : 2;
+        spec.axis.position = s <= options_.positions.size() ? options_.positions[s - 1] : 150.0;
+        spec.axis.target = spec.axis.position;
+        spec.axis.low = options_.spectrometerLow;
+        spec.axis.high = options_.spectrometerHigh;
+        spec.axis.command = 23 + s;
+        spec.peakPosition = spec.axis.position;
+        specs_ << spec;
+    }
+    for (int a = 1; a <= options_.stageAxes; ++a) {
+        Axis axis;
+        axis.low = options_.stageLow;
+        axis.high = a == 3 ? options_.zHigh : options_.stageHigh;
+        axis.position = axis.target = (axis.low + axis.high) / 2.0;
+        axis.command = 15 + a;
+        stage_ << axis;
+    }
+    clock_.start();
+
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (master_ < 0) return;
+    if (grantpt(master_) != 0 || unlockpt(master_) != 0) {
+        ::close(master_);
+        master_ = -1;
+        return;
+    }
+    path_ = QString::fromLocal8Bit(ptsname(master_));
+    // the terminal side held open keeps this side readable while the
+    // program has not opened it yet (or has closed it)
+    keeper_ = ::open(ptsname(master_), O_RDWR | O_NOCTTY);
+    termios raw{};
+    if (tcgetattr(master_, &raw) == 0) {
+        cfmakeraw(&raw);
+        tcsetattr(master_, TCSANOW, &raw);
+    }
+    notifier_ = std::make_unique<QSocketNotifier>(master_, QSocketNotifier::Read);
+    connect(notifier_.get(), &QSocketNotifier::activated, this, &TracorSimulator::readMaster);
+    ticker_.setInterval(kTickMilliseconds);
+    connect(&ticker_, &QTimer::timeout, this, &TracorSimulator::tick);
+    ticker_.start();
+}
+
+TracorSimulator::~TracorSimulator() { killNow(); }
+
+void TracorSimulator::killNow() {
+    ticker_.stop();
+    notifier_.reset();
+    if (master_ >= 0) ::close(master_);
+    if (keeper_ >= 0) ::close(keeper_);
+    master_ = -1;
+    keeper_ = -1;
+}
+
+void TracorSimulator::failNext(int command, int status) { failures_[command] << status; }
+
+bool TracorSimulator::takeFailure(int command, int& status) {
+    auto it = failures_.find(command);
+    if (it == failures_.end() || it->second.isEmpty()) return false;
+    status = it->second.takeFirst();
+    return true;
+}
+
+void TracorSimulator::sendRaw(const QByteArray& bytes) {
+    if (master_ < 0) return;
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(master_, bytes.constData() + done, bytes.size() - done);
+        if (n > 0)
+            done += n;
+        else if (n < 0 && errno != EAGAIN && errno != EINTR)
+            return;
+    }
+}
+
+void TracorSimulator::reply(const QByteArray& payload) {
+    if (!silent_) sendRaw(Frame(payload));
+}
+
+void TracorSimulator::readMaster() {
+    char chunk[1024];
+    for (;;) {
+        const ssize_t n = ::read(master_, chunk, sizeof chunk);
+        if (n > 0) {
+            buffer_.append(chunk, n);
+            continue;
+        }
+        // no program on the terminal side: wait for the next one
+        if (n < 0 && errno == EIO && notifier_) notifier_->setEnabled(false);
+        break;
+    }
+    for (;;) {
+        // a controller resynchronises on the next start byte
+        const qsizetype start = buffer_.indexOf(static_cast<char>(kStartByte));
+        if (start < 0) {
+            buffer_.clear();
+            return;
+        }
+        buffer_.remove(0, start);
+        if (buffer_.size() < 2) return;
+        const int count = At(buffer_, 1);
+        if (buffer_.size() < 2 + count) return;
+        const QByteArray payload = buffer_.mid(2, count);
+        buffer_.remove(0, 2 + count);
+        if (payload.isEmpty()) continue;
+        received_ << payload;
+        emit payloadReceived(payload);
+        handle(payload);
+    }
+}
+
+TracorSimulator::Axis* TracorSimulator::axisOf(int command) {
+    if (command >= 24 && command - 23 <= specs_.size()) return &specs_[command - 24].axis;
+    if (command >= 16 && command <= 23 && command - 15 <= stage_.size())
+        return &stage_[command - 16];
+    return nullptr;
+}
+
+double TracorSimulator::countsAt(int spectrometer, double position, double seconds) const {
+    const Spectrometer& spec = specs_.at(spectrometer - 1);
+    const double offset = (position - spec.peakPosition) / options_.peakWidth;
+    const double rate =
+        options_.backgroundRate + options_.peakRate * std::exp(-0.5 * offset * offset);
+    return std::round(rate * seconds);
+}
+
+QByteArray TracorSimulator::readVariable(int variable, int type, int& status) const {
+    status = kStatusSuccess;
+    if (variable == kControllerVariable && type == kDeadtimeType)
+        return EncodeReal(remote_ ? 1.0f : 0.0f);
+    if (variable == kBeamVariable && type == kFaradayType)
+        return EncodeReal(faradayIn_ ? 0.0f : 1.0f);
+    if (variable >= 16 && variable - 15 <= specs_.size()) {
+        const Spectrometer& spec = specs_.at(variable - 16);
+        if (type == kPositionType) return EncodeReal(float(spec.axis.position));
+        if (type == kCrystalType) return EncodeReal(float(spec.crystal));
+        if (type >= kBaselineType && type <= kDeadtimeType) return EncodeReal(float(spec.PHA[type]));
+    }
+    if (variable >= 1 && variable <= stage_.size() && type == kPositionType)
+        return EncodeReal(float(stage_.at(variable - 1).position));
+    status = kGenericFailure;
+    return EncodeReal(0.0f);
+}
+
+void TracorSimulator::stopAxisVariable(int variable) {
+    // a stopped axis ends its move, count or change without an answer
+    if (variable >= 16 && variable - 15 <= specs_.size()) {
+        Spectrometer& spec = specs_[variable - 16];
+        spec.axis.moving = false;
+        spec.counting = false;
+        spec.changing = false;
+    } else if (variable >= 1 && variable <= stage_.size()) {
+        stage_[variable - 1].moving = false;
+    }
+}
+
+int TracorSimulator::writeVariable(int variable, int type, double value) {
+    if (variable == kBeamVariable && type == kFaradayType) {
+        faradayIn_ = value == 0.0;
+        return kStatusSuccess;
+    }
+    if (variable == kControllerVariable && type == kStopType) {
+        stopAxisVariable(int(value));
+        return kStatusSuccess;
+    }
+    if (variable >= 16 && variable - 15 <= specs_.size() && type >= kBaselineType &&
+        type <= kDeadtimeType) {
+        specs_[variable - 16].PHA[type] = value;
+        return kStatusSuccess;
+    }
+    return kGenericFailure;
+}
+
+void TracorSimulator::handle(const QByteArray& payload) {
+    const int command = At(payload, 0);
+    const QByteArray c = EncodeByte(command);
+    int status = kStatusSuccess;
+    const bool failing = takeFailure(command, status);
+
+    switch (command) {
+        case kRemoteCommand: {
+            const bool wanted = At(payload, 1) == 1;
+            if (failing) return;  // the change does not happen: no answer
+            QTimer::singleShot(int(options_.remoteSeconds * 1000), this, [this, wanted] {
+                remote_ = wanted;
+                reply(EncodeByte(kRemoteCommand));
+            });
+            return;
+        }
+        case kReadVariableCommand: {
+            int readStatus = kStatusSuccess;
+            const QByteArray value = readVariable(At(payload, 1), At(payload, 2), readStatus);
+            reply(c + EncodeByte(failing ? status : readStatus) + value);
+            return;
+        }
+        case kWriteVariableCommand: {
+            if (failing) return reply(c + EncodeByte(status));
+            reply(c + EncodeByte(writeVariable(At(payload, 1), At(payload, 2), RealAt(payload, 3))));
+            return;
+        }
+        case kStopAllCommand:
+            for (int v = 16; v < 16 + specs_.size(); ++v) stopAxisVariable(v);
+            for (int a = 1; a <= stage_.size(); ++a) stopAxisVariable(a);
+            reply(c);
+            return;
+        default:
+            break;
+    }
+
+    Axis* axis = axisOf(command);
+    if (!axis) return reply(c + EncodeByte(kGenericFailure));
+    if (failing) return reply(c + EncodeByte(status));
+    if (!remote_) return reply(c + EncodeByte(kGenericFailure));
+    const int subcode = At(payload, 1);
+    Spectrometer* spec = command >= 24 ? &specs_[command - 24] : nullptr;
+    const bool busy = axis->moving || (spec && (spec->counting || spec->changing));
+
+    const bool isMove = (spec && subcode == kSpectrometerMoveSubcode) ||
+                        (!spec && subcode == kStageMoveSubcode);
+    if (isMove) {
+        if (busy) return reply(c + EncodeByte(kBusy));
+        const double target = RealAt(payload, 3);
+        if (!std::isfinite(target) || target < axis->low) return reply(c + EncodeByte(kBelowLimit));
+        if (target > axis->high) return reply(c + EncodeByte(kAboveLimit));
+        axis->target = target;
+        axis->moving = true;
+        return;
+    }
+    if (spec && subcode == kCountSubcode) {
+        if (busy) return reply(c + EncodeByte(kBusy));
+        spec->countTime = std::max(0.0, double(RealAt(payload, 2)));
+        spec->countStarted = now();
+        spec->counting = true;
+        return;
+    }
+    if (spec && subcode == kCrystalSubcode) {
+        if (busy) return reply(c + EncodeByte(kBusy));
+        const int code = At(payload, 2);
+        if (code < 1 || code > kCrystalCodes) return reply(c + EncodeByte(kCrystalError));
+        spec->newCrystal = code;
+        spec->changeEnds = now() + options_.crystalSeconds;
+        spec->changing = true;
+        return;
+    }
+    reply(c + EncodeByte(kIllegalSubtype));
+}
+
+void TracorSimulator::tick() {
+    const double t = now();
+    const double step = (t - lastTick_) * options_.speed;
+    lastTick_ = t;
+    auto advance = [&](Axis& axis) {
+        if (!axis.moving) return;
+        const double distance = axis.target - axis.position;
+        if (std::fabs(distance) <= step) {
+            axis.position = axis.target;
+            axis.moving = false;
+            reply(EncodeByte(axis.command) + EncodeByte(kStatusSuccess));
+        } else {
+            axis.position += distance > 0 ? step : -step;
+        }
+    };
+    for (int s = 1; s <= specs_.size(); ++s) {
+        Spectrometer& spec = specs_[s - 1];
+        advance(spec.axis);
+        if (spec.counting && t - spec.countStarted >= spec.countTime) {
+            spec.counting = false;
+            const float counts = float(countsAt(s, spec.axis.position, spec.countTime));
+            reply(EncodeByte(spec.axis.command) + EncodeByte(kStatusSuccess) + EncodeReal(counts));
+        }
+        if (spec.changing && t >= spec.changeEnds) {
+            spec.changing = false;
+            spec.crystal = spec.newCrystal;
+            reply(EncodeByte(spec.axis.command) + EncodeByte(spec.crystal));
+        }
+    }
+    for (Axis& axis : stage_) advance(axis);
+}

@@ -1,0 +1,161 @@
+// The program on interface type 4 against the TRACOR controller's simulator
+// program, both started as a lab starts them: the simulator prints its
+// terminal, the program folder's PortName names it.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <cmath>
+#include <csignal>
+
+#include "demo_folder.h"
+#include "tracor_sim.h"
+
+namespace {
+
+// The demo folder (with its generated files), made a TRACOR folder on `device`.
+bool MakeTracorFolder(const QString& folder, const QString& device) {
+    if (!QDir().mkpath(folder)) return false;
+    for (const QString& source : {QStringLiteral(VELLOGRAPH_SOURCE_DIR) + "/demo",
+                                  QStringLiteral(VELLOGRAPH_DEMO_BUILD_DIR)}) {
+        const QDir dir(source);
+        for (const QString& name : dir.entryList(QDir::Files))
+            if (!QFile::copy(dir.filePath(name), folder + "/" + name)) return false;
+    }
+    QString error;
+    return MakeTracorProgramFolder(folder, device, error);
+}
+
+QStringList Lines(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QString::fromLatin1(file.readAll()).split("\r\n", Qt::SkipEmptyParts);
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList Numbers(const QString& line) {
+    return line.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
+}
+
+// The messages of a non-interactive run: "title [icon]: text" lines.
+int MessageCount(const QString& err) {
+    return int(err.split('\n').filter(QRegularExpression("^\\S+ \\[\\w+\\]: ")).size());
+}
+
+class TracorProgram : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(root.isValid());
+        folder = root.filePath("probe");
+        exportFile = root.filePath("run.dat");
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("VELLOGRAPH_LOCK_FILE", root.filePath("lock"));
+    }
+    void TearDown() override {
+        for (QProcess* p : {&program, &simulator}) {
+            if (p->state() == QProcess::NotRunning) continue;
+            p->kill();
+            p->waitForFinished();
+        }
+    }
+
+    // Starts the simulator program; the terminal it prints, or empty.
+    QString StartSimulator(const QStringList& arguments = {}) {
+        simulator.start(VELLOGRAPH_TRACOR_SIM, arguments);
+        if (!simulator.waitForStarted(10000)) return {};
+        for (int i = 0; i < 100 && !simulator.canReadLine(); ++i) simulator.waitForReadyRead(100);
+        return QString::fromLocal8Bit(simulator.readLine()).trimmed();
+    }
+
+    void StartProgram(int points) {
+        program.setProcessEnvironment(env);
+        program.start(VELLOGRAPH_BINARY, {"--program-dir", folder, "--non-interactive", "--record",
+                                          QString::number(points), "--export", exportFile});
+    }
+
+    QTemporaryDir root;
+    QString folder, exportFile;
+    QProcessEnvironment env;
+    QProcess simulator, program;
+};
+
+TEST_F(TracorProgram, APortNameThatNamesNoDeviceEndsTheStartUpNamingIt) {
+    const QString missing = root.filePath("ttyUSB-not-plugged-in");
+    ASSERT_TRUE(MakeTracorFolder(folder, missing));
+    StartProgram(3);
+    ASSERT_TRUE(program.waitForFinished(60000));
+    const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+    EXPECT_EQ(program.exitCode(), 1) << err.toStdString();
+    EXPECT_EQ(MessageCount(err), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains("TRACORInitInterface [")) << err.toStdString();
+    EXPECT_TRUE(err.contains(missing)) << err.toStdString();
+}
+
+TEST_F(TracorProgram, ARecordingWritesTheSimulatorsCountsAndEndsOnceWhenItGoesAway) {
+    const QString device = StartSimulator();
+    ASSERT_TRUE(device.startsWith("/dev/")) << device.toStdString();
+    ASSERT_TRUE(MakeTracorFolder(folder, device));
+
+    StartProgram(3);
+    ASSERT_TRUE(program.waitForFinished(60000));
+    const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+    ASSERT_EQ(program.exitCode(), 0) << err.toStdString();
+    // each spectrometer stands on its peak: the peak and the background
+    // rate over the chart's interval (a tenth of the on-peak count time, 1 s)
+    const TracorSimulator::Options rates;
+    const QString expected =
+        QString::number(std::round((rates.peakRate + rates.backgroundRate) * 0.1));
+    const QStringList lines = Lines(exportFile);
+    ASSERT_GE(lines.size(), 4);
+    for (int point = 1; point <= 3; ++point) {
+        const QStringList values = Numbers(lines[point]);
+        ASSERT_EQ(values.size(), 6) << lines[point].toStdString();
+        for (int scaler = 0; scaler < 3; ++scaler)
+            EXPECT_EQ(values[2 * scaler + 1].toDouble(), expected.toDouble())
+                << lines[point].toStdString();
+    }
+
+    // the controller goes away in the middle of a long run
+    StartProgram(100000);
+    ASSERT_TRUE(program.waitForStarted(10000));
+    for (int i = 0; i < 600 && Numbers(Lines(exportFile).value(2)).value(0) != "2.00000"; ++i)
+        QThread::msleep(50);
+    ::kill(pid_t(simulator.processId()), SIGKILL);
+    ASSERT_TRUE(program.waitForFinished(60000)) << "the program hung on a vanished port";
+    const QString gone = QString::fromLocal8Bit(program.readAllStandardError());
+    EXPECT_EQ(program.exitCode(), 1);
+    EXPECT_EQ(MessageCount(gone), 1) << gone.toStdString();
+    EXPECT_TRUE(gone.contains(device)) << gone.toStdString();
+}
+
+// A count the controller answers with an error status ends the run with the
+// driver's one message and the beam off, after the interface has done its part.
+TEST_F(TracorProgram, AnErrorStatusEndsTheRunWithItsOneMessage) {
+    const QString device = StartSimulator({"--fail", "26:133"});
+    ASSERT_TRUE(device.startsWith("/dev/")) << device.toStdString();
+    ASSERT_TRUE(MakeTracorFolder(folder, device));
+    StartProgram(100);
+    ASSERT_TRUE(program.waitForFinished(60000));
+    const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+    EXPECT_EQ(program.exitCode(), 1);
+    EXPECT_EQ(MessageCount(err), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains("TRACORGetCounts [warning]: Bad status returned for scaler  3 (Current "
+                             "command was aborted from the TN-5600 keyboard STOP button)"))
+        << err.toStdString();
+    const QStringList flags = QString::fromLatin1(ReadAll(folder + "/PROCESS.DAT"))
+                                  .split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
+    EXPECT_EQ(flags.value(0), "1") << "the beam off the sample";
+    EXPECT_EQ(flags.value(1), "0") << "process flag 2 after the run";
+}
+
+}  // namespace
