@@ -600,6 +600,25 @@ TEST_F(Jeol8900KitHostTest, EachRawWaitTimesOutOnItsOwnLimit) {
     EXPECT_TRUE(server.receivedBytes().endsWith("eos_cmd fs\r\n\r\n"));
 }
 
+TEST_F(Jeol8900KitHostTest, AReplyThatArrivesAFewBytesAtATimeIsReadWhole) {
+    StartKitHost();
+    ASSERT_EQ(Open(), DriverReadiness::Ready) << texts().join("\n").toStdString();
+    server.setReplyPieces(3, 1);
+    server.replyTo("xm_command stg_posit 2\r\n",
+                   "xm_command stg_posit 2\r\nHOST]%> stg_posit READ 3 1.5 -2.25 .5\r\n");
+    float x = 0, y = 0, z = 0, w = 0;
+    JeolRloginGetStageMotorPositions(x, y, z, w);
+    EXPECT_FALSE(Shell.ErrorFlag) << texts().join("\n").toStdString();
+    EXPECT_EQ(std::vector<float>({x, y, z}), std::vector<float>({1.5f, -2.25f, 0.5f}));
+}
+
+TEST_F(Jeol8900KitHostTest, CancelEndsTheLoginWaitWithoutAMessage) {
+    StartKitHost(false, false);  // the host never asks for the password
+    Shell.CancelRequested = true;
+    EXPECT_EQ(Open(), DriverReadiness::Failed);
+    EXPECT_EQ(messageCount(), 0) << texts().join("\n").toStdString();
+}
+
 TEST_F(Jeol8900KitHostTest, TheLoginWaitsAreBounded) {
     StartKitHost(false, false);  // the host never asks for the password
     Clock::useManual(1e6);
