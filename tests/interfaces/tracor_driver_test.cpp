@@ -111,6 +111,21 @@ TEST_F(TracorDriverTest, RemoteModeAlreadyOnSendsNoRemoteMessage) {
     EXPECT_EQ(sim->received().first(), Bytes({5, 255, 10}));
 }
 
+TEST_F(TracorDriverTest, AControllerThatStaysInLocalModeEndsTheOpening) {
+    sim = std::make_unique<TracorSimulator>();
+    sim->failNext(2, 0);  // the change to remote mode is never confirmed
+    Configure(sim->devicePath());
+    Tracor.RemoteSeconds = 0.3;
+    TRACORInitInterface();
+    EXPECT_TRUE(Shell.ErrorFlag);
+    ASSERT_EQ(messages(), 1);
+    EXPECT_EQ(last().title, "TRACORSetRemote");
+    EXPECT_EQ(last().text, "Change to remote mode did not succeed");
+    PumpFor(20);
+    EXPECT_EQ(sim->received().last(), kFaradayIn);
+    EXPECT_FALSE(sim->remote());
+}
+
 TEST_F(TracorDriverTest, OpeningRefusalsNameTheirCause) {
     struct Case {
         const char* name;
