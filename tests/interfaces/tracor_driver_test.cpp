@@ -30,7 +30,10 @@ const QByteArray kFaradayOut = Bytes({6, 0, 3, 0, 0, 128, 64});
 
 class TracorDriverTest : public ::testing::Test {
   protected:
-    void SetUp() override { ResetProgramState(); }
+    void SetUp() override {
+        ResetProgramState();
+        Log.PendingLogText.clear();
+    }
     void TearDown() override {
         TRACORCloseInterface();
         Tracor = TracorState{};
@@ -339,7 +342,8 @@ TEST_F(TracorDriverTest, BrokenMessagesEndInTheirTextsWithTheLinkClearedAndTheBe
         TRACORFaraday(2);
         ASSERT_FALSE(sim->faradayInserted());
         sim->sendRaw(c.bytes);
-        ASSERT_TRUE(PumpUntil([] { return TracorPort()->bytesAvailable() > 0; }));
+        const qsizetype size = c.bytes.size();
+        ASSERT_TRUE(PumpUntil([size] { return TracorPort()->bytesAvailable() == size; }));
         watchdog.start(3000);
         TRACORVariableWrite(17, 7, 1.0f);
         watchdog.stop();
