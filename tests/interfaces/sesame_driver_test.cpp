@@ -387,6 +387,15 @@ TEST_F(SesameDriverTest, CancelEndsAWaitForAReplyWithoutAMessage) {
     EXPECT_EQ(messageCount(), 0) << messages().toStdString();
     Shell.CancelRequested = false;
 
+    // the flip delay of a crystal change ends on Cancel too
+    QTimer::singleShot(50, [] { Shell.CancelRequested = true; });
+    real.restart();
+    EXPECT_FALSE(SESAMEGetCrystalStatus(2));
+    EXPECT_LT(real.elapsed(), 1500) << "the 2 s delay ran out";
+    EXPECT_TRUE(Shell.ErrorFlag);
+    EXPECT_EQ(messageCount(), 0) << messages().toStdString();
+    Shell.CancelRequested = false;
+
     // the reply that comes after the wait ended is not the next one's
     sim->sendRaw(" 33.3300\r");
     sim->setSilent(false);
