@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "sesame_folder.h"
 #include "sesame_simulator.h"
 
 namespace {
@@ -49,7 +50,13 @@ int main(int argc, char* argv[]) {
                                    "ms");
     const QCommandLineOption error(
         "status-error", "STATUS CHANNEL answers CODE (below 0); may be repeated.", "CHANNEL=CODE");
-    parser.addOptions({speed, stageSpeed, rate, crystal, noNoise, delay, error});
+    const QCommandLineOption folder(
+        "program-dir",
+        "Turns DIR, a copy of the demo folder, into a folder for this automation on its terminal: "
+        "InterfaceType=3, PortName, no fixed spectrometers, no W axis, motors labelled 1..5, X, "
+        "Y, Z.",
+        "DIR");
+    parser.addOptions({speed, stageSpeed, rate, crystal, noNoise, delay, error, folder});
     parser.process(app);
 
     SesameSimulator::Options options;
@@ -91,6 +98,14 @@ int main(int argc, char* argv[]) {
             return 2;
         }
         simulator.setStatusError(channel, code);
+    }
+
+    if (parser.isSet(folder)) {
+        QString problem;
+        if (!MakeSesameProgramFolder(parser.value(folder), simulator.devicePath(), problem)) {
+            std::fprintf(stderr, "vellograph-sesame-sim: %s\n", qPrintable(problem));
+            return 1;
+        }
     }
 
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) return 1;

@@ -1,6 +1,7 @@
 #include "interfaces/register_drivers.h"
 
 #include "interfaces/demo/demo_driver.h"
+#include "interfaces/jeol8900/jeol8900_driver.h"
 #include "interfaces/sesame/sesame_driver.h"
 #include "interfaces/tracor/tracor_driver.h"
 #include "realtime/interface_registry.h"
@@ -10,4 +11,5 @@ void RegisterInterfaceDrivers() {
     InstallInterfaceDriver(0, DemoInterfaceDriver());
     InstallInterfaceDriver(3, SESAMEInterfaceDriver());
     InstallInterfaceDriver(4, TracorInterfaceDriver());
+    InstallInterfaceDriver(7, Jeol8900InterfaceDriver());
 }

@@ -1,6 +1,6 @@
 // Interface type 3 as a lab runs it: the program and vellograph-sesame-sim as
 // separate processes on a pseudo-terminal, a program folder made from the
-// demo folder by make_sesame_folder.py; and the simulator's process killed
+// demo folder as the simulator's --program-dir makes it; and the simulator's process killed
 // while the driver waits for its reply.
 
 #include <gtest/gtest.h>
@@ -18,12 +18,13 @@
 #include "config/tables.h"
 #include "interfaces/sesame/sesame_interface.h"
 #include "pump.h"
+#include "sesame_folder.h"
 #include "test_support.h"
 
 namespace {
 
-// A copy of the demo folder set up for the SESAME interface on `port`.
-bool MakeSesameFolder(const QString& folder, const QString& port) {
+// A copy of the demo folder, set up for the SESAME interface on `port` when given.
+bool MakeSesameFolder(const QString& folder, const QString& port = {}) {
     if (!QDir().mkpath(folder)) return false;
     for (const QString& source : {QStringLiteral(VELLOGRAPH_SOURCE_DIR) + "/demo",
                                   QStringLiteral(VELLOGRAPH_DEMO_BUILD_DIR)}) {
@@ -31,7 +32,11 @@ bool MakeSesameFolder(const QString& folder, const QString& port) {
         for (const QString& name : dir.entryList(QDir::Files))
             if (!QFile::copy(dir.filePath(name), folder + "/" + name)) return false;
     }
-    return QProcess::execute("python3", {VELLOGRAPH_SESAME_FOLDER_SCRIPT, folder, port}) == 0;
+    if (port.isEmpty()) return true;
+    QString error;
+    const bool made = MakeSesameProgramFolder(folder, port, error);
+    EXPECT_TRUE(made) << error.toStdString();
+    return made;
 }
 
 // The simulator's process; its first line is the terminal to connect to.
@@ -96,10 +101,19 @@ TEST(SesameProgram, APortNameThatNamesNoDeviceEndsTheStartWithItsNameAndExitCode
 
 TEST(SesameProgram, AnUnattendedRecordingWritesTheAutomationsCounts) {
     QTemporaryDir root;
-    SimulatorProcess simulator({"--no-noise", "--rate", "1000"});
-    ASSERT_TRUE(simulator.path().startsWith("/dev/")) << simulator.path().toStdString();
     const QString folder = root.filePath("probe");
-    ASSERT_TRUE(MakeSesameFolder(folder, simulator.path()));
+    ASSERT_TRUE(MakeSesameFolder(folder));
+    // the simulator sets the folder up for itself
+    SimulatorProcess simulator({"--no-noise", "--rate", "1000", "--program-dir", folder});
+    ASSERT_TRUE(simulator.path().startsWith("/dev/")) << simulator.path().toStdString();
+    QFile ini(folder + "/TARNIVEX.INI");
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QString settings = QString::fromLatin1(ini.readAll());
+    for (const QString& line : QStringList{"InterfaceType=3", "NumberOfFixedSpecs=0",
+                                           "NumberOfStageMotors=3", "PortName=" + simulator.path()})
+        EXPECT_TRUE(settings.contains(
+            QRegularExpression("(?m)^" + QRegularExpression::escape(line) + "\\r?$")))
+            << line.toStdString();
     const QString exportFile = root.filePath("run.dat");
     const ProgramRun run = RunVellograph(
         {"--program-dir", folder, "--non-interactive", "--record", "3", "--export", exportFile},
@@ -151,4 +165,36 @@ TEST(SesameProgram, TheSimulatorKilledInTheMiddleOfAnInquiryGivesOneMessage) {
     EXPECT_TRUE(Dialogs().shownMessages.last().text.contains(simulator.path()));
     SESAMECloseInterface();
     EXPECT_EQ(Dialogs().shownMessages.size(), 1);
+}
+
+TEST(SesameProgram, TheSimulatorsCommandLineAsksForErrorStatuses) {
+    ResetProgramState();
+    Tables = ReferenceTables{};
+    SESAME = SesameState{};
+    {
+        QProcess refused;
+        refused.start(VELLOGRAPH_SESAME_SIM, {"--status-error", "1=5"});
+        ASSERT_TRUE(refused.waitForFinished(10000));
+        EXPECT_EQ(refused.exitCode(), 2);
+        EXPECT_TRUE(refused.readAllStandardError().contains("CODE below 0, not \"1=5\""));
+    }
+    SimulatorProcess simulator({"--status-error", "2=-7"});
+    ASSERT_TRUE(simulator.path().startsWith("/dev/"));
+    Settings.InterfaceType = 3;
+    Settings.NumberOfTunableSpecs = 2;
+    Settings.CounterTimerType = -1;
+    Settings.SerialHandShaking = 0;
+    Settings.SerialPortName = simulator.path();
+    Tables.MotorLabels[1] = "1";
+    Tables.MotorLabels[2] = "2";
+    SESAMEInitInterface();
+    ASSERT_FALSE(Shell.ErrorFlag);
+    EXPECT_FALSE(SESAMEGetMotorStatus(2));
+    ASSERT_EQ(Dialogs().shownMessages.size(), 1);
+    EXPECT_EQ(Dialogs().shownMessages.last().text, "Motor status error, SESAME error number = -7");
+    Dialogs().shownMessages.clear();
+    EXPECT_TRUE(TickUntil([] { return SESAMEGetMotorStatus(1); }, [] { PumpFor(5); }, 200,
+                          "spectrometer 1 at rest"));
+    EXPECT_EQ(Dialogs().shownMessages.size(), 0);
+    SESAMECloseInterface();
 }

@@ -85,8 +85,36 @@ void RloginClient::connectToHost(const QString& hostAddress, const QString& remo
     abort();
     acknowledged_ = false;
     remoteUser_ = remoteUser.trimmed().toLatin1();
-    bindReservedPort();
+    hostAddress_ = hostAddress;
+    port_ = port;
+    retriedUnreserved_ = false;
+    retryPending_ = false;
+    // only the rlogin port's server checks where a session comes from; a
+    // server on another port (a simulator) is reached from an ordinary port
+    reservedPort_ = false;
+    if (port == Port) bindReservedPort();
     connectTo(hostAddress, port);
+}
+
+bool RloginClient::recoverFromError(QAbstractSocket::SocketError error) {
+    // A connect from a port bound beforehand reports a refused connection as
+    // the bound address in use, and two sessions to the same host may pick
+    // the same reserved port: once, the session connects again from an
+    // ordinary port, which then tells what really happened.
+    // the failed attempt may report itself more than once before it is gone
+    if (retryPending_) return true;
+    if (error != QAbstractSocket::AddressInUseError || !reservedPort_ || acknowledged_ ||
+        retriedUnreserved_)
+        return false;
+    retriedUnreserved_ = true;
+    retryPending_ = true;
+    reservedPort_ = false;
+    QTimer::singleShot(0, this, [this] {
+        retryPending_ = false;
+        socket().abort();
+        connectTo(hostAddress_, port_);
+    });
+    return true;
 }
 
 void RloginClient::bindReservedPort() {

@@ -1,9 +1,10 @@
 #pragma once
 // One rlogin session (RFC 1282) on a TCP connection: the client's opening
 // (a NUL, the local user, the remote user and the terminal, each ended by a
-// NUL), the server's NUL acknowledgement, then text both ways. The session
-// connects from a reserved local port (512..1023) where the system allows
-// it, and from an ordinary port otherwise. Its events carry the session's
+// NUL), the server's NUL acknowledgement, then text both ways. A session to
+// the rlogin port (513) connects from a reserved local port (512..1023)
+// where the system allows it, and from an ordinary port otherwise; a
+// session to any other port (a simulator's) from an ordinary port. Its events carry the session's
 // index, as the main window's six sessions RemoteCmdJeol(0..5) report them.
 //
 // A password is sent with sendPassword(), which keeps it out of every trace.
@@ -70,12 +71,17 @@ class RloginClient : public TcpLink {
   protected:
     void onBytes(const QByteArray& bytes) override;
     void onConnected() override;
+    bool recoverFromError(QAbstractSocket::SocketError error) override;
 
   private:
     void bindReservedPort();
 
     int index_;
     QByteArray remoteUser_;
+    QString hostAddress_;
+    quint16 port_ = Port;
+    bool retriedUnreserved_ = false;
+    bool retryPending_ = false;
     bool acknowledged_ = false;
     bool reservedPort_ = false;
     QTimer ackTimer_;

@@ -64,6 +64,7 @@ bool TcpLink::writeBytes(const QByteArray& bytes) {
 }
 
 void TcpLink::onError(QAbstractSocket::SocketError error) {
+    if (!closing_ && recoverFromError(error)) return;
     const QString text = socket_.errorString();
     emit socketError(static_cast<int>(error), text);
     if (closing_) return;

@@ -41,6 +41,9 @@ class TcpLink : public ByteLink {
     // Bytes as they arrive; the rlogin client takes its acknowledgement here.
     virtual void onBytes(const QByteArray& bytes) { appendReceived(bytes); }
     virtual void onConnected() { emit connected(); }
+    // A subclass that can get round `error` (connecting again another way)
+    // does so and returns true: the error is then neither an event nor a loss.
+    virtual bool recoverFromError(QAbstractSocket::SocketError) { return false; }
 
   private:
     void onError(QAbstractSocket::SocketError error);

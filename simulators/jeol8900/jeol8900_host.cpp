@@ -1,0 +1,244 @@
+#include "jeol8900_host.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QString Number(double value) { return QString::number(value, 'f', 4); }
+
+bool ReadNumber(const QStringList& data, int i, double& value) {
+    if (i >= data.size()) return false;
+    bool ok = false;
+    value = data.at(i).toDouble(&ok);
+    return ok && std::isfinite(value);
+}
+
+}  // namespace
+
+double Jeol8900Host::Axis::at(double now) const {
+    const double travelled = std::max(0.0, now - start) * speed;
+    const double distance = to - from;
+    if (travelled >= std::fabs(distance)) return to;
+    return from + (distance < 0 ? -travelled : travelled);
+}
+
+void Jeol8900Host::Axis::moveTo(double target, double now, double newSpeed) {
+    from = at(now);
+    to = target;
+    start = now;
+    speed = newSpeed;
+}
+
+Jeol8900Host::Jeol8900Host(Jeol8900HostOptions options, Clock clock)
+    : options_(std::move(options)), clock_(std::move(clock)), random_(options_.seed) {
+    const int n = options_.spectrometers;
+    specs_.resize(n + 1);
+    crystal_.assign(n + 1, 1);
+    crystalTarget_.assign(n + 1, 1);
+    crystalDone_.assign(n + 1, 0.0);
+    pha_.assign(n + 1, {});
+    if (static_cast<int>(options_.crystals.size()) < n)
+        options_.crystals.resize(n, QStringList{"LIF", "PET"});
+    const double now = clock_();
+    for (int s = 1; s <= n; ++s) {
+        const double start = s - 1 < static_cast<int>(options_.startPositions.size())
+                                 ? options_.startPositions[s - 1]
+                                 : (options_.specLow + options_.specHigh) / 2;
+        specs_[s] = Axis{start, start, now, options_.specSpeed};
+    }
+    for (int a = 0; a < 3; ++a)
+        stage_[a] = Axis{options_.stageStart[a], options_.stageStart[a], now, options_.stageSpeed};
+}
+
+double Jeol8900Host::spectrometerPosition(int s) { return specs_.at(s).at(clock_()); }
+double Jeol8900Host::stagePosition(int axis) { return stage_[axis - 1].at(clock_()); }
+
+int Jeol8900Host::crystalIndex(int s) {
+    if (crystal_.at(s) != crystalTarget_[s] && clock_() >= crystalDone_[s])
+        crystal_[s] = crystalTarget_[s];
+    return crystal_[s];
+}
+
+void Jeol8900Host::failNext(const QString& keyword, int code, int count) {
+    failures_[keyword.toLower()] = {code, count};
+}
+
+void Jeol8900Host::dropOnNext(const QString& keyword) { dropKeyword_ = keyword.toLower(); }
+
+QByteArray Jeol8900Host::reply(const QString& keyword, bool set, const QStringList& data) {
+    QString line = keyword + (set ? " SET " : " READ ") + QString::number(data.size());
+    for (const QString& value : data) line += " " + value;
+    return line.toLatin1() + "\r\n";
+}
+
+QByteArray Jeol8900Host::error(const QString& keyword, bool set, int code, int unit) {
+    return (keyword + (set ? " SET " : " READ ") + QString::number(code) + " " +
+            QString::number(unit))
+               .toLatin1() +
+           "\r\n";
+}
+
+long long Jeol8900Host::countsFor(int s, double seconds) {
+    if (faradayIn_ || seconds <= 0) return 0;
+    const double position = specs_[s].at(clock_());
+    const double peak = s - 1 < static_cast<int>(options_.startPositions.size())
+                            ? options_.startPositions[s - 1]
+                            : position;
+    const double x = (position - peak) / options_.peakWidth;
+    const double rate = options_.backgroundRate + options_.peakRate * std::exp(-0.5 * x * x);
+    std::poisson_distribution<long long> poisson(rate * seconds);
+    return poisson(random_);
+}
+
+Jeol8900Host::Output Jeol8900Host::command(const QString& line) {
+    Output out;
+    const QStringList tokens = line.simplified().split(' ', Qt::SkipEmptyParts);
+    if (tokens.isEmpty()) return out;
+    const QString first = tokens.at(0).toLower();
+    if (first == "xm_command") return structured(tokens);
+    if (first == "sim_fail" && tokens.size() >= 3) {
+        const int count = tokens.size() >= 4 ? tokens.at(3).toInt() : 1;
+        failNext(tokens.at(1), tokens.at(2).toInt(), std::max(count, 1));
+        out.now = ("sim_fail: the next " + QString::number(std::max(count, 1)) + " " +
+                   tokens.at(1) + " commands answer " + tokens.at(2) + "\r\n")
+                      .toLatin1();
+    } else if (first == "sim_fault") {
+        out.now = "ERROR: simulated console fault\r\n";
+    } else if (first == "exit" || first == "logout") {
+        out.drop = true;
+    }
+    // any other console command is taken without output, as the host's
+    // column commands are
+    return out;
+}
+
+Jeol8900Host::Output Jeol8900Host::structured(const QStringList& tokens) {
+    Output out;
+    const double now = clock_();
+    commands_ << tokens.join(' ');
+    if (tokens.size() < 3) {
+        out.now = "xm_command: usage: xm_command keyword option [unit] [data ...]\r\n";
+        return out;
+    }
+    const QString keyword = tokens.at(1).toLower();
+    const bool set = tokens.at(2) == "1";
+    const bool spectrometerKeyword = keyword.startsWith("spc_");
+    int unit = 0;
+    int next = 3;
+    if (spectrometerKeyword) {
+        unit = tokens.size() > 3 ? tokens.at(3).toInt() : 0;
+        next = 4;
+    }
+    const QStringList data = tokens.mid(next);
+    auto answer = [&](const QByteArray& line, double at) { out.later.push_back({at, line}); };
+
+    if (!dropKeyword_.isEmpty() && keyword == dropKeyword_) {
+        dropKeyword_.clear();
+        out.drop = true;
+        return out;
+    }
+    if (silent_) return out;
+    if (auto f = failures_.find(keyword); f != failures_.end() && f->second.second > 0) {
+        if (--f->second.second == 0) failures_.erase(f);
+        answer(error(keyword, set, f->second.first, unit), now);
+        return out;
+    }
+    if (spectrometerKeyword && (unit < 1 || unit > options_.spectrometers)) {
+        answer(error(keyword, set, -6, unit), now);
+        return out;
+    }
+    const QString s = QString::number(unit);
+    double value = 0;
+
+    if (keyword == "spc_posit" || keyword == "spc_displ") {
+        if (!set) {
+            answer(reply(keyword, false,
+                         {s, keyword == "spc_posit" ? Number(specs_[unit].at(now)) : "0"}),
+                   now);
+            return out;
+        }
+        if (!ReadNumber(data, 0, value)) return answer(error(keyword, true, -3, unit), now), out;
+        const double target = keyword == "spc_posit" ? value : specs_[unit].to + value;
+        if (target < options_.specLow || target > options_.specHigh)
+            return answer(error(keyword, true, -2, unit), now), out;
+        specs_[unit].moveTo(target, now, options_.specSpeed);
+        answer(reply(keyword, true, {s}), now);
+    } else if (keyword == "spc_cryst") {
+        const int n = options_.crystals[unit - 1].size();
+        if (!set) return answer(reply(keyword, false, {s, QString::number(crystalIndex(unit))}), now), out;
+        if (!ReadNumber(data, 0, value) || value < 1 || value > n)
+            return answer(error(keyword, true, -1, unit), now), out;
+        const int index = static_cast<int>(std::lround(value));
+        if (index != crystalIndex(unit)) {
+            crystalTarget_[unit] = index;
+            crystalDone_[unit] = now + options_.crystalSeconds;
+        }
+        answer(reply(keyword, true, {s}), now);
+    } else if (keyword == "spc_cryname") {
+        const int n = options_.crystals[unit - 1].size();
+        if (!ReadNumber(data, 0, value) || value < 1 || value > n)
+            return answer(error(keyword, set, -1, unit), now), out;
+        const int index = static_cast<int>(std::lround(value));
+        answer(reply(keyword, false,
+                     {s, QString::number(index), options_.crystals[unit - 1].at(index - 1)}),
+               now);
+    } else if (keyword == "spc_pha") {
+        if (set) {
+            std::vector<double> values;
+            for (int i = 0; i < data.size(); ++i)
+                if (ReadNumber(data, i, value)) values.push_back(value);
+            if (values.size() != 5) return answer(error(keyword, true, -3, unit), now), out;
+            pha_[unit] = values;
+            answer(reply(keyword, true, {s}), now);
+        } else {
+            QStringList values{s};
+            for (double v : pha_[unit]) values << Number(v);
+            answer(reply(keyword, false, values), now);
+        }
+    } else if (keyword == "spc_xrcnt") {
+        if (!ReadNumber(data, 0, value) || value <= 0 || value > 100000)
+            return answer(error(keyword, set, -3, unit), now), out;
+        const long long counts = countsFor(unit, value);
+        counts_.push_back({unit, value, counts});
+        answer(reply(keyword, false, {s, Number(value), QString::number(counts)}), now + value);
+    } else if (keyword == "spc_xrtim") {
+        answer(set ? reply(keyword, true, {s}) : reply(keyword, false, {s, "1.0000"}), now);
+    } else if (keyword == "stg_posit" || keyword == "stg_displ") {
+        if (!set) {
+            QStringList values;
+            for (int a = 0; a < 3; ++a)
+                values << (keyword == "stg_posit" ? Number(stage_[a].at(now)) : "0");
+            return answer(reply(keyword, false, values), now), out;
+        }
+        double targets[3];
+        for (int a = 0; a < 3; ++a) {
+            if (!ReadNumber(data, a, value)) return answer(error(keyword, true, -3, 0), now), out;
+            targets[a] = keyword == "stg_posit" ? value : stage_[a].to + value;
+            if (targets[a] < options_.stageLow[a] || targets[a] > options_.stageHigh[a])
+                return answer(error(keyword, true, -1, 0), now), out;
+        }
+        for (int a = 0; a < 3; ++a)
+            if (keyword == "stg_posit" || targets[a] != stage_[a].to)
+                stage_[a].moveTo(targets[a], now, options_.stageSpeed);
+        answer(reply(keyword, true, {}), now);
+    } else if (keyword == "eos_pcd") {
+        if (set) {
+            if (!ReadNumber(data, 0, value)) return answer(error(keyword, true, -3, 0), now), out;
+            faradayIn_ = value != 0;
+            answer(reply(keyword, true, {}), now);
+        } else {
+            answer(reply(keyword, false, {faradayIn_ ? "1" : "0"}), now);
+        }
+    } else if (keyword == "stg_bmcur" || keyword == "eos_acc" || keyword == "eos_pd" ||
+               keyword == "eos_mg") {
+        const char* reading = keyword == "stg_bmcur" ? "20.0000"
+                              : keyword == "eos_acc" ? "15.0000"
+                              : keyword == "eos_pd"  ? "1.0000"
+                                                     : "400";
+        answer(set ? reply(keyword, true, {}) : reply(keyword, false, {reading}), now);
+    } else {
+        out.now = ("xm_command: unknown keyword " + keyword + "\r\n").toLatin1();
+    }
+    return out;
+}

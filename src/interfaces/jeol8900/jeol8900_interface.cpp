@@ -1,0 +1,431 @@
+#include "interfaces/jeol8900/jeol8900_interface.h"
+
+#include <cmath>
+#include <exception>
+
+#include "config/settings.h"
+#include "config/tables.h"
+#include "interfaces/boards/counter_timer.h"
+#include "interfaces/jeol8900/jeol8900_rlogin.h"
+#include "interfaces/links/rlogin_client.h"
+#include "shell/clock.h"
+#include "shell/failure.h"
+#include "shell/log.h"
+#include "shell/misc_delay.h"
+#include "shell/misc_lookup.h"
+#include "shell/misc_text.h"
+#include "shell/number_format.h"
+#include "shell/shell_state.h"
+
+namespace {
+
+constexpr double kMotorSeconds = 120.0;
+constexpr double kCrystalSeconds = 20.0;
+// A single stage axis is not moved by less than this.
+constexpr float kStageSkipDifference = 0.0002f;
+
+// A failed operation puts the beam off the sample first, through unit 0
+// when it is logged in; the cup is never a reason to connect.
+void InsertCup() {
+    if (!JeolRlogin.Opened || JeolRlogin.Units[0] != JeolUnitState::Ready ||
+        !JeolSession(0).isOpen())
+        return;
+    JeolRloginFaraday(1);
+}
+
+// The operation's own failure: the cup in, then the warning.
+void Fail(const char* procedure, const QString& text) {
+    InsertCup();
+    ReportFailure(procedure, text);
+}
+
+// An operation body: a run-time failure inserts the cup (unless `cup` is
+// false: open, close, the spectrometer check and the cup itself) and shows
+// its text.
+template <class Body>
+auto RunJeol(const char* procedure, bool cup, Body&& body) -> std::invoke_result_t<Body> {
+    using Result = std::invoke_result_t<Body>;
+    Shell.ErrorFlag = false;
+    try {
+        if constexpr (std::is_void_v<Result>) {
+            body();
+            return;
+        } else {
+            return body();
+        }
+    } catch (const std::exception& e) {
+        if (cup) InsertCup();
+        ReportRuntimeFailure(QString::fromLatin1(procedure), QString::fromStdString(e.what()));
+    }
+    if constexpr (!std::is_void_v<Result>) return Result{};
+}
+
+// Sends `command` and waits for its reply; false with the message shown.
+bool Ask(JeolCommand& command) {
+    JeolRloginSendCommand(command);
+    if (Shell.ErrorFlag) return false;
+    JeolRloginWaitResponse(command);
+    return !Shell.ErrorFlag;
+}
+
+QString UnknownCode(int16_t code) {
+    return "Unknown error code returned from Jeol Rlogin interface " + NumberText(code);
+}
+
+QString WrongCount(int16_t count) {
+    return "Wrong number of data values returned: " + NumberText(count);
+}
+
+float Value(const JeolCommand& reply, int i) {
+    return NarrowToFloat(LeadingNumber(reply.Data.value(i - 1)));
+}
+
+int16_t ScalerOf(int16_t spectrometer) {
+    return static_cast<int16_t>(Settings.NumberOfFixedSpecs + spectrometer);
+}
+
+bool IsSpectrometer(int16_t motor) { return motor >= 1 && motor <= Settings.NumberOfTunableSpecs; }
+
+// The stage axis of a motor: 1 X, 2 Y, 3 Z.
+int StageAxis(int16_t motor) { return motor - Settings.NumberOfTunableSpecs; }
+
+// Reads spc_posit or stg_posit for `motor` into `position`; false after the
+// message titled `procedure`.
+bool ReadMotor(const char* procedure, int16_t motor, float& position) {
+    if (IsSpectrometer(motor)) {
+        JeolCommand read = JeolRequest("spc_posit", JeolOptionRead, motor);
+        if (!Ask(read)) return false;
+        if (read.ErrorCode == -6) {
+            Fail(procedure, "Spectrometer " + NumberText(motor) + " does not exist");
+            return false;
+        }
+        if (read.ErrorCode < 0) return Fail(procedure, UnknownCode(read.ErrorCode)), false;
+        if (read.NumberOfData != 2) return Fail(procedure, WrongCount(read.NumberOfData)), false;
+        position = Value(read, 2);
+        return true;
+    }
+    const int axis = StageAxis(motor);
+    if (axis < 1 || axis > 3) {
+        Fail(procedure, "Invalid motor number, " + NumberText(motor));
+        return false;
+    }
+    JeolCommand read = JeolRequest("stg_posit", JeolOptionRead, 0);
+    if (!Ask(read)) return false;
+    if (read.ErrorCode < 0) return Fail(procedure, UnknownCode(read.ErrorCode)), false;
+    if (read.NumberOfData != 3) return Fail(procedure, WrongCount(read.NumberOfData)), false;
+    position = Value(read, axis);
+    return true;
+}
+
+}  // namespace
+
+void JeolRloginInitInterface() {
+    constexpr const char* kProcedure = "JeolRloginInitInterface";
+    RunJeol(kProcedure, false, [&] {
+        if (Settings.NumberOfFixedSpecs > 0)
+            return ReportFailure(kProcedure,
+                                 "The JeolRlogin interface does not support FIXED spectrometers");
+        if (Settings.NumberOfStageMotors == 4)
+            return ReportFailure(kProcedure,
+                                 "The JeolRlogin interface does not support a W (rotation) motor");
+        JeolRlogin.JeolMotorTargets.fill(0.0f);
+        JeolRlogin.JeolTargetCrystalIndexes.fill(0);
+        JeolRlogin.JeolMotionDeadlines.fill(0.0);
+        JeolRlogin.JeolCountStartTimes.fill(0.0);
+        OpenInterfaceCounterTimer();
+        if (Shell.ErrorFlag) return;
+        JeolRloginOpenConnection(Settings.Rlogin_IPAddress, Settings.Rlogin_Login);
+        if (Shell.ErrorFlag) {
+            const bool failed = Shell.ErrorFlag;
+            CloseInterfaceCounterTimer();
+            Shell.ErrorFlag = failed;
+        }
+    });
+}
+
+void JeolRloginCloseInterface() {
+    RunJeol("JeolRloginCloseInterface", false, [&] {
+        CloseInterfaceCounterTimer();
+        const bool boardFailed = Shell.ErrorFlag;
+        JeolRloginCloseConnection();
+        if (Shell.DebugMode) IOWriteLog("Jeol Rlogin interface closed");
+        if (boardFailed) Shell.ErrorFlag = true;
+    });
+}
+
+void JeolRloginInitSpectrometer(int16_t spectrometer) {
+    constexpr const char* kProcedure = "JeolRloginInitSpectrometer";
+    RunJeol(kProcedure, false, [&] {
+        JeolRlogin.SpectrometerCheckMismatch = false;
+        if (spectrometer < 1) return;
+        QString name;
+        JeolRloginGetCrystalPosition(spectrometer, name);
+        if (Shell.ErrorFlag) return;
+        const int16_t index = MiscGetCrystalIndex(ScalerOf(spectrometer), name);
+        if (Shell.ErrorFlag) return;
+        QString hostName;
+        JeolRloginGetCrystalName(spectrometer, index, hostName);
+        if (Shell.ErrorFlag) return;
+        if (hostName.trimmed().compare(name.trimmed(), Qt::CaseInsensitive) != 0) {
+            JeolRlogin.SpectrometerCheckMismatch = true;
+            ReportFailure(kProcedure, "Jeol crystal name " + hostName + ", and TVX crystal name " +
+                                          name + ", do not match");
+        }
+    });
+}
+
+void JeolRloginFaraday(int16_t mode) {
+    constexpr const char* kProcedure = "JeolRloginFaraday";
+    RunJeol(kProcedure, false, [&] {
+        JeolCommand command =
+            JeolRequest("eos_pcd", JeolOptionSet, 0, {mode == 1 ? QString("1") : QString("0")});
+        if (!Ask(command)) return;
+        if (command.ErrorCode < 0) ReportFailure(kProcedure, UnknownCode(command.ErrorCode));
+    });
+}
+
+void JeolRloginStartCounts(int16_t spectrometer, float countTime, int32_t) {
+    RunJeol("JeolRloginStartCounts", true, [&] {
+        // a reply left over from an earlier count is not this count's
+        JeolCommand stale;
+        JeolRlogin.Mailboxes.take("spc_xrcnt", spectrometer, JeolOptionRead, stale);
+        JeolCommand command =
+            JeolRequest("spc_xrcnt", JeolOptionRead, spectrometer, {JeolDataText(countTime)});
+        JeolRloginSendCommand(command);
+        if (Shell.ErrorFlag) return;
+        MiscDelay(0.2, Clock::now());
+        if (Shell.ErrorFlag) return;
+        JeolRloginGetResponse(JeolOptionRead, spectrometer, command);
+        if (Shell.ErrorFlag) return;
+        JeolRlogin.JeolCountStartTimes[spectrometer] = Clock::now();
+    });
+}
+
+bool JeolRloginGetCounts(int16_t spectrometer, float& counts, float& countTime) {
+    constexpr const char* kProcedure = "JeolRloginGetCounts";
+    return RunJeol(kProcedure, true, [&]() -> bool {
+        JeolCommand awaited = JeolRequest("spc_xrcnt", JeolOptionRead, spectrometer);
+        awaited.SetOrReadString.clear();
+        JeolRloginGetResponse(JeolOptionRead, spectrometer, awaited);
+        if (Shell.ErrorFlag) return false;
+        double elapsed = Clock::now() - JeolRlogin.JeolCountStartTimes[spectrometer];
+        if (elapsed == 0) elapsed = 0.0001;
+        countTime = static_cast<float>(elapsed);
+        if (awaited.SetOrReadString.isEmpty()) return false;
+        if (awaited.ErrorCode == -6) {
+            Fail(kProcedure, "Spectrometer " + NumberText(spectrometer) + " does not exist");
+            return false;
+        }
+        if (awaited.ErrorCode < 0) return Fail(kProcedure, UnknownCode(awaited.ErrorCode)), false;
+        if (awaited.NumberOfData != 3)
+            return Fail(kProcedure, WrongCount(awaited.NumberOfData)), false;
+        countTime = Value(awaited, 2);
+        counts = Value(awaited, 3);
+        return true;
+    });
+}
+
+void JeolRloginStopAllCounters() {
+    RunJeol("JeolRloginStopAllCounters", true, [&] {
+        if (Settings.ColumnConditionMethod != 0) return;
+        if (Settings.Jeol8900PostAcquireString.trimmed().isEmpty()) return;
+        JeolRloginStringOutput(0, Settings.Jeol8900PostAcquireString);
+        if (Shell.ErrorFlag) return;
+        JeolRloginWaitPrompt(0);
+    });
+}
+
+void JeolRloginGetCrystalPosition(int16_t spectrometer, QString& crystal) {
+    constexpr const char* kProcedure = "JeolRloginGetCrystalPosition";
+    RunJeol(kProcedure, true, [&] {
+        JeolCommand read = JeolRequest("spc_cryst", JeolOptionRead, spectrometer);
+        if (!Ask(read)) return;
+        if (read.ErrorCode == -6) return Fail(kProcedure, "Spectrometer number is out of range");
+        if (read.ErrorCode < 0) return Fail(kProcedure, UnknownCode(read.ErrorCode));
+        if (read.NumberOfData != 2) return Fail(kProcedure, WrongCount(read.NumberOfData));
+        const int16_t index = RoundToInt16(Value(read, 2));
+        if (index <= 0 || index > Tables.NumberOfCrystals[ScalerOf(spectrometer)])
+            return Fail(kProcedure,
+                        "Returned crystal index is out of range: " + NumberText(index));
+        crystal = Tables.ScalerCrystalNames[ScalerOf(spectrometer)][index];
+    });
+}
+
+void JeolRloginChangeCrystal(int16_t spectrometer, const QString& crystal) {
+    constexpr const char* kProcedure = "JeolRloginChangeCrystal";
+    RunJeol(kProcedure, true, [&] {
+        const int16_t index = MiscGetCrystalIndex(ScalerOf(spectrometer), crystal);
+        if (Shell.ErrorFlag) return;
+        if (index == 0)
+            return Fail(kProcedure, "Crystal " + crystal + " is not valid for spectrometer " +
+                                        NumberText(spectrometer));
+        JeolCommand set =
+            JeolRequest("spc_cryst", JeolOptionSet, spectrometer, {JeolDataText(int(index))});
+        if (!Ask(set)) return;
+        if (set.ErrorCode == -1)
+            return Fail(kProcedure, "Crystal number is out of range for spectrometer " +
+                                        NumberText(spectrometer));
+        if (set.ErrorCode == -6) return Fail(kProcedure, "Spectrometer number is out of range");
+        if (set.ErrorCode < 0) return Fail(kProcedure, UnknownCode(set.ErrorCode));
+        JeolRlogin.JeolTargetCrystalIndexes[spectrometer] = index;
+        JeolRlogin.JeolMotionDeadlines[spectrometer] = Clock::now() + kCrystalSeconds;
+    });
+}
+
+bool JeolRloginGetCrystalStatus(int16_t spectrometer) {
+    constexpr const char* kProcedure = "JeolRloginGetCrystalStatus";
+    return RunJeol(kProcedure, true, [&]() -> bool {
+        JeolCommand read = JeolRequest("spc_cryst", JeolOptionRead, spectrometer);
+        if (!Ask(read)) return false;
+        if (read.ErrorCode < 0) return Fail(kProcedure, UnknownCode(read.ErrorCode)), false;
+        if (read.NumberOfData != 2) return Fail(kProcedure, WrongCount(read.NumberOfData)), false;
+        const int16_t current = RoundToInt16(Value(read, 2));
+        int16_t& target = JeolRlogin.JeolTargetCrystalIndexes[spectrometer];
+        if (target == 0) target = current;
+        if (current == target) return true;
+        if (Clock::now() <= JeolRlogin.JeolMotionDeadlines[spectrometer]) return false;
+        SetDefaultPointer();
+        Fail(kProcedure, "Crystal flip on spectrometer " + NumberText(spectrometer) + " timed out");
+        return false;
+    });
+}
+
+void JeolRloginGetCrystalName(int16_t spectrometer, int16_t index, QString& name) {
+    constexpr const char* kProcedure = "JeolRloginGetCrystalName";
+    RunJeol(kProcedure, true, [&] {
+        JeolCommand read =
+            JeolRequest("spc_cryname", JeolOptionRead, spectrometer, {JeolDataText(int(index))});
+        if (!Ask(read)) return;
+        if (read.ErrorCode == -1)
+            return Fail(kProcedure, "Crystal number is out of range for spectrometer " +
+                                        NumberText(spectrometer));
+        if (read.ErrorCode == -6) return Fail(kProcedure, "Spectrometer number is out of range");
+        if (read.ErrorCode < 0) return Fail(kProcedure, UnknownCode(read.ErrorCode));
+        if (read.NumberOfData != 3) return Fail(kProcedure, WrongCount(read.NumberOfData));
+        name = read.Data.value(2).trimmed();
+    });
+}
+
+float JeolRloginGetMotorPosition(int16_t motor) {
+    constexpr const char* kProcedure = "JeolRloginGetMotorPosition";
+    return RunJeol(kProcedure, true, [&]() -> float {
+        float position = 0.0f;
+        ReadMotor(kProcedure, motor, position);
+        return position;
+    });
+}
+
+void JeolRloginGetStageMotorPositions(float& x, float& y, float& z, float&) {
+    constexpr const char* kProcedure = "JeolRloginGetStageMotorPositions";
+    RunJeol(kProcedure, true, [&] {
+        JeolCommand read = JeolRequest("stg_posit", JeolOptionRead, 0);
+        if (!Ask(read)) return;
+        if (read.ErrorCode < 0) return Fail(kProcedure, UnknownCode(read.ErrorCode));
+        if (read.NumberOfData != 3) return Fail(kProcedure, WrongCount(read.NumberOfData));
+        x = Value(read, 1);
+        y = Value(read, 2);
+        z = Value(read, 3);
+    });
+}
+
+void JeolRloginMoveMotor(int16_t motor, float target) {
+    constexpr const char* kProcedure = "JeolRloginMoveMotor";
+    RunJeol(kProcedure, true, [&] {
+        if (IsSpectrometer(motor)) {
+            JeolCommand set = JeolRequest("spc_posit", JeolOptionSet, motor, {JeolDataText(target)});
+            if (!Ask(set)) return;
+            if (set.ErrorCode == -2)
+                return Fail(kProcedure, "Position " + NumberText(target) +
+                                            " is out of range for spectrometer " +
+                                            NumberText(motor));
+            if (set.ErrorCode == -6)
+                return Fail(kProcedure, "Spectrometer " + NumberText(motor) + " does not exist");
+            if (set.ErrorCode < 0) return Fail(kProcedure, UnknownCode(set.ErrorCode));
+        } else {
+            const int axis = StageAxis(motor);
+            if (axis < 1 || axis > 3)
+                return Fail(kProcedure, "Invalid motor number, " + NumberText(motor));
+            float current = 0.0f;
+            if (!ReadMotor(kProcedure, motor, current)) return;
+            // a move smaller than the host's resolution is not made; the
+            // difference is taken either way, so a move towards smaller
+            // coordinates is made like any other
+            if (std::fabs(target - current) < kStageSkipDifference) return;
+            QStringList data{"0", "0", "0"};
+            data[axis - 1] = JeolDataText(target - current);
+            JeolCommand set = JeolRequest("stg_displ", JeolOptionSet, 0, data);
+            if (!Ask(set)) return;
+            if (set.ErrorCode == -1)
+                return Fail(kProcedure, "One or more stage positions is out of range");
+            if (set.ErrorCode < 0) return Fail(kProcedure, UnknownCode(set.ErrorCode));
+        }
+        JeolRlogin.JeolMotorTargets[motor] = target;
+        JeolRlogin.JeolMotionDeadlines[motor] = Clock::now() + kMotorSeconds;
+    });
+}
+
+void JeolRloginMoveStageMotors(float x, float y, float z, float) {
+    constexpr const char* kProcedure = "JeolRloginMoveStageMotors";
+    RunJeol(kProcedure, true, [&] {
+        JeolCommand set = JeolRequest("stg_posit", JeolOptionSet, 0,
+                                      {JeolDataText(x), JeolDataText(y), JeolDataText(z)});
+        if (!Ask(set)) return;
+        if (set.ErrorCode == -1)
+            return Fail(kProcedure, "One or more stage positions is out of range");
+        if (set.ErrorCode < 0) return Fail(kProcedure, UnknownCode(set.ErrorCode));
+        const float targets[] = {x, y, z};
+        const double deadline = Clock::now() + kMotorSeconds;
+        for (int axis = 1; axis <= 3 && axis <= Settings.NumberOfStageMotors; ++axis) {
+            const int motor = Settings.NumberOfTunableSpecs + axis;
+            JeolRlogin.JeolMotorTargets[motor] = targets[axis - 1];
+            JeolRlogin.JeolMotionDeadlines[motor] = deadline;
+        }
+    });
+}
+
+bool JeolRloginGetMotorStatus(int16_t motor) {
+    constexpr const char* kProcedure = "JeolRloginGetMotorStatus";
+    return RunJeol(kProcedure, true, [&]() -> bool {
+        float position = 0.0f;
+        if (!ReadMotor(kProcedure, motor, position)) return false;
+        float& target = JeolRlogin.JeolMotorTargets[motor];
+        if (target == 0.0f) target = position;
+        const bool done = MiscDifferenceIsSmall(position, target, 0.00005f);
+        double& deadline = JeolRlogin.JeolMotionDeadlines[motor];
+        if (done) {
+            deadline = 0;
+            return true;
+        }
+        if (deadline == 0) return false;
+        if (Clock::now() <= deadline) return false;
+        SetDefaultPointer();
+        Fail(kProcedure, "Motor move on motor " + NumberText(motor) + " timed out");
+        return false;
+    });
+}
+
+void JeolRloginStopAllMotors() {}
+
+void JeolRloginSetPHAParameters(int16_t spectrometer, float baseline, float window, float gain,
+                                float bias, int16_t mode, float) {
+    constexpr const char* kProcedure = "JeolRloginSetPHAParameters";
+    RunJeol(kProcedure, true, [&] {
+        const float baseline10 = baseline * 10.0f;
+        const float window10 = window * 10.0f;
+        JeolCommand set = JeolRequest("spc_pha", JeolOptionSet, spectrometer,
+                                      {JeolDataText(baseline10), JeolDataText(window10),
+                                       JeolDataText(std::abs(int(mode))), JeolDataText(gain),
+                                       JeolDataText(bias)});
+        if (!Ask(set)) return;
+        if (set.ErrorCode == -6)
+            return Fail(kProcedure, "Spectrometer " + NumberText(spectrometer) + " does not exist");
+        if (set.ErrorCode < 0) return Fail(kProcedure, UnknownCode(set.ErrorCode));
+    });
+}
+
+void JeolRloginFilamentStandby(int16_t) {
+    // only leaving standby is ever asked for, which restores a setting that
+    // only entering it saves: nothing to send
+}
+
+void JeolRloginStringClearAll() { JeolRloginStringClear(0); }
