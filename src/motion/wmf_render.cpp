@@ -256,8 +256,11 @@ std::string WmfCheckMetafile(const unsigned char* data, std::size_t size) {
         offset += static_cast<std::size_t>(words) * 2;
     }
     if (!ended) return "the metafile has no end record";
-    // libwmf reads each record into a buffer of the header's largest record size
+    // libwmf reads each record into a buffer of the header's largest record
+    // size: too small overruns it, and a size beyond the file itself would
+    // make it ask for gigabytes before reading a record
     if (maxRecord < largest) return "a record is larger than the header allows";
+    if (maxRecord > size / 2) return "the header's largest record is larger than the file";
     return {};
 }
 

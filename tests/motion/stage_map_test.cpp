@@ -140,6 +140,8 @@ TEST(WmfCheck, DamagedTruncatedAndForeignFilesAreRefusedBeforeTheLibrarySeesThem
         {"wrong header size", withWord(24, 7)},
         {"unknown version", withWord(26, 0x0200)},
         {"largest record too small", withWord(34, 3)},
+        // libwmf would allocate 2 GiB for it before reading a record
+        {"largest record beyond the file", withWord(36, 0x4000)},
         {"first record of size 0", withWord(40, 0)},
         {"first record larger than the file", withWord(40, 0x7fff)},
     };
