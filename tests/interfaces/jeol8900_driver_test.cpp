@@ -640,6 +640,17 @@ TEST_F(Jeol8900Test, ThePasswordReachesNoTraceLogOrListing) {
     EXPECT_TRUE(all.contains("JEOL Rlogin (Incoming) Command spc_xrcnt was received"));
 }
 
+TEST_F(Jeol8900KitHostTest, APasswordTheHostEchoesIsStillKeptOutOfTheTrace) {
+    StartKitHost(true, false);
+    server.replyTo(QByteArray(kPassword) + "\r\n", QByteArray(kPassword) + "\r\nHOST]%> ", true);
+    Shell.DebugMode = true;
+    ASSERT_EQ(Open(), DriverReadiness::Ready) << texts().join("\n").toStdString();
+    IODumpLog();
+    EXPECT_FALSE(log().contains(kPassword));
+    EXPECT_TRUE(log().contains("Jeol Rlogin [0] received: ********<CR><LF>HOST]%> "))
+        << log().toStdString();
+}
+
 TEST_F(Jeol8900Test, TheProgramOpensTheInterfaceAndSetsItsDefaultStateThroughTheOperations) {
     StartHost();
     for (int s = 1; s <= 2; ++s) {

@@ -21,6 +21,7 @@ bool ByteLink::writeSecret(const QByteArray& bytes) {
         return false;
     }
     LinkTraceSecret(name_);
+    secret_ = bytes.trimmed();
     return writeBytes(bytes);
 }
 
@@ -43,7 +44,10 @@ void ByteLink::clear() {
 
 void ByteLink::appendReceived(const QByteArray& bytes) {
     if (bytes.isEmpty()) return;
-    LinkTrace(name_, LinkDirection::Received, bytes);
+    if (!secret_.isEmpty() && bytes.contains(secret_))
+        LinkTrace(name_, LinkDirection::Received, QByteArray(bytes).replace(secret_, "********"));
+    else
+        LinkTrace(name_, LinkDirection::Received, bytes);
     buffer_.append(bytes);
     emit dataArrived(bytes.size());
 }

@@ -25,7 +25,9 @@ class ByteLink : public QObject {
     // Sends `bytes` as they are; false (and `lastError()`) when the link is
     // not open or the write failed.
     bool write(const QByteArray& bytes);
-    // The same for a password: the trace shows asterisks in its place.
+    // The same for a password: the trace shows asterisks in its place, and
+    // so does every trace of bytes received from now on that hold it (a far
+    // end that echoes what it is sent).
     bool writeSecret(const QByteArray& bytes);
 
     // The bytes received and not yet taken.
@@ -83,6 +85,7 @@ class ByteLink : public QObject {
   private:
     QString name_;
     QByteArray buffer_;
+    QByteArray secret_;
     QString lastError_;
     bool lost_ = false;
     bool reportsLoss_ = true;
