@@ -52,13 +52,14 @@ int main(int argc, char** argv) {
     const QCommandLineOption positions("positions", "Start position per spectrometer.", "LIST", "77.5,134.6,150");
     const QCommandLineOption speed("speed", "Travel in position units per second (default 100).", "UNITS", "100");
     const QCommandLineOption remote("remote", "Start in remote mode (default: local).");
+    const QCommandLineOption noise("noise", "Counts with Poisson noise (default: their mean).");
     const QCommandLineOption programDir(
         "program-dir",
         "Make DIR, a copy of Vellograph's demo program folder, a folder for this controller "
         "(interface type 4 on this terminal, three spectrometers, stage X, Y, Z).",
         "DIR");
     const QCommandLineOption fail("fail", "Answer the next command C with status S (repeatable).", "C:S");
-    parser.addOptions({spectrometers, stage, crystals, positions, speed, remote, programDir, fail});
+    parser.addOptions({spectrometers, stage, crystals, positions, speed, remote, noise, programDir, fail});
     parser.process(app);
 
     TracorSimulator::Options options;
@@ -68,6 +69,8 @@ int main(int argc, char** argv) {
     options.positions = RealList(parser.value(positions));
     options.speed = std::max(0.001, parser.value(speed).toDouble());
     options.remote = parser.isSet(remote);
+    options.noise = parser.isSet(noise);
+    options.seed = unsigned(QCoreApplication::applicationPid());
 
     TracorSimulator simulator(options);
     if (!simulator.isValid()) {

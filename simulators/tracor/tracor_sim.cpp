@@ -34,7 +34,7 @@ double RealAt(const QByteArray& bytes, qsizetype from) {
 }  // namespace
 
 TracorSimulator::TracorSimulator(const Options& options, QObject* parent)
-    : QObject(parent), options_(options), remote_(options.remote) {
+    : QObject(parent), options_(options), remote_(options.remote), random_(options.seed) {
     for (int s = 1; s <= options_.spectrometers; ++s) {
         Spectrometer spec;
         spec.crystal = s <= options_.crystals.size() ? options_.crystals[s - 1] : 2;
@@ -303,7 +303,10 @@ void TracorSimulator::tick() {
         advance(spec.axis);
         if (spec.counting && t - spec.countStarted >= spec.countTime) {
             spec.counting = false;
-            const float counts = float(countsAt(s, spec.axis.position, spec.countTime));
+            double mean = countsAt(s, spec.axis.position, spec.countTime);
+            if (options_.noise && mean > 0.0)
+                mean = double(std::poisson_distribution<long long>(mean)(random_));
+            const float counts = float(mean);
             reply(EncodeByte(spec.axis.command) + EncodeByte(kStatusSuccess) + EncodeReal(counts));
         }
         if (spec.changing && t >= spec.changeEnds) {

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QSocketNotifier>
 #include <map>
+#include <random>
 #include <memory>
 
 class TracorSimulator : public QObject {
@@ -62,6 +63,8 @@ class TracorSimulator : public QObject {
         double peakWidth = 0.5;         // in position units
         bool remote = false;            // the controller starts in local mode
         double remoteSeconds = 0.05;    // the change to remote mode takes this long
+        bool noise = false;             // counts with Poisson noise around countsAt()
+        unsigned seed = 1;
     };
 
     explicit TracorSimulator(const Options& options, QObject* parent = nullptr);
@@ -89,7 +92,7 @@ class TracorSimulator : public QObject {
     const Axis& stageAxis(int a) const { return stage_.at(a - 1); }
     // Every payload received, in order.
     const QList<QByteArray>& received() const { return received_; }
-    // The counts a count of `seconds` at `position` gives.
+    // The counts a count of `seconds` at `position` gives (the mean, with noise).
     double countsAt(int spectrometer, double position, double seconds) const;
 
   signals:
@@ -123,4 +126,5 @@ class TracorSimulator : public QObject {
     QTimer ticker_;
     QElapsedTimer clock_;
     double lastTick_ = 0.0;
+    std::mt19937 random_;
 };

@@ -126,6 +126,7 @@ TEST_F(TracorProgram, ARecordingWritesTheSimulatorsCountsAndEndsOnceWhenItGoesAw
     }
 
     // the controller goes away in the middle of a long run
+    exportFile = root.filePath("long.dat");
     StartProgram(100000);
     ASSERT_TRUE(program.waitForStarted(10000));
     for (int i = 0; i < 600 && Numbers(Lines(exportFile).value(2)).value(0) != "2.00000"; ++i)

@@ -30,7 +30,10 @@ const QByteArray kFaradayOut = Bytes({6, 0, 3, 0, 0, 128, 64});
 
 class TracorDriverTest : public ::testing::Test {
   protected:
-    void SetUp() override { ResetProgramState(); }
+    void SetUp() override {
+        ResetProgramState();
+        Log.PendingLogText.clear();
+    }
     void TearDown() override {
         TRACORCloseInterface();
         Tracor = TracorState{};
@@ -109,6 +112,21 @@ TEST_F(TracorDriverTest, RemoteModeAlreadyOnSendsNoRemoteMessage) {
     EXPECT_FALSE(commandSent(2));
     // the first message read the remote flag: variable 255, type 10
     EXPECT_EQ(sim->received().first(), Bytes({5, 255, 10}));
+}
+
+TEST_F(TracorDriverTest, AControllerThatStaysInLocalModeEndsTheOpening) {
+    sim = std::make_unique<TracorSimulator>();
+    sim->failNext(2, 0);  // the change to remote mode is never confirmed
+    Configure(sim->devicePath());
+    Tracor.RemoteSeconds = 0.3;
+    TRACORInitInterface();
+    EXPECT_TRUE(Shell.ErrorFlag);
+    ASSERT_EQ(messages(), 1);
+    EXPECT_EQ(last().title, "TRACORSetRemote");
+    EXPECT_EQ(last().text, "Change to remote mode did not succeed");
+    PumpFor(20);
+    EXPECT_EQ(sim->received().last(), kFaradayIn);
+    EXPECT_FALSE(sim->remote());
 }
 
 TEST_F(TracorDriverTest, OpeningRefusalsNameTheirCause) {
@@ -324,7 +342,8 @@ TEST_F(TracorDriverTest, BrokenMessagesEndInTheirTextsWithTheLinkClearedAndTheBe
         TRACORFaraday(2);
         ASSERT_FALSE(sim->faradayInserted());
         sim->sendRaw(c.bytes);
-        ASSERT_TRUE(PumpUntil([] { return TracorPort()->bytesAvailable() > 0; }));
+        const qsizetype size = c.bytes.size();
+        ASSERT_TRUE(PumpUntil([size] { return TracorPort()->bytesAvailable() == size; }));
         watchdog.start(3000);
         TRACORVariableWrite(17, 7, 1.0f);
         watchdog.stop();

@@ -88,11 +88,12 @@ bool SerialLink::open(const SerialLineSettings& line) {
     // The device's lock file may outlive the device for a moment: a
     // pseudo-terminal's number is handed on as soon as its last user closes
     // it, before that user has taken its lock away. Such a lock clears within
-    // milliseconds, so a refusal is tried again briefly before it counts.
+    // milliseconds (longer on a loaded machine), so a refusal is tried again
+    // for up to two seconds before it counts.
     QElapsedTimer waited;
     waited.start();
     while (!port_.open(QIODevice::ReadWrite)) {
-        if (port_.error() != QSerialPort::PermissionError || waited.elapsed() > 500) {
+        if (port_.error() != QSerialPort::PermissionError || waited.elapsed() > 2000) {
             setLastError("Cannot open serial port " + line.device + ": " + port_.errorString());
             return false;
         }
