@@ -1,0 +1,132 @@
+// The program on interface type 7 against the JEOL 8900 host simulator
+// program, both started as a lab starts them (README): the simulator prints
+// its port, make-program-folder makes the program folder for it.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <map>
+#include <vector>
+
+namespace {
+
+QStringList Numbers(const QString& line) {
+    return line.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
+}
+
+// The messages of a non-interactive run: "title [icon]: text" lines.
+int MessageCount(const QString& err) {
+    return int(err.split('\n').filter(QRegularExpression("^\\S+ \\[\\w+\\]: ")).size());
+}
+
+class Jeol8900Program : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(root.isValid());
+        folder = root.filePath("jeol");
+        exportFile = root.filePath("run.dat");
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("VELLOGRAPH_LOCK_FILE", root.filePath("lock"));
+    }
+    void TearDown() override {
+        for (QProcess* p : {&program, &simulator}) {
+            if (p->state() == QProcess::NotRunning) continue;
+            p->kill();
+            p->waitForFinished();
+        }
+    }
+
+    // Starts the simulator on a free port; the port it prints, or 0.
+    int StartSimulator() {
+        simulator.start(VELLOGRAPH_JEOL8900_SIM,
+                        {"--port", "0", "--password", "lab-pw", "--verbose"});
+        if (!simulator.waitForStarted(10000)) return 0;
+        for (int i = 0; i < 100 && !simulator.canReadLine(); ++i) simulator.waitForReadyRead(100);
+        const QString line = QString::fromLocal8Bit(simulator.readLine());
+        const QRegularExpressionMatch m = QRegularExpression("listening on 127\\.0\\.0\\.1:(\\d+)")
+                                              .match(line);
+        return m.hasMatch() ? m.captured(1).toInt() : 0;
+    }
+
+    bool MakeFolder(int port, const QString& password) {
+        QProcess make;
+        QProcessEnvironment makeEnv = env;
+        makeEnv.insert("VELLOGRAPH_BUILD_DIR",
+                       QFileInfo(QStringLiteral(VELLOGRAPH_DEMO_BUILD_DIR)).absolutePath());
+        make.setProcessEnvironment(makeEnv);
+        make.start("bash", {QStringLiteral(VELLOGRAPH_SOURCE_DIR) +
+                                "/simulators/jeol8900/make-program-folder",
+                            folder, QString::number(port), password});
+        return make.waitForFinished(30000) && make.exitCode() == 0;
+    }
+
+    void StartProgram(int points) {
+        program.setProcessEnvironment(env);
+        program.start(VELLOGRAPH_BINARY, {"--program-dir", folder, "--non-interactive", "--record",
+                                          QString::number(points), "--export", exportFile});
+    }
+
+    QTemporaryDir root;
+    QString folder, exportFile;
+    QProcessEnvironment env;
+    QProcess simulator, program;
+};
+
+}  // namespace
+
+TEST_F(Jeol8900Program, ARecordingWritesTheCountsTheHostSent) {
+    const int port = StartSimulator();
+    ASSERT_GT(port, 0);
+    ASSERT_TRUE(MakeFolder(port, "lab-pw"));
+    StartProgram(3);
+    ASSERT_TRUE(program.waitForFinished(60000));
+    const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+    ASSERT_EQ(program.exitCode(), 0) << err.toStdString();
+
+    // the host's count replies, in order per spectrometer
+    simulator.waitForReadyRead(200);
+    const QString sent = QString::fromLocal8Bit(simulator.readAllStandardOutput());
+    std::map<int, std::vector<double>> hostCounts;
+    const QRegularExpression reply("> spc_xrcnt READ 3 (\\d) \\S+ (\\d+)<CR><LF>");
+    for (auto it = reply.globalMatch(sent); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        hostCounts[m.captured(1).toInt()].push_back(m.captured(2).toDouble());
+    }
+    ASSERT_EQ(hostCounts.size(), 5u) << sent.toStdString();
+
+    QFile file(exportFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromLatin1(file.readAll()).split("\r\n");
+    ASSERT_GE(lines.size(), 4);
+    for (int point = 1; point <= 3; ++point) {
+        const QStringList values = Numbers(lines[point]);
+        ASSERT_EQ(values.size(), 10) << lines[point].toStdString();
+        for (int s = 1; s <= 5; ++s) {
+            ASSERT_GE(hostCounts[s].size(), size_t(point));
+            EXPECT_EQ(values[2 * s - 1].toDouble(), hostCounts[s][point - 1])
+                << "spectrometer " << s << ", point " << point;
+        }
+    }
+    EXPECT_FALSE(sent.contains("lab-pw")) << "the password is never echoed";
+}
+
+TEST_F(Jeol8900Program, AStartWhereNothingListensEndsWithItsMessageAndExitCode1) {
+    const int port = StartSimulator();
+    ASSERT_GT(port, 0);
+    simulator.kill();
+    simulator.waitForFinished();
+    ASSERT_TRUE(MakeFolder(port, "lab-pw"));
+    StartProgram(3);
+    ASSERT_TRUE(program.waitForFinished(60000));
+    const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+    EXPECT_EQ(program.exitCode(), 1) << err.toStdString();
+    EXPECT_EQ(MessageCount(err), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains("JeolRloginOpenConnection [warning]: Jeol Rlogin [0]: Connection refused"))
+        << err.toStdString();
+}
