@@ -619,6 +619,17 @@ TEST_F(Jeol8900KitHostTest, CancelEndsTheLoginWaitWithoutAMessage) {
     EXPECT_EQ(messageCount(), 0) << texts().join("\n").toStdString();
 }
 
+TEST_F(Jeol8900KitHostTest, AHostThatNeverAnswersTheConnectIsGivenUpOn) {
+    StartKitHost();
+    server.setAcknowledges(false);
+    Clock::useManual(1e6);
+    Clock::setAdvancePerRead(1.0);
+    EXPECT_EQ(Open(), DriverReadiness::Failed);
+    EXPECT_EQ(texts(), QStringList{"JeolRloginOpenConnection: Jeol Rlogin [0]: no answer from "
+                                   "127.0.0.1 within 60 seconds"});
+    EXPECT_FALSE(JeolSession(0).isConnecting());
+}
+
 TEST_F(Jeol8900KitHostTest, TheLoginWaitsAreBounded) {
     StartKitHost(false, false);  // the host never asks for the password
     Clock::useManual(1e6);

@@ -195,6 +195,7 @@ void StartConnecting(int unit) {
     JeolRlogin.Mailboxes.clearUnit(static_cast<int16_t>(unit));
     JeolRlogin.Overlong[unit] = false;
     JeolRlogin.Units[unit] = JeolUnitState::Connecting;
+    JeolRlogin.ConnectStarted[unit] = Clock::now();
     JeolRlogin.UnitFailures[unit].clear();
     JeolSession(unit).connectToHost(JeolRlogin.Address.host, JeolRlogin.Login,
                                     JeolRlogin.Address.port);
@@ -255,7 +256,17 @@ void JeolRloginCloseConnection() {
 DriverReadiness JeolRloginReadiness() {
     bool ready = true;
     for (int u = 0; u <= JeolLastUnit() && u < JeolUnitCount; ++u) {
-        const JeolUnitState state = JeolRlogin.Units[u];
+        JeolUnitState& state = JeolRlogin.Units[u];
+        // an address that swallows the connect (a host switched off) is given
+        // up on well before the system would
+        if (state == JeolUnitState::Connecting &&
+            Clock::now() - JeolRlogin.ConnectStarted[u] > JeolLoginSeconds) {
+            JeolSession(u).abort();
+            state = JeolUnitState::Failed;
+            JeolRlogin.UnitFailures[u] = "Jeol Rlogin [" + Unit(u) + "]: no answer from " +
+                                         JeolRlogin.Address.host + " within " +
+                                         QString::number(JeolLoginSeconds) + " seconds";
+        }
         if (state == JeolUnitState::Failed) {
             // one message for the opening, also when every unit fails alike
             if (!JeolRlogin.OpeningFailureShown && !JeolRlogin.UnitFailures[u].isEmpty()) {

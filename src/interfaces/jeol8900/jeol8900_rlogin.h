@@ -27,8 +27,9 @@
 
 class RloginClient;
 
-// How long the host may take to ask for the password, to show its first
-// prompt after it, and to log a dropped session in again.
+// How long the host may take to answer a connect, to ask for the password
+// and to show its first prompt after it; twice this to log a dropped session
+// in again.
 inline constexpr double JeolLoginSeconds = 60.0;
 
 enum class JeolUnitState { Closed, Connecting, LoggingIn, Ready, Failed };
@@ -45,6 +46,8 @@ struct JeolRloginState {
     // the last spectrometer check found the host's crystal name different
     bool SpectrometerCheckMismatch = false;
     JeolReplyMailboxes Mailboxes;
+    // when each unit began to connect (a clock reading)
+    std::array<double, JeolUnitCount> ConnectStarted{};
     // the rest of a line that grew too long is still to be dropped
     std::array<bool, JeolUnitCount> Overlong{};
 
