@@ -198,7 +198,9 @@ TEST(Program, AnUnattendedRecordingThatCannotRecordEndsWithExitCode1) {
         SCOPED_TRACE(c.name);
         const QString folder = root.filePath(QString("probe-%1").arg(&c - cases));
         ASSERT_TRUE(MakeDemoFolder(folder));
-        if (c.change) ASSERT_TRUE(c.change(folder));
+        if (c.change) {
+            ASSERT_TRUE(c.change(folder));
+        }
         ProgramRun run =
             RunProgram({"--program-dir", folder, "--record", "2", "--export", c.exportFile},
                        root.filePath("lock"), 60000, c.env);
