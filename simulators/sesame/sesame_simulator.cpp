@@ -1,13 +1,8 @@
 #include "sesame_simulator.h"
 
-#include <fcntl.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <QRegularExpression>
 #include <QTimer>
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 
@@ -64,35 +59,12 @@ SesameSimulator::SesameSimulator(const Options& options, QObject* parent)
         stage_ << axis;
     }
 
-    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (master_ < 0) return;
-    if (grantpt(master_) != 0 || unlockpt(master_) != 0) {
-        ::close(master_);
-        master_ = -1;
-        return;
-    }
-    path_ = QString::fromLocal8Bit(ptsname(master_));
-    // a terminal side held open keeps ours readable while the program has
-    // the line closed (between two runs); we never read from it
-    keeper_ = ::open(ptsname(master_), O_RDWR | O_NOCTTY);
-    termios raw{};
-    if (tcgetattr(master_, &raw) == 0) {
-        cfmakeraw(&raw);
-        tcsetattr(master_, TCSANOW, &raw);
-    }
-    notifier_ = std::make_unique<QSocketNotifier>(master_, QSocketNotifier::Read);
-    connect(notifier_.get(), &QSocketNotifier::activated, this, &SesameSimulator::readMaster);
+    connect(&pty_, &InstrumentPty::readable, this, &SesameSimulator::readMaster);
 }
 
 SesameSimulator::~SesameSimulator() { close(); }
 
-void SesameSimulator::close() {
-    notifier_.reset();
-    if (master_ >= 0) ::close(master_);
-    if (keeper_ >= 0) ::close(keeper_);
-    master_ = -1;
-    keeper_ = -1;
-}
+void SesameSimulator::close() { pty_.close(); }
 
 void SesameSimulator::setStatusError(int channel, int code) {
     if (code == 0)
@@ -107,17 +79,7 @@ void SesameSimulator::setCrystals(int spectrometer, const QStringList& names) {
     spectrometers_[spectrometer - 1].crystalPlace = 1;
 }
 
-void SesameSimulator::sendRaw(const QByteArray& bytes) {
-    if (master_ < 0) return;
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(master_, bytes.constData() + done, bytes.size() - done);
-        if (n > 0)
-            done += n;
-        else if (n < 0 && errno != EAGAIN && errno != EINTR)
-            return;
-    }
-}
+void SesameSimulator::sendRaw(const QByteArray& bytes) { pty_.write(bytes); }
 
 double SesameSimulator::spectrometerPosition(int s) const {
     if (s < 1 || s > spectrometers_.size()) return 0;
@@ -142,17 +104,7 @@ QString SesameSimulator::crystal(int s) const {
 }
 
 void SesameSimulator::readMaster() {
-    char chunk[4096];
-    for (;;) {
-        const ssize_t n = ::read(master_, chunk, sizeof chunk);
-        if (n > 0) {
-            pending_.append(chunk, n);
-            continue;
-        }
-        // EIO: the terminal side is gone altogether; nothing more will come
-        if (n < 0 && errno == EIO && notifier_) notifier_->setEnabled(false);
-        break;
-    }
+    pending_.append(pty_.readAvailable());
     qsizetype cr;
     while ((cr = pending_.indexOf('\r')) >= 0) {
         QByteArray line = pending_.left(cr);

@@ -25,10 +25,11 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
-#include <QSocketNotifier>
 #include <QStringList>
 #include <memory>
 #include <random>
+
+#include "instrument_pty.h"
 
 class SesameSimulator : public QObject {
     Q_OBJECT
@@ -52,9 +53,9 @@ class SesameSimulator : public QObject {
     explicit SesameSimulator(const Options& options, QObject* parent = nullptr);
     ~SesameSimulator() override;
 
-    bool isValid() const { return master_ >= 0; }
+    bool isValid() const { return pty_.isValid(); }
     // The terminal side the program opens ("/dev/pts/7").
-    const QString& devicePath() const { return path_; }
+    const QString& devicePath() const { return pty_.devicePath(); }
 
     // --- what a test or the command line asks of it ---
 
@@ -123,10 +124,7 @@ class SesameSimulator : public QObject {
     static void startMove(Axis& axis, double target, qint64 nowMs);
 
     Options options_;
-    int master_ = -1;
-    int keeper_ = -1;
-    QString path_;
-    std::unique_ptr<QSocketNotifier> notifier_;
+    InstrumentPty pty_;
     QByteArray pending_;
     QStringList lines_;
     QElapsedTimer clock_;

@@ -1,11 +1,6 @@
 #include "tracor_sim.h"
 
-#include <fcntl.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 
@@ -56,24 +51,7 @@ TracorSimulator::TracorSimulator(const Options& options, QObject* parent)
     }
     clock_.start();
 
-    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (master_ < 0) return;
-    if (grantpt(master_) != 0 || unlockpt(master_) != 0) {
-        ::close(master_);
-        master_ = -1;
-        return;
-    }
-    path_ = QString::fromLocal8Bit(ptsname(master_));
-    // the terminal side held open keeps this side readable while the
-    // program has not opened it yet (or has closed it)
-    keeper_ = ::open(ptsname(master_), O_RDWR | O_NOCTTY);
-    termios raw{};
-    if (tcgetattr(master_, &raw) == 0) {
-        cfmakeraw(&raw);
-        tcsetattr(master_, TCSANOW, &raw);
-    }
-    notifier_ = std::make_unique<QSocketNotifier>(master_, QSocketNotifier::Read);
-    connect(notifier_.get(), &QSocketNotifier::activated, this, &TracorSimulator::readMaster);
+    connect(&pty_, &InstrumentPty::readable, this, &TracorSimulator::readMaster);
     ticker_.setInterval(kTickMilliseconds);
     connect(&ticker_, &QTimer::timeout, this, &TracorSimulator::tick);
     ticker_.start();
@@ -83,11 +61,7 @@ TracorSimulator::~TracorSimulator() { killNow(); }
 
 void TracorSimulator::killNow() {
     ticker_.stop();
-    notifier_.reset();
-    if (master_ >= 0) ::close(master_);
-    if (keeper_ >= 0) ::close(keeper_);
-    master_ = -1;
-    keeper_ = -1;
+    pty_.close();
 }
 
 void TracorSimulator::failNext(int command, int status) { failures_[command] << status; }
@@ -99,34 +73,14 @@ bool TracorSimulator::takeFailure(int command, int& status) {
     return true;
 }
 
-void TracorSimulator::sendRaw(const QByteArray& bytes) {
-    if (master_ < 0) return;
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(master_, bytes.constData() + done, bytes.size() - done);
-        if (n > 0)
-            done += n;
-        else if (n < 0 && errno != EAGAIN && errno != EINTR)
-            return;
-    }
-}
+void TracorSimulator::sendRaw(const QByteArray& bytes) { pty_.write(bytes); }
 
 void TracorSimulator::reply(const QByteArray& payload) {
     if (!silent_) sendRaw(Frame(payload));
 }
 
 void TracorSimulator::readMaster() {
-    char chunk[1024];
-    for (;;) {
-        const ssize_t n = ::read(master_, chunk, sizeof chunk);
-        if (n > 0) {
-            buffer_.append(chunk, n);
-            continue;
-        }
-        // no program on the terminal side: wait for the next one
-        if (n < 0 && errno == EIO && notifier_) notifier_->setEnabled(false);
-        break;
-    }
+    buffer_.append(pty_.readAvailable());
     for (;;) {
         // a controller resynchronises on the next start byte
         const qsizetype start = buffer_.indexOf(static_cast<char>(kStartByte));

@@ -16,10 +16,11 @@
 #include <QList>
 #include <QObject>
 #include <QTimer>
-#include <QSocketNotifier>
 #include <map>
 #include <random>
 #include <memory>
+
+#include "instrument_pty.h"
 
 class TracorSimulator : public QObject {
     Q_OBJECT
@@ -71,9 +72,9 @@ class TracorSimulator : public QObject {
     TracorSimulator() : TracorSimulator(Options{}) {}
     ~TracorSimulator() override;
 
-    bool isValid() const { return master_ >= 0; }
+    bool isValid() const { return pty_.isValid(); }
     // The terminal the program opens ("/dev/pts/7").
-    const QString& devicePath() const { return path_; }
+    const QString& devicePath() const { return pty_.devicePath(); }
 
     // The next command numbered `command` is answered with `status` instead.
     void failNext(int command, int status);
@@ -111,10 +112,7 @@ class TracorSimulator : public QObject {
     void stopAxisVariable(int variable);
 
     Options options_;
-    int master_ = -1;
-    int keeper_ = -1;
-    QString path_;
-    std::unique_ptr<QSocketNotifier> notifier_;
+    InstrumentPty pty_;
     QByteArray buffer_;
     QList<QByteArray> received_;
     QList<Spectrometer> specs_;

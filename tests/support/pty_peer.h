@@ -3,9 +3,7 @@
 // terminal side (devicePath(), as it would open /dev/ttyUSB0) and this peer
 // plays the instrument on the other side, by script.
 
-#include <QSocketNotifier>
-#include <memory>
-
+#include "instrument_pty.h"
 #include "scripted_peer.h"
 
 class PtyPeer : public ScriptedPeer {
@@ -15,9 +13,9 @@ class PtyPeer : public ScriptedPeer {
     explicit PtyPeer(QObject* parent = nullptr);
     ~PtyPeer() override;
 
-    bool isValid() const { return master_ >= 0; }
+    bool isValid() const { return pty_.isValid(); }
     // The terminal side the program opens ("/dev/pts/7").
-    const QString& devicePath() const { return path_; }
+    const QString& devicePath() const { return pty_.devicePath(); }
     // Closes the instrument's side: the program's reads then fail.
     void closeNow() override;
 
@@ -25,10 +23,5 @@ class PtyPeer : public ScriptedPeer {
     void writeRaw(const QByteArray& bytes) override;
 
   private:
-    void readMaster();
-
-    int master_ = -1;
-    int keeper_ = -1;
-    QString path_;
-    std::unique_ptr<QSocketNotifier> notifier_;
+    InstrumentPty pty_;
 };
