@@ -140,8 +140,9 @@ Jeol8900Host::Output Jeol8900Host::structured(const QStringList& tokens) {
     }
     if (silent_) return out;
     if (auto f = failures_.find(keyword); f != failures_.end() && f->second.second > 0) {
+        const int code = f->second.first;
         if (--f->second.second == 0) failures_.erase(f);
-        answer(error(keyword, set, f->second.first, unit), now);
+        answer(error(keyword, set, code, unit), now);
         return out;
     }
     if (spectrometerKeyword && (unit < 1 || unit > options_.spectrometers)) {

@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QSocketNotifier>
 #include <cerrno>
 #include <csignal>
@@ -29,7 +30,9 @@ void InstallTerminationSignals(std::function<void(int signal)> onSignal) {
         std::perror("vellograph: signal handling");
         return;
     }
-    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read);
+    // lives as long as the application, which deletes it
+    auto* notifier =
+        new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, [] {
         unsigned char byte = 0;
         if (::read(signalPipe[0], &byte, 1) == 1 && handler) handler(byte);

@@ -16,6 +16,18 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 namespace {
 
 // Longer memo texts are cut here; the position and setup databases hold none
@@ -384,8 +396,12 @@ JetFile ReadInChild(Read readFile, double seconds) {
     if (child == 0) {
         close(fds[0]);
         // a runaway reader fails its allocation instead of taking the machine's memory
-        rlimit memory{4ull << 30, 4ull << 30};
-        setrlimit(RLIMIT_AS, &memory);
+        // (not under AddressSanitizer: its shadow memory alone is terabytes of
+        // address space, and it stops a runaway allocation itself)
+        if (!kAddressSanitizer) {
+            rlimit memory{4ull << 30, 4ull << 30};
+            setrlimit(RLIMIT_AS, &memory);
+        }
         std::string answer;
         try {
             answer = Serialize(readFile());
