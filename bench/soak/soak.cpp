@@ -42,9 +42,9 @@
 #include "displays/form_chart.h"
 #include "displays/form_ratemeter.h"
 #include "interfaces/register_drivers.h"
+#include "motion/crystal_calibration.h"
 #include "motion/form_move.h"
 #include "motion/move_engine.h"
-#include "motion/crystal_calibration.h"
 #include "motion/position_files.h"
 #include "realtime/process_flags.h"
 #include "realtime/realtime_detector.h"
@@ -156,8 +156,8 @@ class Soak {
         links.RealTimeSetDefaultState = RealTimeSetDefaultState;
         links.RealTimeCloseInterface = RealTimeCloseInterface;
         links.RealtimeProcessFlagsGet = [](int flag, int value) {
-            const bool equal = RealtimeProcessFlagsPoll(static_cast<int16_t>(flag),
-                                                         static_cast<int16_t>(value));
+            const bool equal =
+                RealtimeProcessFlagsPoll(static_cast<int16_t>(flag), static_cast<int16_t>(value));
             if (flag == 2) QTimer::singleShot(0, [] { MoveFollowProcessFlags(); });
             return equal;
         };

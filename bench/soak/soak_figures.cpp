@@ -183,8 +183,8 @@ bool SoakPassed(const SoakFigures& f) {
     const TickSummary t = SummarizeTicks(f.ticks.periods(), f.tickSeconds);
     const bool ticksOk = t.count > 0 && std::fabs(t.p99 - f.tickSeconds) <= 0.1 * f.tickSeconds;
     const double allowed = std::max(8.0, 2.0 * SeriesBytesPerPoint(f));
-    const bool memoryOk = f.memory.bytesPerPoint() <= allowed &&
-                          GrowthBetweenChartStarts(f) <= kAllowedStartGrowth;
+    const bool memoryOk =
+        f.memory.bytesPerPoint() <= allowed && GrowthBetweenChartStarts(f) <= kAllowedStartGrowth;
     return ticksOk && memoryOk && TotalPoints(f) > 0 && f.failures == 0 &&
            f.rateMeterFailures == 0 && f.moveFailures == 0 && f.exportProblem.isEmpty();
 }

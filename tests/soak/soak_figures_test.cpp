@@ -103,10 +103,12 @@ TEST(SoakVerdict, EachFigureCanFailTheRun) {
         void (*spoil)(SoakFigures&);
     };
     const Case cases[] = {
-        {"ticks late", [](SoakFigures& f) {
+        {"ticks late",
+         [](SoakFigures& f) {
              for (int i = 0; i < 10; ++i) f.ticks.tick(200.0 + 0.15 * i);
          }},
-        {"memory grows faster than the points", [](SoakFigures& f) {
+        {"memory grows faster than the points",
+         [](SoakFigures& f) {
              for (int i = 20; i < 40; ++i) f.memory.sample(i * 10, {30'000'000 + i * 8000, 0});
          }},
         {"memory grows from one chart start to the next",
@@ -114,7 +116,10 @@ TEST(SoakVerdict, EachFigureCanFailTheRun) {
         {"a move did not arrive", [](SoakFigures& f) { f.moveFailures = 1; }},
         {"a chart step failed", [](SoakFigures& f) { f.failures = 1; }},
         {"the export misses points", [](SoakFigures& f) { f.exportProblem = "short"; }},
-        {"nothing recorded", [](SoakFigures& f) { f.pointsPerScaler = {0, 0}; }},
+        {"nothing recorded",
+         [](SoakFigures& f) {
+             f.pointsPerScaler = {0, 0};
+         }},
     };
     for (const Case& c : cases) {
         SoakFigures f = healthy();
