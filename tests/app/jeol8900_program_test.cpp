@@ -13,16 +13,9 @@
 #include <map>
 #include <vector>
 
+#include "program_runs.h"
+
 namespace {
-
-QStringList Numbers(const QString& line) {
-    return line.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
-}
-
-// The messages of a non-interactive run: "title [icon]: text" lines.
-int MessageCount(const QString& err) {
-    return int(err.split('\n').filter(QRegularExpression("^\\S+ \\[\\w+\\]: ")).size());
-}
 
 class Jeol8900Program : public ::testing::Test {
   protected:
@@ -49,8 +42,8 @@ class Jeol8900Program : public ::testing::Test {
         if (!simulator.waitForStarted(10000)) return 0;
         for (int i = 0; i < 100 && !simulator.canReadLine(); ++i) simulator.waitForReadyRead(100);
         const QString line = QString::fromLocal8Bit(simulator.readLine());
-        const QRegularExpressionMatch m = QRegularExpression("listening on 127\\.0\\.0\\.1:(\\d+)")
-                                              .match(line);
+        const QRegularExpressionMatch m =
+            QRegularExpression("listening on 127\\.0\\.0\\.1:(\\d+)").match(line);
         return m.hasMatch() ? m.captured(1).toInt() : 0;
     }
 
@@ -127,6 +120,7 @@ TEST_F(Jeol8900Program, AStartWhereNothingListensEndsWithItsMessageAndExitCode1)
     const QString err = QString::fromLocal8Bit(program.readAllStandardError());
     EXPECT_EQ(program.exitCode(), 1) << err.toStdString();
     EXPECT_EQ(MessageCount(err), 1) << err.toStdString();
-    EXPECT_TRUE(err.contains("JeolRloginOpenConnection [warning]: Jeol Rlogin [0]: Connection refused"))
+    EXPECT_TRUE(
+        err.contains("JeolRloginOpenConnection [warning]: Jeol Rlogin [0]: Connection refused"))
         << err.toStdString();
 }

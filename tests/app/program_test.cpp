@@ -11,32 +11,15 @@
 #include <csignal>
 #include <functional>
 
-namespace {
+#include "program_runs.h"
 
-// A program folder like the one scripts/run makes: the demo files and the
-// generated XLINE.DAT.
-bool MakeDemoFolder(const QString& folder) {
-    if (!QDir().mkpath(folder)) return false;
-    for (const QString& source : {QStringLiteral(VELLOGRAPH_SOURCE_DIR) + "/demo",
-                                  QStringLiteral(VELLOGRAPH_DEMO_BUILD_DIR)}) {
-        const QDir dir(source);
-        for (const QString& name : dir.entryList(QDir::Files))
-            if (!QFile::copy(dir.filePath(name), folder + "/" + name)) return false;
-    }
-    return QFile::exists(folder + "/XLINE.DAT");
-}
+namespace {
 
 // The environment of a terminal with no display at all (ssh, cron).
 QProcessEnvironment NoDisplay() {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
     return env;
-}
-
-QStringList Lines(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return QString::fromLatin1(file.readAll()).split("\r\n", Qt::SkipEmptyParts);
 }
 
 // The first number of an export line: the point's ordinal.
@@ -46,7 +29,8 @@ double FirstNumber(const QString& line) { return line.trimmed().section(' ', 0, 
 QStringList ProcessFlags(const QString& folder) {
     QFile file(folder + "/PROCESS.DAT");
     if (!file.open(QIODevice::ReadOnly)) return {};
-    return QString::fromLatin1(file.readAll()).split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
+    return QString::fromLatin1(file.readAll())
+        .split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
 }
 
 struct ProgramRun {
@@ -125,13 +109,13 @@ TEST(Program, CommandLineAnswersAndRefusals) {
 TEST(Program, AnUnattendedRecordingRunsWithoutADisplay) {
     QTemporaryDir root;
     const QString folder = root.filePath("probe");
-    ASSERT_TRUE(MakeDemoFolder(folder));
+    ASSERT_TRUE(CopyDemoFolder(folder));
     const QString exportFile = root.filePath("drift.dat");
     // no --non-interactive either: with no screen no one could answer a message
     ProgramRun run = RunProgram({"--program-dir", folder, "--record", "2", "--export", exportFile},
                                 root.filePath("lock"), 60000, NoDisplay());
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    const QStringList lines = Lines(exportFile);
+    const QStringList lines = FileLines(exportFile);
     ASSERT_EQ(lines.size(), 201);  // the title line and the layout's 200 lines
     EXPECT_TRUE(lines[0].contains("Time 1")) << lines[0].toStdString();
     EXPECT_EQ(FirstNumber(lines[2]), 2.0) << lines[2].toStdString();
@@ -184,7 +168,9 @@ TEST(Program, AnUnattendedRecordingThatCannotRecordEndsWithExitCode1) {
         QProcessEnvironment env;
         QString message;
     } cases[] = {
-        {"an export folder that does not exist", {}, root.filePath("no-such-folder/run.dat"),
+        {"an export folder that does not exist",
+         {},
+         root.filePath("no-such-folder/run.dat"),
          NoDisplay(),
          "ChartWriteData [warning]: Cannot write " + root.filePath("no-such-folder/run.dat") +
              ": "},
@@ -197,7 +183,7 @@ TEST(Program, AnUnattendedRecordingThatCannotRecordEndsWithExitCode1) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString folder = root.filePath(QString("probe-%1").arg(&c - cases));
-        ASSERT_TRUE(MakeDemoFolder(folder));
+        ASSERT_TRUE(CopyDemoFolder(folder));
         if (c.change) {
             ASSERT_TRUE(c.change(folder));
         }
@@ -208,7 +194,7 @@ TEST(Program, AnUnattendedRecordingThatCannotRecordEndsWithExitCode1) {
         EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
         EXPECT_EQ(ProcessFlags(folder).value(0), "1") << "the beam off the sample";
         EXPECT_EQ(ProcessFlags(folder).value(1), "0") << "flag 2 after the run";
-        EXPECT_TRUE(Lines(c.exportFile).isEmpty());
+        EXPECT_TRUE(FileLines(c.exportFile).isEmpty());
     }
 }
 
@@ -218,7 +204,7 @@ TEST(Program, AnUnattendedRecordingThatCannotRecordEndsWithExitCode1) {
 TEST(Program, ARecordingEndedBySIGTERMKeepsItsPoints) {
     QTemporaryDir root;
     const QString folder = root.filePath("probe");
-    ASSERT_TRUE(MakeDemoFolder(folder));
+    ASSERT_TRUE(CopyDemoFolder(folder));
     const QString exportFile = root.filePath("run.dat");
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -229,8 +215,8 @@ TEST(Program, ARecordingEndedBySIGTERMKeepsItsPoints) {
                                       "100000", "--export", exportFile});
     ASSERT_TRUE(program.waitForStarted(10000));
     // the file grows while the run goes on
-    for (int i = 0; i < 600 && Lines(exportFile).size() < 4; ++i) QThread::msleep(50);
-    ASSERT_GE(Lines(exportFile).size(), 4) << "no points written while recording";
+    for (int i = 0; i < 600 && FileLines(exportFile).size() < 4; ++i) QThread::msleep(50);
+    ASSERT_GE(FileLines(exportFile).size(), 4) << "no points written while recording";
     EXPECT_EQ(ProcessFlags(folder).value(1), "1") << "flag 2 during the run";
 
     ::kill(pid_t(program.processId()), SIGTERM);
@@ -241,7 +227,7 @@ TEST(Program, ARecordingEndedBySIGTERMKeepsItsPoints) {
     const QRegularExpressionMatch kept =
         QRegularExpression("Recording interrupted by signal 15: (\\d+) points kept in ").match(err);
     ASSERT_TRUE(kept.hasMatch()) << err.toStdString();
-    const QStringList lines = Lines(exportFile);
+    const QStringList lines = FileLines(exportFile);
     EXPECT_EQ(lines.size(), kept.captured(1).toInt() + 1);
     EXPECT_GE(kept.captured(1).toInt(), 3);
     EXPECT_EQ(FirstNumber(lines.last()), kept.captured(1).toDouble()) << lines.last().toStdString();
@@ -300,12 +286,12 @@ TEST(Program, ASecondCopyIsRefusedAndTheFirstGoesOn) {
 TEST(Program, MovesFromTheCommandLine) {
     QTemporaryDir root;
     const QString folder = root.filePath("probe");
-    ASSERT_TRUE(MakeDemoFolder(folder));
+    ASSERT_TRUE(CopyDemoFolder(folder));
     struct Case {
         QString list;
         int exitCode;
-        QString message;      // on standard error
-        QString firstMotor;   // TARNIVEX.COR's first line after the run
+        QString message;     // on standard error
+        QString firstMotor;  // TARNIVEX.COR's first line after the run
     };
     const Case cases[] = {
         {"1=150,X=20", 0, "", "150"},
@@ -321,7 +307,7 @@ TEST(Program, MovesFromTheCommandLine) {
             EXPECT_TRUE(run.err.contains("MoveCommandLine [warning]: ")) << run.err.toStdString();
         }
         EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
-        EXPECT_NEAR(FirstNumber(Lines(folder + "/TARNIVEX.COR").value(0)), c.firstMotor.toDouble(),
-                    0.01);
+        EXPECT_NEAR(FirstNumber(FileLines(folder + "/TARNIVEX.COR").value(0)),
+                    c.firstMotor.toDouble(), 0.01);
     }
 }

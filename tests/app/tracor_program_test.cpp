@@ -14,41 +14,21 @@
 #include <csignal>
 
 #include "demo_folder.h"
+#include "program_runs.h"
 #include "tracor_sim.h"
 
 namespace {
 
 // The demo folder (with its generated files), made a TRACOR folder on `device`.
 bool MakeTracorFolder(const QString& folder, const QString& device) {
-    if (!QDir().mkpath(folder)) return false;
-    for (const QString& source : {QStringLiteral(VELLOGRAPH_SOURCE_DIR) + "/demo",
-                                  QStringLiteral(VELLOGRAPH_DEMO_BUILD_DIR)}) {
-        const QDir dir(source);
-        for (const QString& name : dir.entryList(QDir::Files))
-            if (!QFile::copy(dir.filePath(name), folder + "/" + name)) return false;
-    }
+    if (!CopyDemoFolder(folder)) return false;
     QString error;
     return MakeTracorProgramFolder(folder, device, error);
-}
-
-QStringList Lines(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return QString::fromLatin1(file.readAll()).split("\r\n", Qt::SkipEmptyParts);
 }
 
 QByteArray ReadAll(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QStringList Numbers(const QString& line) {
-    return line.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
-}
-
-// The messages of a non-interactive run: "title [icon]: text" lines.
-int MessageCount(const QString& err) {
-    return int(err.split('\n').filter(QRegularExpression("^\\S+ \\[\\w+\\]: ")).size());
 }
 
 class TracorProgram : public ::testing::Test {
@@ -115,7 +95,7 @@ TEST_F(TracorProgram, ARecordingWritesTheSimulatorsCountsAndEndsOnceWhenItGoesAw
     const TracorSimulator::Options rates;
     const QString expected =
         QString::number(std::round((rates.peakRate + rates.backgroundRate) * 0.1));
-    const QStringList lines = Lines(exportFile);
+    const QStringList lines = FileLines(exportFile);
     ASSERT_GE(lines.size(), 4);
     for (int point = 1; point <= 3; ++point) {
         const QStringList values = Numbers(lines[point]);
@@ -129,7 +109,7 @@ TEST_F(TracorProgram, ARecordingWritesTheSimulatorsCountsAndEndsOnceWhenItGoesAw
     exportFile = root.filePath("long.dat");
     StartProgram(100000);
     ASSERT_TRUE(program.waitForStarted(10000));
-    for (int i = 0; i < 600 && Numbers(Lines(exportFile).value(2)).value(0) != "2.00000"; ++i)
+    for (int i = 0; i < 600 && Numbers(FileLines(exportFile).value(2)).value(0) != "2.00000"; ++i)
         QThread::msleep(50);
     ::kill(pid_t(simulator.processId()), SIGKILL);
     ASSERT_TRUE(program.waitForFinished(60000)) << "the program hung on a vanished port";
@@ -150,8 +130,9 @@ TEST_F(TracorProgram, AnErrorStatusEndsTheRunWithItsOneMessage) {
     const QString err = QString::fromLocal8Bit(program.readAllStandardError());
     EXPECT_EQ(program.exitCode(), 1);
     EXPECT_EQ(MessageCount(err), 1) << err.toStdString();
-    EXPECT_TRUE(err.contains("TRACORGetCounts [warning]: Bad status returned for scaler  3 (Current "
-                             "command was aborted from the TN-5600 keyboard STOP button)"))
+    EXPECT_TRUE(
+        err.contains("TRACORGetCounts [warning]: Bad status returned for scaler  3 (Current "
+                     "command was aborted from the TN-5600 keyboard STOP button)"))
         << err.toStdString();
     const QStringList flags = QString::fromLatin1(ReadAll(folder + "/PROCESS.DAT"))
                                   .split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);

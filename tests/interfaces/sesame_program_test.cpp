@@ -17,6 +17,7 @@
 #include "config/settings.h"
 #include "config/tables.h"
 #include "interfaces/sesame/sesame_interface.h"
+#include "program_runs.h"
 #include "pump.h"
 #include "sesame_folder.h"
 #include "test_support.h"
@@ -25,13 +26,7 @@ namespace {
 
 // A copy of the demo folder, set up for the SESAME interface on `port` when given.
 bool MakeSesameFolder(const QString& folder, const QString& port = {}) {
-    if (!QDir().mkpath(folder)) return false;
-    for (const QString& source : {QStringLiteral(VELLOGRAPH_SOURCE_DIR) + "/demo",
-                                  QStringLiteral(VELLOGRAPH_DEMO_BUILD_DIR)}) {
-        const QDir dir(source);
-        for (const QString& name : dir.entryList(QDir::Files))
-            if (!QFile::copy(dir.filePath(name), folder + "/" + name)) return false;
-    }
+    if (!CopyDemoFolder(folder)) return false;
     if (port.isEmpty()) return true;
     QString error;
     const bool made = MakeSesameProgramFolder(folder, port, error);
