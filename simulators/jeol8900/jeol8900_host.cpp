@@ -33,7 +33,7 @@ void Jeol8900Host::Axis::moveTo(double target, double now, double newSpeed) {
 Jeol8900Host::Jeol8900Host(Jeol8900HostOptions options, Clock clock)
     : options_(std::move(options)), clock_(std::move(clock)), random_(options_.seed) {
     const int n = options_.spectrometers;
-    specs_.resize(n + 1);
+    spectrometers_.resize(n + 1);
     crystal_.assign(n + 1, 1);
     crystalTarget_.assign(n + 1, 1);
     crystalDone_.assign(n + 1, 0.0);
@@ -45,13 +45,13 @@ Jeol8900Host::Jeol8900Host(Jeol8900HostOptions options, Clock clock)
         const double start = s - 1 < static_cast<int>(options_.startPositions.size())
                                  ? options_.startPositions[s - 1]
                                  : (options_.specLow + options_.specHigh) / 2;
-        specs_[s] = Axis{start, start, now, options_.specSpeed};
+        spectrometers_[s] = Axis{start, start, now, options_.spectrometerSpeed};
     }
     for (int a = 0; a < 3; ++a)
         stage_[a] = Axis{options_.stageStart[a], options_.stageStart[a], now, options_.stageSpeed};
 }
 
-double Jeol8900Host::spectrometerPosition(int s) { return specs_.at(s).at(clock_()); }
+double Jeol8900Host::spectrometerPosition(int s) { return spectrometers_.at(s).at(clock_()); }
 double Jeol8900Host::stagePosition(int axis) { return stage_[axis - 1].at(clock_()); }
 
 int Jeol8900Host::crystalIndex(int s) {
@@ -81,7 +81,7 @@ QByteArray Jeol8900Host::error(const QString& keyword, bool set, int code, int u
 
 long long Jeol8900Host::countsFor(int s, double seconds) {
     if (faradayIn_ || seconds <= 0) return 0;
-    const double position = specs_[s].at(clock_());
+    const double position = spectrometers_[s].at(clock_());
     const double peak = s - 1 < static_cast<int>(options_.startPositions.size())
                             ? options_.startPositions[s - 1]
                             : position;
@@ -155,19 +155,21 @@ Jeol8900Host::Output Jeol8900Host::structured(const QStringList& tokens) {
     if (keyword == "spc_posit" || keyword == "spc_displ") {
         if (!set) {
             answer(reply(keyword, false,
-                         {s, keyword == "spc_posit" ? Number(specs_[unit].at(now)) : "0"}),
+                         {s, keyword == "spc_posit" ? Number(spectrometers_[unit].at(now)) : "0"}),
                    now);
             return out;
         }
         if (!ReadNumber(data, 0, value)) return answer(error(keyword, true, -3, unit), now), out;
-        const double target = keyword == "spc_posit" ? value : specs_[unit].to + value;
+        const double target = keyword == "spc_posit" ? value : spectrometers_[unit].to + value;
         if (target < options_.specLow || target > options_.specHigh)
             return answer(error(keyword, true, -2, unit), now), out;
-        specs_[unit].moveTo(target, now, options_.specSpeed);
+        spectrometers_[unit].moveTo(target, now, options_.spectrometerSpeed);
         answer(reply(keyword, true, {s}), now);
     } else if (keyword == "spc_cryst") {
         const int n = options_.crystals[unit - 1].size();
-        if (!set) return answer(reply(keyword, false, {s, QString::number(crystalIndex(unit))}), now), out;
+        if (!set)
+            return answer(reply(keyword, false, {s, QString::number(crystalIndex(unit))}), now),
+                   out;
         if (!ReadNumber(data, 0, value) || value < 1 || value > n)
             return answer(error(keyword, true, -1, unit), now), out;
         const int index = static_cast<int>(std::lround(value));

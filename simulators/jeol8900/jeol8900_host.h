@@ -26,7 +26,7 @@ struct Jeol8900HostOptions {
         {"TAP", "LDE1"}, {"LIF", "PET"}, {"PET", "LIF"}, {"LDE2", "LDEB"}, {"LIFH", "PETH"}};
     std::vector<double> startPositions = {77.5, 134.6351, 120.0, 150.0, 110.0};
     double specLow = 60, specHigh = 260;
-    double specSpeed = 40;  // position units per second
+    double spectrometerSpeed = 40;  // position units per second
     double stageLow[3] = {0, 0, 0};
     double stageHigh[3] = {100, 100, 10};
     double stageStart[3] = {50, 50, 5};
@@ -94,7 +94,7 @@ class Jeol8900Host {
     Jeol8900HostOptions options_;
     Clock clock_;
     std::mt19937 random_;
-    std::vector<Axis> specs_;  // 1-based
+    std::vector<Axis> spectrometers_;  // 1-based
     Axis stage_[3];
     std::vector<int> crystal_, crystalTarget_;
     std::vector<double> crystalDone_;

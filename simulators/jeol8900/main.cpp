@@ -29,26 +29,26 @@ int main(int argc, char* argv[]) {
     parser.setApplicationDescription(
         "JEOL 8900 host simulator: an rlogin server for Vellograph's interface type 7.");
     parser.addHelpOption();
-    const QCommandLineOption port("port", "TCP port to listen on (default 5513; 0 picks one).",
-                                  "N", "5513");
+    const QCommandLineOption port("port", "TCP port to listen on (default 5513; 0 picks one).", "N",
+                                  "5513");
     const QCommandLineOption address("address", "Address to listen on (default 127.0.0.1).",
                                      "ADDRESS", "127.0.0.1");
     const QCommandLineOption password(
         "password", "The login password (default jeol; VELLOGRAPH_JEOL_SIM_PASSWORD also sets it).",
         "TEXT");
-    const QCommandLineOption spectrometers("spectrometers", "Tunable spectrometers (1-5, default 5).",
-                                           "N", "5");
+    const QCommandLineOption spectrometers("spectrometers",
+                                           "Tunable spectrometers (1-5, default 5).", "N", "5");
     const QCommandLineOption seed("seed", "Seed of the count noise (default 8900).", "N", "8900");
     const QCommandLineOption crystalSeconds("crystal-seconds",
                                             "Time a crystal change takes (default 3).", "S", "3");
-    const QCommandLineOption specSpeed("spec-speed",
-                                       "Spectrometer speed, position units a second (default 40).",
-                                       "V", "40");
+    const QCommandLineOption spectrometerSpeed(
+        "spectrometer-speed", "Spectrometer speed, position units a second (default 40).", "V",
+        "40");
     const QCommandLineOption stageSpeed("stage-speed", "Stage speed, mm a second (default 10).",
                                         "V", "10");
     const QCommandLineOption verbose("verbose", "Print every line received and every reply sent.");
-    parser.addOptions({port, address, password, spectrometers, seed, crystalSeconds, specSpeed,
-                       stageSpeed, verbose});
+    parser.addOptions({port, address, password, spectrometers, seed, crystalSeconds,
+                       spectrometerSpeed, stageSpeed, verbose});
     parser.process(app);
 
     Jeol8900SimOptions options;
@@ -64,7 +64,7 @@ int main(int argc, char* argv[]) {
     }
     options.host.seed = parser.value(seed).toUInt();
     options.host.crystalSeconds = parser.value(crystalSeconds).toDouble();
-    options.host.specSpeed = parser.value(specSpeed).toDouble();
+    options.host.spectrometerSpeed = parser.value(spectrometerSpeed).toDouble();
     options.host.stageSpeed = parser.value(stageSpeed).toDouble();
     options.verbose = parser.isSet(verbose);
     const uint portNumber = parser.value(port).toUInt(&ok);
@@ -83,9 +83,10 @@ int main(int argc, char* argv[]) {
     std::printf("vellograph-jeol8900-sim: listening on %s:%u, %d spectrometers\n",
                 qPrintable(parser.value(address)), unsigned(simulator.port()),
                 options.host.spectrometers);
-    std::printf("Point Vellograph at it: InterfaceType=7, Rlogin_IPAddress=%s:%u, "
-                "Rlogin_Login=<any user>, the password given here\n",
-                qPrintable(parser.value(address)), unsigned(simulator.port()));
+    std::printf(
+        "Point Vellograph at it: InterfaceType=7, Rlogin_IPAddress=%s:%u, "
+        "Rlogin_Login=<any user>, the password given here\n",
+        qPrintable(parser.value(address)), unsigned(simulator.port()));
     std::fflush(stdout);
 
     std::signal(SIGINT, NoteSignal);

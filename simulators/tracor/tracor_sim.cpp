@@ -31,15 +31,15 @@ double RealAt(const QByteArray& bytes, qsizetype from) {
 TracorSimulator::TracorSimulator(const Options& options, QObject* parent)
     : QObject(parent), options_(options), remote_(options.remote), random_(options.seed) {
     for (int s = 1; s <= options_.spectrometers; ++s) {
-        Spectrometer spec;
-        spec.crystal = s <= options_.crystals.size() ? options_.crystals[s - 1] : 2;
-        spec.axis.position = s <= options_.positions.size() ? options_.positions[s - 1] : 150.0;
-        spec.axis.target = spec.axis.position;
-        spec.axis.low = options_.spectrometerLow;
-        spec.axis.high = options_.spectrometerHigh;
-        spec.axis.command = 23 + s;
-        spec.peakPosition = spec.axis.position;
-        specs_ << spec;
+        Spectrometer wds;
+        wds.crystal = s <= options_.crystals.size() ? options_.crystals[s - 1] : 2;
+        wds.axis.position = s <= options_.positions.size() ? options_.positions[s - 1] : 150.0;
+        wds.axis.target = wds.axis.position;
+        wds.axis.low = options_.spectrometerLow;
+        wds.axis.high = options_.spectrometerHigh;
+        wds.axis.command = 23 + s;
+        wds.peakPosition = wds.axis.position;
+        spectrometers_ << wds;
     }
     for (int a = 1; a <= options_.stageAxes; ++a) {
         Axis axis;
@@ -102,15 +102,15 @@ void TracorSimulator::readMaster() {
 }
 
 TracorSimulator::Axis* TracorSimulator::axisOf(int command) {
-    if (command >= 24 && command - 23 <= specs_.size()) return &specs_[command - 24].axis;
+    if (command >= 24 && command - 23 <= spectrometers_.size()) return &spectrometers_[command - 24].axis;
     if (command >= 16 && command <= 23 && command - 15 <= stage_.size())
         return &stage_[command - 16];
     return nullptr;
 }
 
 double TracorSimulator::countsAt(int spectrometer, double position, double seconds) const {
-    const Spectrometer& spec = specs_.at(spectrometer - 1);
-    const double offset = (position - spec.peakPosition) / options_.peakWidth;
+    const Spectrometer& wds = spectrometers_.at(spectrometer - 1);
+    const double offset = (position - wds.peakPosition) / options_.peakWidth;
     const double rate =
         options_.backgroundRate + options_.peakRate * std::exp(-0.5 * offset * offset);
     return std::round(rate * seconds);
@@ -122,11 +122,11 @@ QByteArray TracorSimulator::readVariable(int variable, int type, int& status) co
         return EncodeReal(remote_ ? 1.0f : 0.0f);
     if (variable == kBeamVariable && type == kFaradayType)
         return EncodeReal(faradayIn_ ? 0.0f : 1.0f);
-    if (variable >= 16 && variable - 15 <= specs_.size()) {
-        const Spectrometer& spec = specs_.at(variable - 16);
-        if (type == kPositionType) return EncodeReal(float(spec.axis.position));
-        if (type == kCrystalType) return EncodeReal(float(spec.crystal));
-        if (type >= kBaselineType && type <= kDeadtimeType) return EncodeReal(float(spec.PHA[type]));
+    if (variable >= 16 && variable - 15 <= spectrometers_.size()) {
+        const Spectrometer& wds = spectrometers_.at(variable - 16);
+        if (type == kPositionType) return EncodeReal(float(wds.axis.position));
+        if (type == kCrystalType) return EncodeReal(float(wds.crystal));
+        if (type >= kBaselineType && type <= kDeadtimeType) return EncodeReal(float(wds.PHA[type]));
     }
     if (variable >= 1 && variable <= stage_.size() && type == kPositionType)
         return EncodeReal(float(stage_.at(variable - 1).position));
@@ -136,11 +136,11 @@ QByteArray TracorSimulator::readVariable(int variable, int type, int& status) co
 
 void TracorSimulator::stopAxisVariable(int variable) {
     // a stopped axis ends its move, count or change without an answer
-    if (variable >= 16 && variable - 15 <= specs_.size()) {
-        Spectrometer& spec = specs_[variable - 16];
-        spec.axis.moving = false;
-        spec.counting = false;
-        spec.changing = false;
+    if (variable >= 16 && variable - 15 <= spectrometers_.size()) {
+        Spectrometer& wds = spectrometers_[variable - 16];
+        wds.axis.moving = false;
+        wds.counting = false;
+        wds.changing = false;
     } else if (variable >= 1 && variable <= stage_.size()) {
         stage_[variable - 1].moving = false;
     }
@@ -155,9 +155,9 @@ int TracorSimulator::writeVariable(int variable, int type, double value) {
         stopAxisVariable(int(value));
         return kStatusSuccess;
     }
-    if (variable >= 16 && variable - 15 <= specs_.size() && type >= kBaselineType &&
+    if (variable >= 16 && variable - 15 <= spectrometers_.size() && type >= kBaselineType &&
         type <= kDeadtimeType) {
-        specs_[variable - 16].PHA[type] = value;
+        spectrometers_[variable - 16].PHA[type] = value;
         return kStatusSuccess;
     }
     return kGenericFailure;
@@ -191,7 +191,7 @@ void TracorSimulator::handle(const QByteArray& payload) {
             return;
         }
         case kStopAllCommand:
-            for (int v = 16; v < 16 + specs_.size(); ++v) stopAxisVariable(v);
+            for (int v = 16; v < 16 + spectrometers_.size(); ++v) stopAxisVariable(v);
             for (int a = 1; a <= stage_.size(); ++a) stopAxisVariable(a);
             reply(c);
             return;
@@ -204,11 +204,11 @@ void TracorSimulator::handle(const QByteArray& payload) {
     if (failing) return reply(c + EncodeByte(status));
     if (!remote_) return reply(c + EncodeByte(kGenericFailure));
     const int subcode = At(payload, 1);
-    Spectrometer* spec = command >= 24 ? &specs_[command - 24] : nullptr;
-    const bool busy = axis->moving || (spec && (spec->counting || spec->changing));
+    Spectrometer* wds = command >= 24 ? &spectrometers_[command - 24] : nullptr;
+    const bool busy = axis->moving || (wds && (wds->counting || wds->changing));
 
-    const bool isMove = (spec && subcode == kSpectrometerMoveSubcode) ||
-                        (!spec && subcode == kStageMoveSubcode);
+    const bool isMove = (wds && subcode == kSpectrometerMoveSubcode) ||
+                        (!wds && subcode == kStageMoveSubcode);
     if (isMove) {
         if (busy) return reply(c + EncodeByte(kBusy));
         const double target = RealAt(payload, 3);
@@ -218,20 +218,20 @@ void TracorSimulator::handle(const QByteArray& payload) {
         axis->moving = true;
         return;
     }
-    if (spec && subcode == kCountSubcode) {
+    if (wds && subcode == kCountSubcode) {
         if (busy) return reply(c + EncodeByte(kBusy));
-        spec->countTime = std::max(0.0, double(RealAt(payload, 2)));
-        spec->countStarted = now();
-        spec->counting = true;
+        wds->countTime = std::max(0.0, double(RealAt(payload, 2)));
+        wds->countStarted = now();
+        wds->counting = true;
         return;
     }
-    if (spec && subcode == kCrystalSubcode) {
+    if (wds && subcode == kCrystalSubcode) {
         if (busy) return reply(c + EncodeByte(kBusy));
         const int code = At(payload, 2);
         if (code < 1 || code > kCrystalCodes) return reply(c + EncodeByte(kCrystalError));
-        spec->newCrystal = code;
-        spec->changeEnds = now() + options_.crystalSeconds;
-        spec->changing = true;
+        wds->newCrystal = code;
+        wds->changeEnds = now() + options_.crystalSeconds;
+        wds->changing = true;
         return;
     }
     reply(c + EncodeByte(kIllegalSubtype));
@@ -252,21 +252,21 @@ void TracorSimulator::tick() {
             axis.position += distance > 0 ? step : -step;
         }
     };
-    for (int s = 1; s <= specs_.size(); ++s) {
-        Spectrometer& spec = specs_[s - 1];
-        advance(spec.axis);
-        if (spec.counting && t - spec.countStarted >= spec.countTime) {
-            spec.counting = false;
-            double mean = countsAt(s, spec.axis.position, spec.countTime);
+    for (int s = 1; s <= spectrometers_.size(); ++s) {
+        Spectrometer& wds = spectrometers_[s - 1];
+        advance(wds.axis);
+        if (wds.counting && t - wds.countStarted >= wds.countTime) {
+            wds.counting = false;
+            double mean = countsAt(s, wds.axis.position, wds.countTime);
             if (options_.noise && mean > 0.0)
                 mean = double(std::poisson_distribution<long long>(mean)(random_));
             const float counts = float(mean);
-            reply(EncodeByte(spec.axis.command) + EncodeByte(kStatusSuccess) + EncodeReal(counts));
+            reply(EncodeByte(wds.axis.command) + EncodeByte(kStatusSuccess) + EncodeReal(counts));
         }
-        if (spec.changing && t >= spec.changeEnds) {
-            spec.changing = false;
-            spec.crystal = spec.newCrystal;
-            reply(EncodeByte(spec.axis.command) + EncodeByte(spec.crystal));
+        if (wds.changing && t >= wds.changeEnds) {
+            wds.changing = false;
+            wds.crystal = wds.newCrystal;
+            reply(EncodeByte(wds.axis.command) + EncodeByte(wds.crystal));
         }
     }
     for (Axis& axis : stage_) advance(axis);

@@ -89,7 +89,7 @@ class TracorSimulator : public QObject {
     // What the controller holds, for the tests.
     bool remote() const { return remote_; }
     bool faradayInserted() const { return faradayIn_; }
-    const Spectrometer& spectrometer(int s) const { return specs_.at(s - 1); }
+    const Spectrometer& spectrometer(int s) const { return spectrometers_.at(s - 1); }
     const Axis& stageAxis(int a) const { return stage_.at(a - 1); }
     // Every payload received, in order.
     const QList<QByteArray>& received() const { return received_; }
@@ -115,7 +115,7 @@ class TracorSimulator : public QObject {
     InstrumentPty pty_;
     QByteArray buffer_;
     QList<QByteArray> received_;
-    QList<Spectrometer> specs_;
+    QList<Spectrometer> spectrometers_;
     QList<Axis> stage_;
     bool remote_ = false;
     bool faradayIn_ = true;

@@ -106,35 +106,35 @@ FormMOVE::FormMOVE(QWidget* parent) : QDialog(parent) {
     stepsGrid->addLayout(incrementRow, 2, 1);
 
     // spectrometer columns
-    auto* specs = new QGroupBox("Spectrometers", this);
-    auto* specGrid = new QGridLayout(specs);
-    specGrid->addWidget(new QLabel("Position", specs), 1, 0);
-    specGrid->addWidget(new QLabel("Crystal", specs), 2, 0);
-    specGrid->addWidget(new QLabel("Element", specs), 3, 0);
-    specGrid->addWidget(new QLabel("X-ray", specs), 4, 0);
+    auto* spectrometers = new QGroupBox("Spectrometers", this);
+    auto* spectrometerGrid = new QGridLayout(spectrometers);
+    spectrometerGrid->addWidget(new QLabel("Position", spectrometers), 1, 0);
+    spectrometerGrid->addWidget(new QLabel("Crystal", spectrometers), 2, 0);
+    spectrometerGrid->addWidget(new QLabel("Element", spectrometers), 3, 0);
+    spectrometerGrid->addWidget(new QLabel("X-ray", spectrometers), 4, 0);
     for (int i = 0; i < kSpecColumns; ++i) {
         const QString n = QString::number(i);
-        LabelSpec[i] = new QLabel(specs);
+        LabelSpec[i] = new QLabel(spectrometers);
         LabelSpec[i]->setObjectName("LabelSpec_" + n);
         LabelSpec[i]->setAlignment(Qt::AlignCenter);
-        TextSpecTargetPos[i] = new QLineEdit(specs);
+        TextSpecTargetPos[i] = new QLineEdit(spectrometers);
         TextSpecTargetPos[i]->setObjectName("TextSpecTargetPos_" + n);
         TextSpecTargetPos[i]->setAlignment(Qt::AlignRight);
-        ComboSpecCrystalPos[i] = new QComboBox(specs);
+        ComboSpecCrystalPos[i] = new QComboBox(spectrometers);
         ComboSpecCrystalPos[i]->setObjectName("ComboSpecCrystalPos_" + n);
-        ComboElement[i] = new QComboBox(specs);
+        ComboElement[i] = new QComboBox(spectrometers);
         ComboElement[i]->setObjectName("ComboElement_" + n);
         ComboElement[i]->setEditable(true);
         ComboElement[i]->setInsertPolicy(QComboBox::NoInsert);
-        ComboXray[i] = new QComboBox(specs);
+        ComboXray[i] = new QComboBox(spectrometers);
         ComboXray[i]->setObjectName("ComboXray_" + n);
         ComboXray[i]->setEditable(true);
         ComboXray[i]->setInsertPolicy(QComboBox::NoInsert);
-        specGrid->addWidget(LabelSpec[i], 0, i + 1);
-        specGrid->addWidget(TextSpecTargetPos[i], 1, i + 1);
-        specGrid->addWidget(ComboSpecCrystalPos[i], 2, i + 1);
-        specGrid->addWidget(ComboElement[i], 3, i + 1);
-        specGrid->addWidget(ComboXray[i], 4, i + 1);
+        spectrometerGrid->addWidget(LabelSpec[i], 0, i + 1);
+        spectrometerGrid->addWidget(TextSpecTargetPos[i], 1, i + 1);
+        spectrometerGrid->addWidget(ComboSpecCrystalPos[i], 2, i + 1);
+        spectrometerGrid->addWidget(ComboElement[i], 3, i + 1);
+        spectrometerGrid->addWidget(ComboXray[i], 4, i + 1);
     }
 
     CheckSpectrometerBacklash = new QCheckBox("Spectrometer Backlash", this);
@@ -163,7 +163,7 @@ FormMOVE::FormMOVE(QWidget* parent) : QDialog(parent) {
     left->addWidget(steps);
     left->addStretch();
     auto* right = new QVBoxLayout;
-    right->addWidget(specs);
+    right->addWidget(spectrometers);
     auto* checks = new QHBoxLayout;
     checks->addWidget(CheckSpectrometerBacklash);
     checks->addWidget(CheckStageBacklash);

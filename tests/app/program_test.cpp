@@ -143,9 +143,9 @@ bool RemoveTheSpectrometers(const QString& folder) {
     QFile ini(folder + "/TARNIVEX.INI");
     if (!ini.open(QIODevice::ReadWrite)) return false;
     QByteArray text = ini.readAll();
-    const QByteArray specs = "NumberOfFixedSpecs=2\nNumberOfTunableSpecs=5";
-    if (!text.contains(specs)) return false;
-    text.replace(specs, "NumberOfFixedSpecs=0\nNumberOfTunableSpecs=0");
+    const QByteArray spectrometerCounts = "NumberOfFixedSpecs=2\nNumberOfTunableSpecs=5";
+    if (!text.contains(spectrometerCounts)) return false;
+    text.replace(spectrometerCounts, "NumberOfFixedSpecs=0\nNumberOfTunableSpecs=0");
     ini.resize(0);
     ini.write(text);
     return DropLeadingColumns(folder + "/MOTORS.DAT", 5) &&

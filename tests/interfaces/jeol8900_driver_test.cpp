@@ -74,7 +74,7 @@ class Jeol8900Test : public ::testing::Test {
         o.host.spectrometers = 2;
         o.host.crystals = {{"TAP", "LDE1"}, {"LIF", "PET"}};
         o.host.startPositions = {77.5, 134.6351};
-        o.host.specSpeed = 5000;
+        o.host.spectrometerSpeed = 5000;
         o.host.stageSpeed = 1000;
         o.host.crystalSeconds = 0.2;
         return o;
@@ -515,7 +515,7 @@ TEST_F(Jeol8900Test, CancelEndsAStructuredWaitWithoutAMessage) {
 TEST_F(Jeol8900Test, TheCrystalFlipAndTheMotorMoveTimeOutOnTheirDeadlines) {
     Jeol8900SimOptions slow = FastHost();
     slow.host.crystalSeconds = 1e6;
-    slow.host.specSpeed = 1e-6;
+    slow.host.spectrometerSpeed = 1e-6;
     StartHost(slow);
     Clock::useManual(5000.0);
     ASSERT_EQ(Open(), DriverReadiness::Ready);
