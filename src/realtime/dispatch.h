@@ -34,21 +34,8 @@ enum class OnFailure { BeamOff, LeaveBeam };
 template <class Body>
 auto RunOperation(const char* operation, OnFailure onFailure, Body&& body)
     -> std::invoke_result_t<Body> {
-    using Result = std::invoke_result_t<Body>;
-    Shell.ErrorFlag = false;
-    try {
-        if constexpr (std::is_void_v<Result>) {
-            body();
-            return;
-        } else {
-            return body();
-        }
-    } catch (const std::exception& e) {
-        const QString text = QString::fromStdString(e.what());
-        if (onFailure == OnFailure::BeamOff) RealTimeFaraday(1);
-        ReportRuntimeFailure(QString::fromLatin1(operation), text);
-    }
-    if constexpr (!std::is_void_v<Result>) return Result{};
+    return RunProcedure(operation, std::forward<Body>(body),
+                        onFailure == OnFailure::BeamOff ? +[] { RealTimeFaraday(1); } : nullptr);
 }
 
 // The pacing yields before an operation checks its arguments; false when the

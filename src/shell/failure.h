@@ -32,9 +32,11 @@ void ReportMessageText(const QString& procedure);
 // Runs `body` as the procedure `procedure`: ErrorFlag is cleared first; an
 // exception escaping the body is reported as a run-time failure and the
 // procedure's return value is then the value-initialised result (0, false,
-// an empty text).
+// an empty text). `beforeReport`, when given, runs before the report (an
+// instrument operation takes the beam off the sample there).
 template <class Body>
-auto RunProcedure(const char* procedure, Body&& body) -> std::invoke_result_t<Body> {
+auto RunProcedure(const char* procedure, Body&& body, void (*beforeReport)() = nullptr)
+    -> std::invoke_result_t<Body> {
     using Result = std::invoke_result_t<Body>;
     Shell.ErrorFlag = false;
     try {
@@ -44,6 +46,7 @@ auto RunProcedure(const char* procedure, Body&& body) -> std::invoke_result_t<Bo
             return body();
         }
     } catch (const std::exception& e) {
+        if (beforeReport) beforeReport();
         ReportRuntimeFailure(QString::fromLocal8Bit(procedure), QString::fromStdString(e.what()));
     }
     if constexpr (!std::is_void_v<Result>) return Result{};

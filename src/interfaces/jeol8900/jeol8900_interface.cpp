@@ -44,20 +44,7 @@ void Fail(const char* procedure, const QString& text) {
 // its text.
 template <class Body>
 auto RunJeol(const char* procedure, bool cup, Body&& body) -> std::invoke_result_t<Body> {
-    using Result = std::invoke_result_t<Body>;
-    Shell.ErrorFlag = false;
-    try {
-        if constexpr (std::is_void_v<Result>) {
-            body();
-            return;
-        } else {
-            return body();
-        }
-    } catch (const std::exception& e) {
-        if (cup) InsertCup();
-        ReportRuntimeFailure(QString::fromLatin1(procedure), QString::fromStdString(e.what()));
-    }
-    if constexpr (!std::is_void_v<Result>) return Result{};
+    return RunProcedure(procedure, std::forward<Body>(body), cup ? InsertCup : nullptr);
 }
 
 // Sends `command` and waits for its reply; false with the message shown.
@@ -245,8 +232,7 @@ void JeolRloginGetCrystalPosition(int16_t spectrometer, QString& crystal) {
         if (read.NumberOfData != 2) return Fail(kProcedure, WrongCount(read.NumberOfData));
         const int16_t index = RoundToInt16(Value(read, 2));
         if (index <= 0 || index > Tables.NumberOfCrystals[ScalerOf(spectrometer)])
-            return Fail(kProcedure,
-                        "Returned crystal index is out of range: " + NumberText(index));
+            return Fail(kProcedure, "Returned crystal index is out of range: " + NumberText(index));
         crystal = Tables.ScalerCrystalNames[ScalerOf(spectrometer)][index];
     });
 }
@@ -332,7 +318,8 @@ void JeolRloginMoveMotor(int16_t motor, float target) {
     constexpr const char* kProcedure = "JeolRloginMoveMotor";
     RunJeol(kProcedure, true, [&] {
         if (IsSpectrometer(motor)) {
-            JeolCommand set = JeolRequest("spc_posit", JeolOptionSet, motor, {JeolDataText(target)});
+            JeolCommand set =
+                JeolRequest("spc_posit", JeolOptionSet, motor, {JeolDataText(target)});
             if (!Ask(set)) return;
             if (set.ErrorCode == -2)
                 return Fail(kProcedure, "Position " + NumberText(target) +
@@ -412,10 +399,10 @@ void JeolRloginSetPHAParameters(int16_t spectrometer, float baseline, float wind
     RunJeol(kProcedure, true, [&] {
         const float baseline10 = baseline * 10.0f;
         const float window10 = window * 10.0f;
-        JeolCommand set = JeolRequest("spc_pha", JeolOptionSet, spectrometer,
-                                      {JeolDataText(baseline10), JeolDataText(window10),
-                                       JeolDataText(std::abs(int(mode))), JeolDataText(gain),
-                                       JeolDataText(bias)});
+        JeolCommand set = JeolRequest(
+            "spc_pha", JeolOptionSet, spectrometer,
+            {JeolDataText(baseline10), JeolDataText(window10), JeolDataText(std::abs(int(mode))),
+             JeolDataText(gain), JeolDataText(bias)});
         if (!Ask(set)) return;
         if (set.ErrorCode == -6)
             return Fail(kProcedure, "Spectrometer " + NumberText(spectrometer) + " does not exist");
