@@ -1,16 +1,13 @@
 // One structured JEOL 8900 command and its reply ("xm_command spc_posit 2 1"
 // answered by "spc_posit READ 2 1 77.5000") through the driver, on a session
 // that is logged in, against the host simulator over loopback. The host runs
-// in a thread of its own, so the CPU column is the program's own thread per
+// on a thread of its own (SimulatorThread), so the CPU column is the program's own thread per
 // command; the target is under 1 ms.
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QThread>
-#include <atomic>
-#include <memory>
 
 #include "config/settings.h"
 #include "config/tables.h"
@@ -18,49 +15,28 @@
 #include "interfaces/jeol8900/jeol8900_rlogin.h"
 #include "jeol8900_sim.h"
 #include "shell/shell_state.h"
+#include "simulator_thread.h"
 
 namespace {
 
-// The host in its own thread with its own event loop.
-class HostThread {
-  public:
-    HostThread() {
-        thread_.reset(QThread::create([this] {
-            Jeol8900SimOptions options;
-            options.password = "bench";
-            options.host.spectrometers = 1;
-            Jeol8900Simulator host(options);
-            host.listen();
-            port_ = host.port();
-            QEventLoop loop;
-            loop_ = &loop;
-            ready_ = true;
-            loop.exec();
-        }));
-        thread_->start();
-        while (!ready_) QThread::msleep(1);
-    }
-    ~HostThread() {
-        QMetaObject::invokeMethod(loop_, "quit", Qt::QueuedConnection);
-        thread_->wait();
-    }
-    quint16 port() const { return port_; }
-
-  private:
-    std::unique_ptr<QThread> thread_;
-    std::atomic<bool> ready_{false};
-    std::atomic<quint16> port_{0};
-    QEventLoop* loop_ = nullptr;
-};
+// The host on a thread of its own.
+SimulatorEndpoint StartHost(QObject* owner) {
+    Jeol8900SimOptions options;
+    options.password = "bench";
+    options.host.spectrometers = 1;
+    auto* host = new Jeol8900Simulator(options, owner);
+    host->listen();
+    return SimulatorEndpoint::Tcp("127.0.0.1", host->port());
+}
 
 void BM_StructuredCommandOnAReadySession(benchmark::State& state) {
-    HostThread host;
+    SimulatorThread host(StartHost);
     Settings.InterfaceType = 7;
     Settings.NumberOfFixedSpecs = 0;
     Settings.NumberOfTunableSpecs = 1;
     Settings.NumberOfStageMotors = 0;
     Settings.CounterTimerType = -1;
-    Settings.Rlogin_IPAddress = "127.0.0.1:" + QString::number(host.port());
+    Settings.Rlogin_IPAddress = host.endpoint().text();
     Settings.Rlogin_Login = "probe";
     Settings.Rlogin_Password = "bench";
     Tables.NumberOfCrystals[1] = 2;

@@ -7,46 +7,19 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QEventLoop>
-#include <QThread>
-#include <atomic>
-#include <memory>
-
 #include "config/settings.h"
 #include "config/tables.h"
 #include "interfaces/sesame/sesame_interface.h"
 #include "sesame_simulator.h"
 #include "shell/shell_state.h"
+#include "simulator_thread.h"
 
 namespace {
 
-// The automation on its own thread and event loop.
-class AutomationThread {
-  public:
-    AutomationThread() {
-        thread_.reset(QThread::create([this] {
-            SesameSimulator simulator;
-            path_ = simulator.devicePath();
-            QEventLoop loop;
-            loop_ = &loop;
-            ready_ = true;
-            loop.exec();
-        }));
-        thread_->start();
-        while (!ready_) QThread::usleep(100);
-    }
-    ~AutomationThread() {
-        QMetaObject::invokeMethod(loop_, "quit", Qt::QueuedConnection);
-        thread_->wait();
-    }
-    const QString& path() const { return path_; }
-
-  private:
-    std::unique_ptr<QThread> thread_;
-    QString path_;
-    QEventLoop* loop_ = nullptr;
-    std::atomic<bool> ready_{false};
-};
+// The automation on a thread of its own.
+SimulatorEndpoint StartAutomation(QObject* owner) {
+    return SimulatorEndpoint::Device((new SesameSimulator(owner))->devicePath());
+}
 
 bool OpenSesame(const QString& device) {
     Settings.InterfaceType = 3;
@@ -63,8 +36,8 @@ bool OpenSesame(const QString& device) {
 }
 
 void BM_SesamePositionInquiry(benchmark::State& state) {
-    AutomationThread automation;
-    if (!OpenSesame(automation.path())) {
+    SimulatorThread automation(StartAutomation);
+    if (!OpenSesame(automation.endpoint().device)) {
         state.SkipWithError("the SESAME interface does not open");
         return;
     }
@@ -82,8 +55,8 @@ void BM_SesamePositionInquiry(benchmark::State& state) {
 BENCHMARK(BM_SesamePositionInquiry)->Unit(benchmark::kMicrosecond);
 
 void BM_SesameStatusInquiry(benchmark::State& state) {
-    AutomationThread automation;
-    if (!OpenSesame(automation.path())) {
+    SimulatorThread automation(StartAutomation);
+    if (!OpenSesame(automation.endpoint().device)) {
         state.SkipWithError("the SESAME interface does not open");
         return;
     }

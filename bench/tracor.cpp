@@ -5,19 +5,19 @@
 // it; the target is under 1 us for the pair.
 //
 // BM_TracorCommandAndReply: a variable read (the command, the controller's
-// reply through the mailbox) against the controller's simulator program on
-// a pseudo-terminal. The CPU column is this program's own thread (the
-// simulator is another process); the target is under 1 ms.
+// reply through the mailbox) against the controller's simulator on
+// a pseudo-terminal, on a thread of its own (SimulatorThread). The CPU
+// column is this program's own thread; the target is under 1 ms.
 
 #include <benchmark/benchmark.h>
-
-#include <QProcess>
 
 #include "config/settings.h"
 #include "config/tables.h"
 #include "interfaces/tracor/tracor_interface.h"
 #include "interfaces/tracor/tracor_protocol.h"
 #include "shell/shell_state.h"
+#include "simulator_thread.h"
+#include "tracor_sim.h"
 
 using namespace tracor;
 
@@ -44,13 +44,12 @@ void BM_TracorFrame(benchmark::State& state) {
 BENCHMARK(BM_TracorFrame)->Unit(benchmark::kNanosecond);
 
 void BM_TracorCommandAndReply(benchmark::State& state) {
-    QProcess simulator;
-    simulator.start(VELLOGRAPH_TRACOR_SIM, {"--remote"});
-    if (!simulator.waitForStarted(10000) || !simulator.waitForReadyRead(10000)) {
-        state.SkipWithError("the simulator does not start");
-        return;
-    }
-    const QString device = QString::fromLocal8Bit(simulator.readLine()).trimmed();
+    SimulatorThread controller([](QObject* owner) {
+        TracorSimulator::Options options;
+        options.remote = true;
+        return SimulatorEndpoint::Device((new TracorSimulator(options, owner))->devicePath());
+    });
+    const QString device = controller.endpoint().device;
     Settings.InterfaceType = 4;
     Settings.NumberOfFixedSpecs = 0;
     Settings.NumberOfTunableSpecs = 3;
@@ -77,8 +76,6 @@ void BM_TracorCommandAndReply(benchmark::State& state) {
         benchmark::DoNotOptimize(position);
     }
     TRACORCloseInterface();
-    simulator.kill();
-    simulator.waitForFinished();
 }
 BENCHMARK(BM_TracorCommandAndReply)->Unit(benchmark::kMicrosecond);
 

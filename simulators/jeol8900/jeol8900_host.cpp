@@ -16,43 +16,36 @@ bool ReadNumber(const QStringList& data, int i, double& value) {
 
 }  // namespace
 
-double Jeol8900Host::Axis::at(double now) const {
-    const double travelled = std::max(0.0, now - start) * speed;
-    const double distance = to - from;
-    if (travelled >= std::fabs(distance)) return to;
-    return from + (distance < 0 ? -travelled : travelled);
-}
-
-void Jeol8900Host::Axis::moveTo(double target, double now, double newSpeed) {
-    from = at(now);
-    to = target;
-    start = now;
-    speed = newSpeed;
-}
-
 Jeol8900Host::Jeol8900Host(Jeol8900HostOptions options, Clock clock)
-    : options_(std::move(options)), clock_(std::move(clock)), random_(options_.seed) {
+    : options_(std::move(options)),
+      clock_(std::move(clock)),
+      noise_(options_.seed, options_.noise) {
     const int n = options_.spectrometers;
     spectrometers_.resize(n + 1);
+    peaks_.resize(n + 1);
     crystal_.assign(n + 1, 1);
     crystalTarget_.assign(n + 1, 1);
     crystalDone_.assign(n + 1, 0.0);
     pha_.assign(n + 1, {});
     if (static_cast<int>(options_.crystals.size()) < n)
         options_.crystals.resize(n, QStringList{"LIF", "PET"});
-    const double now = clock_();
     for (int s = 1; s <= n; ++s) {
-        const double start = s - 1 < static_cast<int>(options_.startPositions.size())
-                                 ? options_.startPositions[s - 1]
-                                 : (options_.specLow + options_.specHigh) / 2;
-        spectrometers_[s] = Axis{start, start, now, options_.spectrometerSpeed};
+        const bool given = s - 1 < static_cast<int>(options_.startPositions.size());
+        const double start = given ? options_.startPositions[s - 1]
+                                   : (options_.specLow + options_.specHigh) / 2;
+        spectrometers_[s] = AxisTravel(start, options_.spectrometerSpeed, options_.specLow,
+                                       options_.specHigh);
+        // a spectrometer without a start position of its own has no peak
+        peaks_[s] = {given ? options_.peakRate : 0.0, options_.backgroundRate, start,
+                     options_.peakWidth};
     }
     for (int a = 0; a < 3; ++a)
-        stage_[a] = Axis{options_.stageStart[a], options_.stageStart[a], now, options_.stageSpeed};
+        stage_[a] = AxisTravel(options_.stageStart[a], options_.stageSpeed, options_.stageLow[a],
+                               options_.stageHigh[a]);
 }
 
-double Jeol8900Host::spectrometerPosition(int s) { return spectrometers_.at(s).at(clock_()); }
-double Jeol8900Host::stagePosition(int axis) { return stage_[axis - 1].at(clock_()); }
+double Jeol8900Host::spectrometerPosition(int s) { return spectrometers_.at(s).position(clock_()); }
+double Jeol8900Host::stagePosition(int axis) { return stage_[axis - 1].position(clock_()); }
 
 int Jeol8900Host::crystalIndex(int s) {
     if (crystal_.at(s) != crystalTarget_[s] && clock_() >= crystalDone_[s])
@@ -61,10 +54,19 @@ int Jeol8900Host::crystalIndex(int s) {
 }
 
 void Jeol8900Host::failNext(const QString& keyword, int code, int count) {
-    failures_[keyword.toLower()] = {code, count};
+    failures_.clear("status", keyword.toLower());
+    failures_.add({"status", keyword.toLower(), code, 0, count});
 }
 
-void Jeol8900Host::dropOnNext(const QString& keyword) { dropKeyword_ = keyword.toLower(); }
+void Jeol8900Host::dropOnNext(const QString& keyword) {
+    failures_.clear("drop", keyword.toLower());
+    failures_.add({"drop", keyword.toLower(), {}, 0, 1});
+}
+
+void Jeol8900Host::setSilent(bool silent) {
+    failures_.clear("silent");
+    if (silent) failures_.add({"silent", {}, {}, 0, FailureRule::kAlways});
+}
 
 QByteArray Jeol8900Host::reply(const QString& keyword, bool set, const QStringList& data) {
     QString line = keyword + (set ? " SET " : " READ ") + QString::number(data.size());
@@ -81,14 +83,8 @@ QByteArray Jeol8900Host::error(const QString& keyword, bool set, int code, int u
 
 long long Jeol8900Host::countsFor(int s, double seconds) {
     if (faradayIn_ || seconds <= 0) return 0;
-    const double position = spectrometers_[s].at(clock_());
-    const double peak = s - 1 < static_cast<int>(options_.startPositions.size())
-                            ? options_.startPositions[s - 1]
-                            : position;
-    const double x = (position - peak) / options_.peakWidth;
-    const double rate = options_.backgroundRate + options_.peakRate * std::exp(-0.5 * x * x);
-    std::poisson_distribution<long long> poisson(rate * seconds);
-    return poisson(random_);
+    return static_cast<long long>(
+        noise_.count(peaks_[s], spectrometers_[s].position(clock_()), seconds));
 }
 
 Jeol8900Host::Output Jeol8900Host::command(const QString& line) {
@@ -97,12 +93,13 @@ Jeol8900Host::Output Jeol8900Host::command(const QString& line) {
     if (tokens.isEmpty()) return out;
     const QString first = tokens.at(0).toLower();
     if (first == "xm_command") return structured(tokens);
-    if (first == "sim_fail" && tokens.size() >= 3) {
-        const int count = tokens.size() >= 4 ? tokens.at(3).toInt() : 1;
-        failNext(tokens.at(1), tokens.at(2).toInt(), std::max(count, 1));
-        out.now = ("sim_fail: the next " + QString::number(std::max(count, 1)) + " " +
-                   tokens.at(1) + " commands answer " + tokens.at(2) + "\r\n")
-                      .toLatin1();
+    if (first == "sim_fail") {
+        // the failure grammar of every simulator: sim_fail status@spc_posit=-2:3
+        QString problem;
+        const std::optional<FailureRule> rule = ParseFailureRule(tokens.value(1), problem);
+        if (rule) failures_.add(*rule);
+        out.now = (rule ? "sim_fail: " + rule->text() : "sim_fail: " + problem).toLatin1() +
+                  "\r\n";
     } else if (first == "sim_fault") {
         out.now = "ERROR: simulated console fault\r\n";
     } else if (first == "exit" || first == "logout") {
@@ -133,16 +130,19 @@ Jeol8900Host::Output Jeol8900Host::structured(const QStringList& tokens) {
     const QStringList data = tokens.mid(next);
     auto answer = [&](const QByteArray& line, double at) { out.later.push_back({at, line}); };
 
-    if (!dropKeyword_.isEmpty() && keyword == dropKeyword_) {
-        dropKeyword_.clear();
+    if (failures_.hits("drop", keyword)) {
         out.drop = true;
         return out;
     }
-    if (silent_) return out;
-    if (auto f = failures_.find(keyword); f != failures_.end() && f->second.second > 0) {
-        const int code = f->second.first;
-        if (--f->second.second == 0) failures_.erase(f);
-        answer(error(keyword, set, code, unit), now);
+    if (failures_.hits("silent", keyword)) return out;
+    if (failures_.hits("garbage", keyword)) {
+        // more data declared than the line carries
+        answer((keyword + " READ 9 garbled\r\n").toLatin1(), now);
+        return out;
+    }
+    long long code = 0;
+    if (failures_.hits("status", keyword, &code)) {
+        answer(error(keyword, set, int(code), unit), now);
         return out;
     }
     if (spectrometerKeyword && (unit < 1 || unit > options_.spectrometers)) {
@@ -155,15 +155,16 @@ Jeol8900Host::Output Jeol8900Host::structured(const QStringList& tokens) {
     if (keyword == "spc_posit" || keyword == "spc_displ") {
         if (!set) {
             answer(reply(keyword, false,
-                         {s, keyword == "spc_posit" ? Number(spectrometers_[unit].at(now)) : "0"}),
+                         {s, keyword == "spc_posit" ? Number(spectrometers_[unit].position(now))
+                                                    : "0"}),
                    now);
             return out;
         }
         if (!ReadNumber(data, 0, value)) return answer(error(keyword, true, -3, unit), now), out;
-        const double target = keyword == "spc_posit" ? value : spectrometers_[unit].to + value;
-        if (target < options_.specLow || target > options_.specHigh)
+        const double target =
+            keyword == "spc_posit" ? value : spectrometers_[unit].target() + value;
+        if (!spectrometers_[unit].moveTo(target, now))
             return answer(error(keyword, true, -2, unit), now), out;
-        spectrometers_[unit].moveTo(target, now, options_.spectrometerSpeed);
         answer(reply(keyword, true, {s}), now);
     } else if (keyword == "spc_cryst") {
         const int n = options_.crystals[unit - 1].size();
@@ -211,19 +212,19 @@ Jeol8900Host::Output Jeol8900Host::structured(const QStringList& tokens) {
         if (!set) {
             QStringList values;
             for (int a = 0; a < 3; ++a)
-                values << (keyword == "stg_posit" ? Number(stage_[a].at(now)) : "0");
+                values << (keyword == "stg_posit" ? Number(stage_[a].position(now)) : "0");
             return answer(reply(keyword, false, values), now), out;
         }
         double targets[3];
         for (int a = 0; a < 3; ++a) {
             if (!ReadNumber(data, a, value)) return answer(error(keyword, true, -3, 0), now), out;
-            targets[a] = keyword == "stg_posit" ? value : stage_[a].to + value;
-            if (targets[a] < options_.stageLow[a] || targets[a] > options_.stageHigh[a])
+            targets[a] = keyword == "stg_posit" ? value : stage_[a].target() + value;
+            if (stage_[a].reach(targets[a]) != AxisTravel::Reach::Within)
                 return answer(error(keyword, true, -1, 0), now), out;
         }
         for (int a = 0; a < 3; ++a)
-            if (keyword == "stg_posit" || targets[a] != stage_[a].to)
-                stage_[a].moveTo(targets[a], now, options_.stageSpeed);
+            if (keyword == "stg_posit" || targets[a] != stage_[a].target())
+                stage_[a].moveTo(targets[a], now);
         answer(reply(keyword, true, {}), now);
     } else if (keyword == "eos_pcd") {
         if (set) {

@@ -5,7 +5,9 @@
 // stage travel towards their targets at a fixed speed, crystal changes take
 // their time, counts finish after their count time, and the counts follow a
 // peak at each spectrometer's start position over a background, with
-// Poisson noise; with the Faraday cup in, nothing counts.
+// Poisson noise; with the Faraday cup in, nothing counts. Travel, counts and
+// failures are the simulators' shared ones (simulators/common); a failure's
+// target is the structured command's keyword.
 //
 // Deliberately separate from the program's own protocol code: the
 // simulator reads the command lines itself, so a mistake in the program's
@@ -15,26 +17,24 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
-#include <map>
-#include <random>
 #include <vector>
 
-struct Jeol8900HostOptions {
-    int spectrometers = 5;
+#include "axis_travel.h"
+#include "failure_plan.h"
+#include "simulated_counts.h"
+#include "simulated_instrument.h"
+
+// The spectrometers' peaks are at their start positions.
+struct Jeol8900HostOptions : SimulatedInstrumentOptions {
+    Jeol8900HostOptions() { seed = 8900; }
     // crystal names per spectrometer (index 1.. on the host)
     std::vector<QStringList> crystals = {
         {"TAP", "LDE1"}, {"LIF", "PET"}, {"PET", "LIF"}, {"LDE2", "LDEB"}, {"LIFH", "PETH"}};
     std::vector<double> startPositions = {77.5, 134.6351, 120.0, 150.0, 110.0};
     double specLow = 60, specHigh = 260;
-    double spectrometerSpeed = 40;  // position units per second
     double stageLow[3] = {0, 0, 0};
     double stageHigh[3] = {100, 100, 10};
     double stageStart[3] = {50, 50, 5};
-    double stageSpeed = 10;  // mm per second
-    double crystalSeconds = 3;
-    // counts per second on the peak and off it, and the peak's width
-    double peakRate = 4000, backgroundRate = 40, peakWidth = 0.6;
-    unsigned seed = 8900;
 };
 
 class Jeol8900Host {
@@ -56,6 +56,8 @@ class Jeol8900Host {
     // One line typed at the prompt.
     Output command(const QString& line);
 
+    // What goes wrong, and when (failure_plan.h).
+    FailurePlan& failures() { return failures_; }
     // The next `count` structured commands with `keyword` get error `code`
     // (a negative host error code) in place of their answer.
     void failNext(const QString& keyword, int code, int count = 1);
@@ -63,7 +65,7 @@ class Jeol8900Host {
     // connection it came on, unanswered.
     void dropOnNext(const QString& keyword);
     // Structured commands are echoed but never answered.
-    void setSilent(bool silent) { silent_ = silent; }
+    void setSilent(bool silent);
 
     // What the host holds, for tests and the log.
     double spectrometerPosition(int s);
@@ -81,11 +83,6 @@ class Jeol8900Host {
     const std::vector<double>& phaSettings(int s) { return pha_[s]; }
 
   private:
-    struct Axis {
-        double from = 0, to = 0, start = 0, speed = 1;
-        double at(double now) const;
-        void moveTo(double target, double now, double speed);
-    };
     Output structured(const QStringList& tokens);
     QByteArray reply(const QString& keyword, bool set, const QStringList& data);
     QByteArray error(const QString& keyword, bool set, int code, int unit);
@@ -93,16 +90,15 @@ class Jeol8900Host {
 
     Jeol8900HostOptions options_;
     Clock clock_;
-    std::mt19937 random_;
-    std::vector<Axis> spectrometers_;  // 1-based
-    Axis stage_[3];
+    SimulatedCounts noise_;
+    std::vector<AxisTravel> spectrometers_;  // 1-based
+    std::vector<PeakCountModel> peaks_;      // 1-based
+    AxisTravel stage_[3];
     std::vector<int> crystal_, crystalTarget_;
     std::vector<double> crystalDone_;
     std::vector<std::vector<double>> pha_;
     bool faradayIn_ = true;
-    bool silent_ = false;
-    std::map<QString, std::pair<int, int>> failures_;  // keyword -> code, count
-    QString dropKeyword_;
+    FailurePlan failures_;
     std::vector<CountReply> counts_;
     QStringList commands_;
 };

@@ -1,9 +1,10 @@
 #include "jeol8900_sim.h"
 
-#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTimer>
 #include <cstdio>
+
+#include "simulator_clock.h"
 
 namespace {
 
@@ -43,9 +44,8 @@ struct Jeol8900Simulator::Session {
 
 Jeol8900Simulator::Jeol8900Simulator(Jeol8900SimOptions options, QObject* parent)
     : QObject(parent), options_(std::move(options)) {
-    auto started = std::make_shared<QElapsedTimer>();
-    started->start();
-    clock_ = [started] { return started->nsecsElapsed() / 1e9; };
+    auto started = std::make_shared<SimulatorClock>();
+    clock_ = [started] { return started->now(); };
     host_ = std::make_unique<Jeol8900Host>(options_.host, clock_);
     connect(&server_, &QTcpServer::newConnection, this, &Jeol8900Simulator::onConnection);
 }

@@ -23,41 +23,28 @@ bool NumberOf(const QString& text, double& value) {
 
 }  // namespace
 
-double SesameSimulator::Axis::positionAt(qint64 nowMs) const {
-    if (!moving(nowMs)) return target;
-    const double travelled = speed * static_cast<double>(nowMs - startMs) / 1000.0;
-    return target > from ? from + travelled : from - travelled;
-}
-
-bool SesameSimulator::Axis::moving(qint64 nowMs) const {
-    const double travelled = speed * static_cast<double>(nowMs - startMs) / 1000.0;
-    return travelled < std::fabs(target - from);
-}
-
-double SesameSimulator::Counter::elapsed(qint64 nowMs) const {
-    if (startMs < 0) return 0;
-    return std::min(preset, static_cast<double>(nowMs - startMs) / 1000.0);
+double SesameSimulator::Counter::elapsed(double now) const {
+    if (start < 0) return 0;
+    return std::min(preset, now - start);
 }
 
 SesameSimulator::SesameSimulator(QObject* parent) : SesameSimulator(Options{}, parent) {}
 
 SesameSimulator::SesameSimulator(const Options& options, QObject* parent)
-    : QObject(parent), options_(options), remote_(options.remote) {
-    clock_.start();
+    : QObject(parent),
+      options_(options),
+      counts_(options.seed, options.noise),
+      remote_(options.remote) {
     for (int s = 1; s <= options_.spectrometers; ++s) {
         Spectrometer spectrometer;
-        spectrometer.axis.position = spectrometer.axis.from = spectrometer.axis.target = 160.0;
-        spectrometer.axis.speed = options_.spectrometerSpeed;
-        spectrometer.counter.rate = options_.countRate * s;
+        spectrometer.axis = AxisTravel(options_.startPosition, options_.spectrometerSpeed);
+        spectrometer.peak = {options_.peakRate * s, options_.backgroundRate * s,
+                             options_.startPosition, options_.peakWidth};
         spectrometer.crystals = kDefaultCrystals.value((s - 1) % kDefaultCrystals.size());
         spectrometers_ << spectrometer;
     }
-    for (int a = 1; a <= options_.stageAxes; ++a) {
-        Axis axis;
-        axis.position = axis.from = axis.target = a == 3 ? 5.0 : 50.0;
-        axis.speed = options_.stageSpeed;
-        stage_ << axis;
-    }
+    for (int a = 1; a <= options_.stageAxes; ++a)
+        stage_ << AxisTravel(a == 3 ? 5.0 : 50.0, options_.stageSpeed);
 
     connect(&pty_, &InstrumentPty::readable, this, &SesameSimulator::readMaster);
 }
@@ -67,10 +54,14 @@ SesameSimulator::~SesameSimulator() { close(); }
 void SesameSimulator::close() { pty_.close(); }
 
 void SesameSimulator::setStatusError(int channel, int code) {
-    if (code == 0)
-        statusErrors_.remove(channel);
-    else
-        statusErrors_[channel] = code;
+    failures_.clear("status", QString::number(channel));
+    if (code != 0)
+        failures_.add({"status", QString::number(channel), code, 0, FailureRule::kAlways});
+}
+
+void SesameSimulator::setSilent(bool silent) {
+    failures_.clear("silent");
+    if (silent) failures_.add({"silent", {}, {}, 0, FailureRule::kAlways});
 }
 
 void SesameSimulator::setCrystals(int spectrometer, const QStringList& names) {
@@ -83,18 +74,17 @@ void SesameSimulator::sendRaw(const QByteArray& bytes) { pty_.write(bytes); }
 
 double SesameSimulator::spectrometerPosition(int s) const {
     if (s < 1 || s > spectrometers_.size()) return 0;
-    return spectrometers_[s - 1].axis.positionAt(now());
+    return spectrometers_[s - 1].axis.position(now());
 }
 
 double SesameSimulator::stagePosition(int a) const {
     if (a < 1 || a > stage_.size()) return 0;
-    return stage_[a - 1].positionAt(now());
+    return stage_[a - 1].position(now());
 }
 
 void SesameSimulator::setSpectrometerPosition(int s, double position) {
     if (s < 1 || s > spectrometers_.size()) return;
-    Axis& axis = spectrometers_[s - 1].axis;
-    axis.position = axis.from = axis.target = position;
+    spectrometers_[s - 1].axis.place(position);
 }
 
 QString SesameSimulator::crystal(int s) const {
@@ -114,30 +104,28 @@ void SesameSimulator::readMaster() {
     }
 }
 
-void SesameSimulator::startMove(Axis& axis, double target, qint64 nowMs) {
-    axis.from = axis.positionAt(nowMs);
-    axis.target = target;
-    axis.startMs = nowMs;
-}
-
-int SesameSimulator::status(int channel) const {
+int SesameSimulator::status(int channel) {
     if (!remote_) return -9;
-    if (statusErrors_.contains(channel)) return statusErrors_.value(channel);
-    const qint64 t = now();
+    long long code = 0;
+    if (failures_.hits("status", QString::number(channel), &code)) return int(code);
+    const double t = now();
     if (channel >= 1 && channel <= spectrometers_.size()) {
         const Spectrometer& sp = spectrometers_[channel - 1];
-        const bool counting = sp.counter.startMs >= 0 && !sp.counter.stopped &&
+        const bool counting = sp.counter.start >= 0 && !sp.counter.stopped &&
                               sp.counter.elapsed(t) < sp.counter.preset;
-        return sp.axis.moving(t) || counting || t < sp.crystalDoneMs ? 1 : 0;
+        return sp.axis.moving(t) || counting || t < sp.crystalDone ? 1 : 0;
     }
     const int axis = channel - 5;
     if (axis >= 1 && axis <= stage_.size()) return stage_[axis - 1].moving(t) ? 1 : 0;
     return -1;  // no such channel
 }
 
-void SesameSimulator::reply(const QString& text) {
-    if (silent_) return;
-    const QByteArray bytes = text.toLatin1() + '\r';
+void SesameSimulator::reply(const QString& text, const QString& target) {
+    if (failures_.hits("drop", target)) return close();
+    if (failures_.hits("silent", target)) return;
+    QByteArray bytes = text.toLatin1() + '\r';
+    // a line of no reply: past the 32 characters a reply may have, no number
+    if (failures_.hits("garbage", target)) bytes = QByteArray(40, '#') + '\r';
     if (options_.replyDelayMs <= 0) return sendRaw(bytes);
     QTimer::singleShot(options_.replyDelayMs, this, [this, bytes] { sendRaw(bytes); });
 }
@@ -145,7 +133,7 @@ void SesameSimulator::reply(const QString& text) {
 void SesameSimulator::handle(const QString& line) {
     lines_ << line;
     emit lineReceived(line);
-    const qint64 t = now();
+    const double t = now();
     if (line.isEmpty()) {
         remote_ = true;  // the wake-up line
         return;
@@ -155,15 +143,17 @@ void SesameSimulator::handle(const QString& line) {
     static const QRegularExpression crystalInquiry("^(\\d+)INQ XTAL$");
     QRegularExpressionMatch m;
     if ((m = statusInquiry.match(line)).hasMatch())
-        return reply(QString::number(status(m.captured(1).toInt())));
+        return reply(QString::number(status(m.captured(1).toInt())), m.captured(1));
 
+    // a failure's target: the command's first word
+    const QString word = line.section(' ', 0, 0);
     const bool inquiry = line.contains("INQ");
     if (!remote_) {
         // the front panel has the automation: inquiries get the refusal
-        if (inquiry) reply("-9");
+        if (inquiry) reply("-9", word);
         return;
     }
-    if (line == "INQ AUTOBL") return reply(autoBaseline_);
+    if (line == "INQ AUTOBL") return reply(autoBaseline_, word);
     if (line.startsWith("AUTOBL ")) {
         autoBaseline_ = line.mid(7).trimmed().left(1);
         return;
@@ -174,10 +164,10 @@ void SesameSimulator::handle(const QString& line) {
     }
     if (line == "STOP ALL") {
         for (Spectrometer& sp : spectrometers_) {
-            startMove(sp.axis, sp.axis.positionAt(t), t);
+            sp.axis.stop(t);
             sp.counter.stopped = true;
         }
-        for (Axis& axis : stage_) startMove(axis, axis.positionAt(t), t);
+        for (AxisTravel& axis : stage_) axis.stop(t);
         return;
     }
     if (line.startsWith("DEFSP ")) {
@@ -188,15 +178,16 @@ void SesameSimulator::handle(const QString& line) {
         if (selected_ < 1 || selected_ > spectrometers_.size()) return;
         Spectrometer& sp = spectrometers_[selected_ - 1];
         const QString name = line.mid(5).trimmed();
+        const QString channel = QString::number(selected_);
+        // no such crystal on this spectrometer: its status is an error until a good change
+        failures_.clear("status", channel);
         for (int place = 1; place <= sp.crystals.size(); ++place) {
             if (sp.crystals[place - 1].compare(name, Qt::CaseInsensitive) != 0) continue;
-            sp.crystalDoneMs =
-                sp.crystalPlace == place ? t : t + qint64(options_.crystalSeconds * 1000);
+            sp.crystalDone = sp.crystalPlace == place ? t : t + options_.crystalSeconds;
             sp.crystalPlace = place;
-            statusErrors_.remove(selected_);
             return;
         }
-        statusErrors_[selected_] = -5;  // no such crystal on this spectrometer
+        failures_.add({"status", channel, -5, 0, FailureRule::kAlways});
         return;
     }
     if ((m = countTime.match(line)).hasMatch()) {
@@ -208,19 +199,21 @@ void SesameSimulator::handle(const QString& line) {
     }
     if ((m = crystalInquiry.match(line)).hasMatch()) {
         const int s = m.captured(1).toInt();
-        if (s < 1 || s > spectrometers_.size()) return reply("-1");
+        if (s < 1 || s > spectrometers_.size()) return reply("-1", word);
         const Spectrometer& sp = spectrometers_[s - 1];
         return reply(crystal(s).leftJustified(6, ' ', true) + " POS " +
-                     QString::number(sp.crystalPlace));
+                         QString::number(sp.crystalPlace),
+                     word);
     }
     for (int a = 1; a <= stage_.size(); ++a) {
         const QString label = kStageLabels[a - 1];
         if (line == "INQ " + label)
             return reply((label + " POSITION =").leftJustified(13) +
-                         QString::number(stage_[a - 1].positionAt(t), 'f', 4));
+                             QString::number(stage_[a - 1].position(t), 'f', 4),
+                         word);
         double target = 0;
         if (line.startsWith(label + " ") && NumberOf(line.mid(label.size() + 1), target)) {
-            startMove(stage_[a - 1], target, t);
+            stage_[a - 1].moveTo(target, t);
             return;
         }
     }
@@ -235,38 +228,40 @@ void SesameSimulator::handle(const QString& line) {
 
 bool SesameSimulator::handleSpectrometerCommand(int s, const QString& rest) {
     Spectrometer& sp = spectrometers_[s - 1];
-    const qint64 t = now();
+    const double t = now();
     const QString label = QString::number(s);
+    const QString word = label + rest.section(' ', 0, 0);
     double value = 0;
     if (rest == "INQ SP") {
-        reply(" " + QString::number(sp.axis.positionAt(t), 'f', 4));
+        reply(" " + QString::number(sp.axis.position(t), 'f', 4), word);
         return true;
     }
     if (rest == "INQ PRTIME") {
         reply(("SP" + label + " PRTIME").leftJustified(11, ' ', true) +
-              QString::number(sp.counter.elapsed(t), 'f', 2).rightJustified(6));
+                  QString::number(sp.counter.elapsed(t), 'f', 2).rightJustified(6),
+              word);
         return true;
     }
     if (rest == "INQ PRCNT") {
-        const double counts =
-            std::min(99999999.0,
-                     std::floor(sp.counter.rate * sp.counter.noiseFactor * sp.counter.elapsed(t)));
-        reply(("SP" + label + " PRCNT ") + QString::number(counts, 'f', 0).rightJustified(8));
+        // the count so far: its share of the whole count drawn at the start
+        const double rate = sp.peak.rateAt(sp.axis.position(t));
+        const double counts = std::min(
+            99999999.0, std::floor(rate * sp.counter.noiseFactor * sp.counter.elapsed(t)));
+        reply(("SP" + label + " PRCNT ") + QString::number(counts, 'f', 0).rightJustified(8),
+              word);
         return true;
     }
     if (rest == "PREXEC") {
-        sp.counter.startMs = t;
+        sp.counter.start = t;
         sp.counter.stopped = false;
         sp.counter.noiseFactor = 1;
-        const double expected = sp.counter.rate * sp.counter.preset;
-        if (options_.noise && expected > 0) {
-            std::poisson_distribution<long long> poisson(expected);
-            sp.counter.noiseFactor = static_cast<double>(poisson(random_)) / expected;
-        }
+        const double expected = sp.peak.rateAt(sp.axis.position(t)) * sp.counter.preset;
+        if (counts_.noise() && expected > 0)
+            sp.counter.noiseFactor = counts_.draw(expected) / expected;
         return true;
     }
     if (rest.startsWith("SP ") && NumberOf(rest.mid(3), value)) {
-        startMove(sp.axis, value, t);
+        sp.axis.moveTo(value, t);
         return true;
     }
     // the analyser settings (BASELI ...) are taken as they come: lines() keeps them

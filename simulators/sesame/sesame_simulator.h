@@ -6,11 +6,13 @@
 //
 // What it models: spectrometers and stage axes that take time to travel
 // (a status of 1 while they move, 0 once there), counters that count for
-// their preset time at a rate of their own, crystals changed by name and
-// reported by their code (the name in 6 characters), the Faraday cup, the
-// automatic baseline setting, remote mode (the automation answers status
-// inquiries with -9 until an empty line takes it into remote mode), and
-// error statuses on request. It keeps every line it received.
+// their preset time (spectrometer n counts n times the rates of the shared
+// peak model), crystals changed by name and reported by their code (the name
+// in 6 characters), the Faraday cup, the automatic baseline setting, remote
+// mode (the automation answers status inquiries with -9 until an empty line
+// takes it into remote mode), and failures on request (failure_plan.h; the
+// target of a STATUS inquiry's failure is its channel, status@2=-7, that of
+// another command its first word, 1INQ). It keeps every line it received.
 //
 // Its replies (the driver reads numbers at fixed character positions):
 //   STATUS n       "0" done, "1" busy, or the error number
@@ -22,31 +24,36 @@
 //   INQ AUTOBL     the automatic baseline setting ("Y")
 
 #include <QByteArray>
-#include <QElapsedTimer>
-#include <QHash>
 #include <QObject>
 #include <QStringList>
-#include <memory>
-#include <random>
 
+#include "axis_travel.h"
+#include "failure_plan.h"
 #include "instrument_pty.h"
+#include "simulated_counts.h"
+#include "simulated_instrument.h"
+#include "simulator_clock.h"
 
 class SesameSimulator : public QObject {
     Q_OBJECT
 
   public:
-    struct Options {
-        int spectrometers = 5;
-        int stageAxes = 3;  // X, Y, Z
-        // spectrometer labels "1".."n" and stage labels "X", "Y", "Z", as the
-        // motor table of a SESAME installation names them
-        double spectrometerSpeed = 100.0;  // position units a second
-        double stageSpeed = 20.0;
-        double crystalSeconds = 1.0;  // a crystal change
-        double countRate = 1000.0;    // counts a second on spectrometer 1; n counts at n times that
-        bool noise = false;           // Poisson noise on each count
-        bool remote = false;          // starts in remote mode
-        int replyDelayMs = 0;         // each reply this long after its inquiry
+    // Spectrometer labels "1".."n" and stage labels "X", "Y", "Z", as the
+    // motor table of a SESAME installation names them. Spectrometer n counts
+    // n times the peak and background rates; with no peak rate (the default)
+    // that is a flat 1000 × n counts a second wherever it stands.
+    struct Options : SimulatedInstrumentOptions {
+        Options() {
+            spectrometerSpeed = 100.0;
+            stageSpeed = 20.0;
+            crystalSeconds = 1.0;
+            peakRate = 0.0;
+            backgroundRate = 1000.0;
+            noise = false;
+        }
+        double startPosition = 160.0;  // every spectrometer's, and its peak
+        bool remote = false;           // starts in remote mode
+        int replyDelayMs = 0;          // each reply this long after its inquiry
     };
 
     explicit SesameSimulator(QObject* parent = nullptr);
@@ -59,12 +66,14 @@ class SesameSimulator : public QObject {
 
     // --- what a test or the command line asks of it ---
 
+    // What goes wrong, and when (failure_plan.h).
+    FailurePlan& failures() { return failures_; }
     // STATUS `channel` answers `code` (below 0) until set back to 0.
     void setStatusError(int channel, int code);
     // Front panel in charge (false) or the computer (true).
     void setRemote(bool remote) { remote_ = remote; }
     // No more replies: commands are taken, inquiries left unanswered.
-    void setSilent(bool silent) { silent_ = silent; }
+    void setSilent(bool silent);
     void setReplyDelay(int milliseconds) { options_.replyDelayMs = milliseconds; }
     // The crystals of a spectrometer, in their places 1, 2, ...; the first is in place.
     void setCrystals(int spectrometer, const QStringList& names);
@@ -90,52 +99,41 @@ class SesameSimulator : public QObject {
     void lineReceived(const QString& line);
 
   private:
-    struct Axis {
-        double position = 0;
-        double from = 0;
-        double target = 0;
-        qint64 startMs = 0;
-        double speed = 1;
-        double positionAt(qint64 nowMs) const;
-        bool moving(qint64 nowMs) const;
-    };
     struct Counter {
         double preset = 1;
-        qint64 startMs = -1;
-        double rate = 1000;
+        double start = -1;  // on the clock; below 0: never started
         double noiseFactor = 1;
         bool stopped = false;
-        double elapsed(qint64 nowMs) const;
+        double elapsed(double now) const;
     };
     struct Spectrometer {
-        Axis axis;
+        AxisTravel axis;
+        PeakCountModel peak;
         Counter counter;
         QStringList crystals;
         int crystalPlace = 1;
-        qint64 crystalDoneMs = 0;
+        double crystalDone = 0;
     };
 
     void readMaster();
     void handle(const QString& line);
     bool handleSpectrometerCommand(int s, const QString& rest);
-    void reply(const QString& text);
-    int status(int channel) const;
-    qint64 now() const { return clock_.elapsed(); }
-    static void startMove(Axis& axis, double target, qint64 nowMs);
+    void reply(const QString& text, const QString& target);
+    int status(int channel);
+    double now() const { return clock_.now(); }
 
     Options options_;
     InstrumentPty pty_;
     QByteArray pending_;
     QStringList lines_;
-    QElapsedTimer clock_;
-    std::mt19937 random_{1};
+    SimulatorClock clock_;
+    SimulatedCounts counts_;
+    FailurePlan failures_;
 
     QList<Spectrometer> spectrometers_;  // 0-based: spectrometer 1 is [0]
-    QList<Axis> stage_;
-    QHash<int, int> statusErrors_;
+    QList<AxisTravel> stage_;
     int selected_ = 1;
     bool faradayIn_ = true;
     bool remote_ = false;
-    bool silent_ = false;
     QString autoBaseline_ = "Y";
 };

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 #include "interfaces/tracor/tracor_protocol.h"
 
@@ -29,27 +28,25 @@ double RealAt(const QByteArray& bytes, qsizetype from) {
 }  // namespace
 
 TracorSimulator::TracorSimulator(const Options& options, QObject* parent)
-    : QObject(parent), options_(options), remote_(options.remote), random_(options.seed) {
+    : QObject(parent),
+      options_(options),
+      remote_(options.remote),
+      counts_(options.seed, options.noise) {
     for (int s = 1; s <= options_.spectrometers; ++s) {
         Spectrometer wds;
         wds.crystal = s <= options_.crystals.size() ? options_.crystals[s - 1] : 2;
-        wds.axis.position = s <= options_.positions.size() ? options_.positions[s - 1] : 150.0;
-        wds.axis.target = wds.axis.position;
-        wds.axis.low = options_.spectrometerLow;
-        wds.axis.high = options_.spectrometerHigh;
-        wds.axis.command = 23 + s;
-        wds.peakPosition = wds.axis.position;
+        const double start = s <= options_.positions.size() ? options_.positions[s - 1] : 150.0;
+        wds.axis = AxisTravel(start, options_.spectrometerSpeed, options_.spectrometerLow,
+                              options_.spectrometerHigh);
+        wds.peak = {options_.peakRate, options_.backgroundRate, start, options_.peakWidth};
         spectrometers_ << wds;
     }
     for (int a = 1; a <= options_.stageAxes; ++a) {
-        Axis axis;
-        axis.low = options_.stageLow;
-        axis.high = a == 3 ? options_.zHigh : options_.stageHigh;
-        axis.position = axis.target = (axis.low + axis.high) / 2.0;
-        axis.command = 15 + a;
-        stage_ << axis;
+        const double high = a == 3 ? options_.zHigh : options_.stageHigh;
+        stage_ << AxisTravel((options_.stageLow + high) / 2.0, options_.stageSpeed,
+                             options_.stageLow, high);
+        stageMoving_ << false;
     }
-    clock_.start();
 
     connect(&pty_, &InstrumentPty::readable, this, &TracorSimulator::readMaster);
     ticker_.setInterval(kTickMilliseconds);
@@ -64,19 +61,24 @@ void TracorSimulator::killNow() {
     pty_.close();
 }
 
-void TracorSimulator::failNext(int command, int status) { failures_[command] << status; }
+void TracorSimulator::failNext(int command, int status) {
+    failures_.add({"status", QString::number(command), status});
+}
 
-bool TracorSimulator::takeFailure(int command, int& status) {
-    auto it = failures_.find(command);
-    if (it == failures_.end() || it->second.isEmpty()) return false;
-    status = it->second.takeFirst();
-    return true;
+void TracorSimulator::setSilent(bool silent) {
+    failures_.clear("silent");
+    if (silent) failures_.add({"silent", {}, {}, 0, FailureRule::kAlways});
 }
 
 void TracorSimulator::sendRaw(const QByteArray& bytes) { pty_.write(bytes); }
 
 void TracorSimulator::reply(const QByteArray& payload) {
-    if (!silent_) sendRaw(Frame(payload));
+    const QString command = QString::number(At(payload, 0));
+    if (failures_.hits("drop", command)) return killNow();
+    if (failures_.hits("silent", command)) return;
+    // a frame that does not begin with the start byte
+    if (failures_.hits("garbage", command)) return sendRaw("\x55\x02" + payload.left(2));
+    sendRaw(Frame(payload));
 }
 
 void TracorSimulator::readMaster() {
@@ -101,19 +103,16 @@ void TracorSimulator::readMaster() {
     }
 }
 
-TracorSimulator::Axis* TracorSimulator::axisOf(int command) {
-    if (command >= 24 && command - 23 <= spectrometers_.size()) return &spectrometers_[command - 24].axis;
+AxisTravel* TracorSimulator::axisOf(int command) {
+    if (command >= 24 && command - 23 <= spectrometers_.size())
+        return &spectrometers_[command - 24].axis;
     if (command >= 16 && command <= 23 && command - 15 <= stage_.size())
         return &stage_[command - 16];
     return nullptr;
 }
 
 double TracorSimulator::countsAt(int spectrometer, double position, double seconds) const {
-    const Spectrometer& wds = spectrometers_.at(spectrometer - 1);
-    const double offset = (position - wds.peakPosition) / options_.peakWidth;
-    const double rate =
-        options_.backgroundRate + options_.peakRate * std::exp(-0.5 * offset * offset);
-    return std::round(rate * seconds);
+    return std::round(spectrometers_.at(spectrometer - 1).peak.rateAt(position) * seconds);
 }
 
 QByteArray TracorSimulator::readVariable(int variable, int type, int& status) const {
@@ -124,12 +123,12 @@ QByteArray TracorSimulator::readVariable(int variable, int type, int& status) co
         return EncodeReal(faradayIn_ ? 0.0f : 1.0f);
     if (variable >= 16 && variable - 15 <= spectrometers_.size()) {
         const Spectrometer& wds = spectrometers_.at(variable - 16);
-        if (type == kPositionType) return EncodeReal(float(wds.axis.position));
+        if (type == kPositionType) return EncodeReal(float(wds.axis.position(now())));
         if (type == kCrystalType) return EncodeReal(float(wds.crystal));
         if (type >= kBaselineType && type <= kDeadtimeType) return EncodeReal(float(wds.PHA[type]));
     }
     if (variable >= 1 && variable <= stage_.size() && type == kPositionType)
-        return EncodeReal(float(stage_.at(variable - 1).position));
+        return EncodeReal(float(stage_.at(variable - 1).position(now())));
     status = kGenericFailure;
     return EncodeReal(0.0f);
 }
@@ -138,11 +137,11 @@ void TracorSimulator::stopAxisVariable(int variable) {
     // a stopped axis ends its move, count or change without an answer
     if (variable >= 16 && variable - 15 <= spectrometers_.size()) {
         Spectrometer& wds = spectrometers_[variable - 16];
-        wds.axis.moving = false;
-        wds.counting = false;
-        wds.changing = false;
+        wds.axis.stop(now());
+        wds.moving = wds.counting = wds.changing = false;
     } else if (variable >= 1 && variable <= stage_.size()) {
-        stage_[variable - 1].moving = false;
+        stage_[variable - 1].stop(now());
+        stageMoving_[variable - 1] = false;
     }
 }
 
@@ -166,8 +165,9 @@ int TracorSimulator::writeVariable(int variable, int type, double value) {
 void TracorSimulator::handle(const QByteArray& payload) {
     const int command = At(payload, 0);
     const QByteArray c = EncodeByte(command);
-    int status = kStatusSuccess;
-    const bool failing = takeFailure(command, status);
+    long long failStatus = kStatusSuccess;
+    const bool failing = failures_.hits("status", QString::number(command), &failStatus);
+    const int status = int(failStatus);
 
     switch (command) {
         case kRemoteCommand: {
@@ -199,23 +199,26 @@ void TracorSimulator::handle(const QByteArray& payload) {
             break;
     }
 
-    Axis* axis = axisOf(command);
+    AxisTravel* axis = axisOf(command);
     if (!axis) return reply(c + EncodeByte(kGenericFailure));
     if (failing) return reply(c + EncodeByte(status));
     if (!remote_) return reply(c + EncodeByte(kGenericFailure));
     const int subcode = At(payload, 1);
     Spectrometer* wds = command >= 24 ? &spectrometers_[command - 24] : nullptr;
-    const bool busy = axis->moving || (wds && (wds->counting || wds->changing));
+    bool& moving = wds ? wds->moving : stageMoving_[command - 16];
+    const bool busy = moving || (wds && (wds->counting || wds->changing));
 
     const bool isMove = (wds && subcode == kSpectrometerMoveSubcode) ||
                         (!wds && subcode == kStageMoveSubcode);
     if (isMove) {
         if (busy) return reply(c + EncodeByte(kBusy));
         const double target = RealAt(payload, 3);
-        if (!std::isfinite(target) || target < axis->low) return reply(c + EncodeByte(kBelowLimit));
-        if (target > axis->high) return reply(c + EncodeByte(kAboveLimit));
-        axis->target = target;
-        axis->moving = true;
+        if (!std::isfinite(target) || axis->reach(target) == AxisTravel::Reach::BelowLow)
+            return reply(c + EncodeByte(kBelowLimit));
+        if (axis->reach(target) == AxisTravel::Reach::AboveHigh)
+            return reply(c + EncodeByte(kAboveLimit));
+        axis->moveTo(target, now());
+        moving = true;
         return;
     }
     if (wds && subcode == kCountSubcode) {
@@ -239,35 +242,28 @@ void TracorSimulator::handle(const QByteArray& payload) {
 
 void TracorSimulator::tick() {
     const double t = now();
-    const double step = (t - lastTick_) * options_.speed;
-    lastTick_ = t;
-    auto advance = [&](Axis& axis) {
-        if (!axis.moving) return;
-        const double distance = axis.target - axis.position;
-        if (std::fabs(distance) <= step) {
-            axis.position = axis.target;
-            axis.moving = false;
-            reply(EncodeByte(axis.command) + EncodeByte(kStatusSuccess));
-        } else {
-            axis.position += distance > 0 ? step : -step;
-        }
-    };
+    const QByteArray done = EncodeByte(kStatusSuccess);
     for (int s = 1; s <= spectrometers_.size(); ++s) {
         Spectrometer& wds = spectrometers_[s - 1];
-        advance(wds.axis);
+        const QByteArray c = EncodeByte(23 + s);
+        if (wds.moving && !wds.axis.moving(t)) {
+            wds.moving = false;
+            reply(c + done);
+        }
         if (wds.counting && t - wds.countStarted >= wds.countTime) {
             wds.counting = false;
-            double mean = countsAt(s, wds.axis.position, wds.countTime);
-            if (options_.noise && mean > 0.0)
-                mean = double(std::poisson_distribution<long long>(mean)(random_));
-            const float counts = float(mean);
-            reply(EncodeByte(wds.axis.command) + EncodeByte(kStatusSuccess) + EncodeReal(counts));
+            const double counts = counts_.draw(countsAt(s, wds.axis.position(t), wds.countTime));
+            reply(c + done + EncodeReal(float(counts)));
         }
         if (wds.changing && t >= wds.changeEnds) {
             wds.changing = false;
             wds.crystal = wds.newCrystal;
-            reply(EncodeByte(wds.axis.command) + EncodeByte(wds.crystal));
+            reply(c + EncodeByte(wds.crystal));
         }
     }
-    for (Axis& axis : stage_) advance(axis);
+    for (int a = 1; a <= stage_.size(); ++a)
+        if (stageMoving_[a - 1] && !stage_[a - 1].moving(t)) {
+            stageMoving_[a - 1] = false;
+            reply(EncodeByte(15 + a) + done);
+        }
 }

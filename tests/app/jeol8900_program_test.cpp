@@ -1,6 +1,6 @@
 // The program on interface type 7 against the JEOL 8900 host simulator
 // program, both started as a lab starts them (README): the simulator prints
-// its port, make-program-folder makes the program folder for it.
+// its port, vellograph-make-folder makes the program folder for it.
 
 #include <gtest/gtest.h>
 
@@ -42,20 +42,15 @@ class Jeol8900Program : public ::testing::Test {
         if (!simulator.waitForStarted(10000)) return 0;
         for (int i = 0; i < 100 && !simulator.canReadLine(); ++i) simulator.waitForReadyRead(100);
         const QString line = QString::fromLocal8Bit(simulator.readLine());
-        const QRegularExpressionMatch m =
-            QRegularExpression("listening on 127\\.0\\.0\\.1:(\\d+)").match(line);
+        const QRegularExpressionMatch m = QRegularExpression("^127\\.0\\.0\\.1:(\\d+)$").match(line.trimmed());
         return m.hasMatch() ? m.captured(1).toInt() : 0;
     }
 
     bool MakeFolder(int port, const QString& password) {
         QProcess make;
-        QProcessEnvironment makeEnv = env;
-        makeEnv.insert("VELLOGRAPH_BUILD_DIR",
-                       QFileInfo(QStringLiteral(VELLOGRAPH_DEMO_BUILD_DIR)).absolutePath());
-        make.setProcessEnvironment(makeEnv);
-        make.start("bash", {QStringLiteral(VELLOGRAPH_SOURCE_DIR) +
-                                "/simulators/jeol8900/make-program-folder",
-                            folder, QString::number(port), password});
+        make.setProcessEnvironment(env);
+        make.start(VELLOGRAPH_MAKE_FOLDER, {"--interface", "7", "--port", QString::number(port),
+                                            "--password", password, folder});
         return make.waitForFinished(30000) && make.exitCode() == 0;
     }
 

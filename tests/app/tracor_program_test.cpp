@@ -13,7 +13,7 @@
 #include <cmath>
 #include <csignal>
 
-#include "demo_folder.h"
+#include "folder_maker.h"
 #include "program_runs.h"
 #include "tracor_sim.h"
 
@@ -21,9 +21,10 @@ namespace {
 
 // The demo folder (with its generated files), made a TRACOR folder on `device`.
 bool MakeTracorFolder(const QString& folder, const QString& device) {
-    if (!CopyDemoFolder(folder)) return false;
     QString error;
-    return MakeTracorProgramFolder(folder, device, error);
+    const bool made = MakeProgramFolder(4, folder, SimulatorEndpoint::Device(device), error);
+    EXPECT_TRUE(made) << error.toStdString();
+    return made;
 }
 
 QByteArray ReadAll(const QString& path) {
@@ -82,7 +83,7 @@ TEST_F(TracorProgram, APortNameThatNamesNoDeviceEndsTheStartUpNamingIt) {
 }
 
 TEST_F(TracorProgram, ARecordingWritesTheSimulatorsCountsAndEndsOnceWhenItGoesAway) {
-    const QString device = StartSimulator();
+    const QString device = StartSimulator({"--no-noise"});
     ASSERT_TRUE(device.startsWith("/dev/")) << device.toStdString();
     ASSERT_TRUE(MakeTracorFolder(folder, device));
 
@@ -122,7 +123,7 @@ TEST_F(TracorProgram, ARecordingWritesTheSimulatorsCountsAndEndsOnceWhenItGoesAw
 // A count the controller answers with an error status ends the run with the
 // driver's one message and the beam off, after the interface has done its part.
 TEST_F(TracorProgram, AnErrorStatusEndsTheRunWithItsOneMessage) {
-    const QString device = StartSimulator({"--fail", "26:133"});
+    const QString device = StartSimulator({"--fail", "status@26=133"});
     ASSERT_TRUE(device.startsWith("/dev/")) << device.toStdString();
     ASSERT_TRUE(MakeTracorFolder(folder, device));
     StartProgram(100);

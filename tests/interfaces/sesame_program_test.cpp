@@ -19,17 +19,16 @@
 #include "interfaces/sesame/sesame_interface.h"
 #include "program_runs.h"
 #include "pump.h"
-#include "sesame_folder.h"
+#include "folder_maker.h"
 #include "test_support.h"
 
 namespace {
 
 // A copy of the demo folder, set up for the SESAME interface on `port` when given.
 bool MakeSesameFolder(const QString& folder, const QString& port = {}) {
-    if (!CopyDemoFolder(folder)) return false;
-    if (port.isEmpty()) return true;
+    if (port.isEmpty()) return CopyDemoFolder(folder);
     QString error;
-    const bool made = MakeSesameProgramFolder(folder, port, error);
+    const bool made = MakeProgramFolder(3, folder, SimulatorEndpoint::Device(port), error);
     EXPECT_TRUE(made) << error.toStdString();
     return made;
 }
@@ -99,7 +98,7 @@ TEST(SesameProgram, AnUnattendedRecordingWritesTheAutomationsCounts) {
     const QString folder = root.filePath("probe");
     ASSERT_TRUE(MakeSesameFolder(folder));
     // the simulator sets the folder up for itself
-    SimulatorProcess simulator({"--no-noise", "--rate", "1000", "--program-dir", folder});
+    SimulatorProcess simulator({"--no-noise", "--background-rate", "1000", "--program-dir", folder});
     ASSERT_TRUE(simulator.path().startsWith("/dev/")) << simulator.path().toStdString();
     QFile ini(folder + "/TARNIVEX.INI");
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
@@ -168,12 +167,13 @@ TEST(SesameProgram, TheSimulatorsCommandLineAsksForErrorStatuses) {
     SESAME = SesameState{};
     {
         QProcess refused;
-        refused.start(VELLOGRAPH_SESAME_SIM, {"--status-error", "1=5"});
+        refused.start(VELLOGRAPH_SESAME_SIM, {"--fail", "status@1"});
         ASSERT_TRUE(refused.waitForFinished(10000));
         EXPECT_EQ(refused.exitCode(), 2);
-        EXPECT_TRUE(refused.readAllStandardError().contains("CODE below 0, not \"1=5\""));
+        EXPECT_TRUE(refused.readAllStandardError().contains(
+            "--fail \"status@1\": status needs its value, status=N"));
     }
-    SimulatorProcess simulator({"--status-error", "2=-7"});
+    SimulatorProcess simulator({"--fail", "status@2=-7:always"});
     ASSERT_TRUE(simulator.path().startsWith("/dev/"));
     Settings.InterfaceType = 3;
     Settings.NumberOfTunableSpecs = 2;

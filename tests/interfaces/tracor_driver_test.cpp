@@ -200,7 +200,7 @@ TEST_F(TracorDriverTest, MovesCountsAndCrystalChangesAnswerWhenTheyFinish) {
     TRACORStartCounts(3, countTime, 1000000, 3, SampleSetup{});
     float counts = -1.0f, time = 0.0f;
     ASSERT_TRUE(PumpUntil([&] { return TRACORGetCounts(3, counts, time, 3); }));
-    EXPECT_EQ(counts, float(sim->countsAt(3, sim->spectrometer(3).axis.position, 0.1)));
+    EXPECT_EQ(counts, float(sim->countsAt(3, sim->spectrometerPosition(3), 0.1)));
     EXPECT_GT(counts, 0.0f);
     EXPECT_FLOAT_EQ(time, 0.1f);
 

@@ -6,6 +6,7 @@
 #include "config/settings.h"
 #include "interfaces/demo/demo_random.h"
 #include "interfaces/demo/demo_state.h"
+#include "interfaces/demo/peak_count_model.h"
 #include "realtime/realtime_state.h"
 #include "shell/failure.h"
 
@@ -59,7 +60,8 @@ void SimulatedCounter::StartCounts(int16_t scaler, float countTime, int32_t maxC
         maxCounts_[p] = maxCounts;
 
         // the displays' channels belong to no tunable spectrometer: always on the peak
-        float rate = peakRates_[c] + backgroundRates_[c];
+        const PeakCountModel channelRates{peakRates_[c], backgroundRates_[c]};
+        float rate = static_cast<float>(channelRates.rateOnPeak());
         const float nominal =
             basis_.nominalBeamCurrent ? basis_.nominalBeamCurrent() : nominalBeamCurrent_;
         if (nominal == 0.0f) throw RuntimeFailure("Division by zero");

@@ -1,0 +1,241 @@
+#include "folder_maker.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include "program_folder.h"
+#include "realtime/interface_types.h"
+
+namespace {
+
+// The demo folder's columns: scalers Fixed 1, Fixed 2, WDS 1..5; motors
+// WDS 1..5, X, Y, Z, W.
+constexpr int kScalerColumns = 7;
+constexpr int kMotorColumns = 9;
+const QList<int> kFiveSpectrometers{2, 3, 4, 5, 6};
+const QList<int> kFiveSpectrometersAndXyz{0, 1, 2, 3, 4, 5, 6, 7};
+
+void SetHardware(QString& ini, int type, int fixed, int tunable, int stage) {
+    SetConfigurationKey(ini, "Hardware", "InterfaceType", QString::number(type));
+    SetConfigurationKey(ini, "Hardware", "NumberOfFixedSpecs", QString::number(fixed));
+    SetConfigurationKey(ini, "Hardware", "NumberOfTunableSpecs", QString::number(tunable));
+    SetConfigurationKey(ini, "Hardware", "NumberOfStageMotors", QString::number(stage));
+}
+
+// Only the scaler and motor columns the instrument has stay in the tables.
+bool KeepColumns(const QString& folder, const QList<int>& scalers, const QList<int>& motors,
+                 QString& error, const QStringList& motorLabels = {}) {
+    return KeepTableColumns(ProgramFolderFile(folder, "SCALERS.DAT"), kScalerColumns, scalers,
+                            error) &&
+           KeepTableColumns(ProgramFolderFile(folder, "DETECTORS.DAT"), kScalerColumns, scalers,
+                            error) &&
+           KeepTableColumns(ProgramFolderFile(folder, "MOTORS.DAT"), kMotorColumns, motors, error,
+                            motorLabels);
+}
+
+void PointSerialAt(QString& ini, const SimulatorEndpoint& endpoint) {
+    if (!endpoint.device.isEmpty())
+        SetConfigurationKey(ini, "Serial", "PortName", endpoint.device);
+}
+
+QList<InterfaceFolder> MakeInterfaceFolders() {
+    QList<InterfaceFolder> folders;
+    // the simulated instrument: the demo folder as it is
+    folders.append({0, {}, {}, {}, [](const QString&, QString&, QString&) { return true; },
+                    [](QString&, const SimulatorEndpoint&) {}});
+    // a SESAME automation: five spectrometers addressed as 1..5, stage X, Y, Z
+    folders.append({3, "vellograph-sesame-sim", {}, {},
+                    [](const QString& folder, QString& ini, QString& error) {
+                        SetHardware(ini, 3, 0, 5, 3);
+                        return KeepColumns(folder, kFiveSpectrometers, kFiveSpectrometersAndXyz,
+                                           error, {"1", "2", "3", "4", "5", "X", "Y", "Z"});
+                    },
+                    PointSerialAt});
+    // a TRACOR TN-5600: the demo's first three spectrometers (TAP/LDE1,
+    // LIF/PET, PET/LIF, which its crystal codes cover), stage X, Y, Z, no
+    // handshaking
+    folders.append({4, "vellograph-tracor-sim", {}, {},
+                    [](const QString& folder, QString& ini, QString& error) {
+                        SetHardware(ini, 4, 0, 3, 3);
+                        SetConfigurationKey(ini, "Serial", "HandShaking", "0");
+                        return KeepColumns(folder, {2, 3, 4}, {0, 1, 2, 5, 6, 7}, error);
+                    },
+                    PointSerialAt});
+    // the JEOL 8900 host over rlogin: five spectrometers, stage X, Y, Z
+    folders.append({7, "vellograph-jeol8900-sim", {}, SimulatorEndpoint::Tcp("127.0.0.1", 5513),
+                    [](const QString& folder, QString& ini, QString& error) {
+                        SetHardware(ini, 7, 0, 5, 3);
+                        SetConfigurationKey(ini, "Hardware", "Rlogin_Login", "probe");
+                        return KeepColumns(folder, kFiveSpectrometers, kFiveSpectrometersAndXyz,
+                                           error);
+                    },
+                    [](QString& ini, const SimulatorEndpoint& endpoint) {
+                        if (endpoint.port == 0) return;
+                        SetConfigurationKey(ini, "Hardware", "Rlogin_IPAddress", endpoint.text());
+                        if (!endpoint.password.isEmpty())
+                            SetConfigurationKey(ini, "Hardware", "Rlogin_Password",
+                                                endpoint.password);
+                    }});
+    return folders;
+}
+
+QString Label(int type) {
+    return type >= 0 && type < NumberOfInterfaceTypes ? InterfaceTypeLabel(type) : QString();
+}
+
+// The interface type TARNIVEX.INI names; -1 when it names none.
+int ConfiguredType(const QString& ini) {
+    static const QRegularExpression key("(?mi)^[ \\t]*InterfaceType[ \\t]*=[ \\t]*(-?\\d+)");
+    const QRegularExpressionMatch m = key.match(ini);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+bool CopyDemoFolder(const QString& folder, QString& error) {
+    if (!QDir().mkpath(folder)) {
+        error = "Cannot create " + folder;
+        return false;
+    }
+    const QStringList sources = DemoFolderSources();
+    for (const QString& source : sources) {
+        const QDir dir(source);
+        for (const QString& name : dir.entryList(QDir::Files)) {
+            const QString target = QDir(folder).filePath(name);
+            if (QFile::exists(target)) continue;  // an earlier source has it
+            if (!QFile::copy(dir.filePath(name), target)) {
+                error = "Cannot copy " + dir.filePath(name) + " to " + folder;
+                return false;
+            }
+            QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner);
+        }
+    }
+    for (const QString& needed : {QStringLiteral("TARNIVEX.INI"), QStringLiteral("XLINE.DAT")})
+        if (!QFile::exists(ProgramFolderFile(folder, needed))) {
+            error = "The demo folder (" + sources.join(", ") + ") has no " + needed +
+                    "; build the program (its demo data), or name the demo folder in "
+                    "VELLOGRAPH_DEMO_DIR";
+            return false;
+        }
+    return true;
+}
+
+QString ReadmeText(const InterfaceFolder& entry, const QString& folder,
+                   const SimulatorEndpoint& endpoint) {
+    const QString dir = QFileInfo(folder).absoluteFilePath();
+    QString text = "This Vellograph program folder is set up for interface type " +
+                   QString::number(entry.type) + " (" + Label(entry.type) + ")";
+    if (entry.simulator.isEmpty() && entry.simulatedLibraries.isEmpty()) {
+        text += ", the simulated instrument inside the program. Start the program:\n\n"
+                "    vellograph --program-dir " + dir + "\n";
+        return text;
+    }
+    if (entry.simulator.isEmpty()) {
+        text += " on the simulated libraries (" + entry.simulatedLibraries.join(", ") +
+                " = simulated in [Libraries] of TARNIVEX.INI). Start the program:\n\n"
+                "    vellograph --program-dir " + dir + "\n";
+        return text;
+    }
+    text += " on its simulator, " + entry.simulator + ".\n\nStart the simulator, then the program:\n\n";
+    if (!entry.defaultEndpoint.host.isEmpty()) {
+        const int port = endpoint.port != 0 ? endpoint.port : entry.defaultEndpoint.port;
+        text += "    " + entry.simulator + " --port " + QString::number(port) + " &\n"
+                "    vellograph --program-dir " + dir + "\n\n"
+                "The program logs in to " + (endpoint.port != 0 ? endpoint : entry.defaultEndpoint).text() +
+                " as probe; " +
+                (endpoint.password.isEmpty()
+                     ? QString("it asks for the password at start (the simulator's is set by its "
+                               "--password)")
+                     : QString("the password is in TARNIVEX.INI (Rlogin_Password)")) +
+                ".\n";
+    } else {
+        text += "    " + entry.simulator + " --program-dir " + dir + " &\n"
+                "    vellograph --program-dir " + dir + "\n\n"
+                "The simulator puts its terminal into [Serial] PortName of TARNIVEX.INI each "
+                "time it starts with --program-dir" +
+                (endpoint.device.isEmpty() ? QString(".\n")
+                                           : "; now " + endpoint.device + ".\n");
+    }
+    text += entry.simulator + " --help lists its options (speeds, noise, --fail to make it "
+            "misbehave).\n";
+    return text;
+}
+
+}  // namespace
+
+QString SimulatorEndpoint::text() const {
+    if (!device.isEmpty()) return device;
+    return (host.contains(':') ? "[" + host + "]" : host) + ":" + QString::number(port);
+}
+
+const QList<InterfaceFolder>& InterfaceFolders() {
+    static const QList<InterfaceFolder> folders = MakeInterfaceFolders();
+    return folders;
+}
+
+const InterfaceFolder* FindInterfaceFolder(int type) {
+    for (const InterfaceFolder& entry : InterfaceFolders())
+        if (entry.type == type) return &entry;
+    return nullptr;
+}
+
+QString InterfaceFolderTypes() {
+    QStringList types;
+    for (const InterfaceFolder& entry : InterfaceFolders()) types << QString::number(entry.type);
+    return types.join(", ");
+}
+
+QStringList DemoFolderSources() {
+    const QString named = qEnvironmentVariable("VELLOGRAPH_DEMO_DIR");
+    if (!named.isEmpty()) return {named};
+    if (QCoreApplication::instance()) {
+        const QString installed =
+            QCoreApplication::applicationDirPath() + "/../share/vellograph/demo";
+        if (QFile::exists(installed + "/TARNIVEX.INI")) return {QDir::cleanPath(installed)};
+    }
+    return {QStringLiteral(VELLOGRAPH_SOURCE_DIR) + "/demo",
+            QStringLiteral(VELLOGRAPH_DEMO_BUILD_DIR)};
+}
+
+bool MakeProgramFolder(int type, const QString& folder, const SimulatorEndpoint& endpoint,
+                       QString& error, QString* readme) {
+    const InterfaceFolder* entry = FindInterfaceFolder(type);
+    if (!entry) {
+        const QString label = Label(type);
+        error = "Interface type " + QString::number(type) +
+                (label.isEmpty() ? QString(" does not exist")
+                                 : " (" + label + ") has no driver in this Vellograph yet") +
+                "; folders can be made for interface types " + InterfaceFolderTypes();
+        return false;
+    }
+    const QDir dir(folder);
+    const bool fresh =
+        !dir.exists() || dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty();
+    if (fresh && !CopyDemoFolder(folder, error)) return false;
+    const QString iniPath = ProgramFolderFile(folder, "TARNIVEX.INI");
+    if (!QFile::exists(iniPath)) {
+        error = folder + " is neither empty nor a program folder (it has no TARNIVEX.INI)";
+        return false;
+    }
+    QString ini;
+    if (!ReadProgramFolderText(iniPath, ini, error)) return false;
+    const int configured = ConfiguredType(ini);
+    if (configured != type) {
+        if (configured != 0) {
+            error = folder + " is set up for interface type " + QString::number(configured) +
+                    "; give a new or empty folder, or a copy of the demo folder";
+            return false;
+        }
+        if (!entry->setUp(folder, ini, error)) return false;
+        for (const QString& key : entry->simulatedLibraries)
+            SetConfigurationKey(ini, "Libraries", key, "simulated");
+    }
+    entry->pointAt(ini, endpoint.isEmpty() && configured != type ? entry->defaultEndpoint
+                                                                   : endpoint);
+    if (!WriteProgramFolderText(iniPath, ini, error)) return false;
+    const QString text = ReadmeText(*entry, folder, endpoint);
+    if (!WriteProgramFolderText(dir.filePath("README.txt"), text, error)) return false;
+    if (readme) *readme = text;
+    return true;
+}

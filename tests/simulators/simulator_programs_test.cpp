@@ -1,0 +1,234 @@
+// The simulator programs and vellograph-make-folder as a lab runs them:
+// their command lines, a folder made for each interface, and the program
+// recording against the simulator in that folder.
+
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "program_runs.h"
+
+namespace {
+
+struct ProcessRun {
+    int exitCode = -1;
+    QString out, err;
+};
+
+ProcessRun RunToEnd(const QString& program, const QStringList& arguments, int ms = 30000) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(env);
+    process.start(program, arguments);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(ms)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromLocal8Bit(process.readAllStandardOutput()),
+            QString::fromLocal8Bit(process.readAllStandardError())};
+}
+
+QString ReadText(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
+}
+
+// The value of `key` in a TARNIVEX.INI text.
+QString Key(const QString& ini, const QString& key) {
+    const QRegularExpressionMatch m =
+        QRegularExpression("(?m)^" + key + "=([^\\r\\n]*)").match(ini);
+    return m.hasMatch() ? m.captured(1) : QString("<none>");
+}
+
+// A simulator program; its first line of output is where the program reaches it.
+class Simulator {
+  public:
+    Simulator(const QString& program, const QStringList& arguments) {
+        process_.start(program, arguments);
+        if (!process_.waitForStarted(10000)) return;
+        for (int i = 0; i < 100 && !process_.canReadLine(); ++i) process_.waitForReadyRead(100);
+        endpoint_ = QString::fromLocal8Bit(process_.readLine()).trimmed();
+    }
+    ~Simulator() {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.kill();
+        process_.waitForFinished();
+    }
+    const QString& endpoint() const { return endpoint_; }
+    QProcess& process() { return process_; }
+
+  private:
+    QProcess process_;
+    QString endpoint_;
+};
+
+struct SimulatorProgramCase {
+    const char* name;
+    QString program;
+    int type;
+};
+
+const SimulatorProgramCase kSimulators[] = {
+    {"tracor", VELLOGRAPH_TRACOR_SIM, 4},
+    {"sesame", VELLOGRAPH_SESAME_SIM, 3},
+    {"jeol8900", VELLOGRAPH_JEOL8900_SIM, 7},
+};
+
+// The arguments a simulator needs to listen somewhere free.
+QStringList Own(int type) { return type == 7 ? QStringList{"--port", "0"} : QStringList{}; }
+
+}  // namespace
+
+TEST(SimulatorPrograms, EachHasTheSameSharedOptions) {
+    for (const SimulatorProgramCase& c : kSimulators) {
+        const ProcessRun help = RunToEnd(c.program, {"--help"});
+        ASSERT_EQ(help.exitCode, 0) << c.name;
+        for (const char* option :
+             {"--program-dir <DIR>", "--fail <WHAT[:WHEN]>", "--seed <N>", "--no-noise",
+              "--spectrometers <N>", "--spectrometer-speed <V>", "--stage-speed <V>",
+              "--crystal-seconds <S>", "--peak-rate <CPS>", "--background-rate <CPS>"})
+            EXPECT_TRUE(help.out.contains(option)) << c.name << " " << option;
+        EXPECT_TRUE(help.out.contains("interface type " + QString::number(c.type)))
+            << c.name << help.out.toStdString();
+    }
+}
+
+TEST(SimulatorPrograms, RefuseAWrongOptionWithCode2AndSayWhy) {
+    struct Case {
+        QStringList arguments;
+        QString says;
+    };
+    const Case cases[] = {
+        {{"--fail", "explode"}, "--fail \"explode\": the kind of failure is one of"},
+        {{"--fail", "status@5"}, "status needs its value"},
+        {{"--spectrometer-speed", "fast"}, "--spectrometer-speed takes a number from"},
+        {{"--spectrometers", "0"}, "--spectrometers takes a number from 1"},
+        {{"--crystal-seconds=-1"}, "--crystal-seconds takes a number from 0"},
+    };
+    for (const SimulatorProgramCase& s : kSimulators)
+        for (const Case& c : cases) {
+            const ProcessRun run = RunToEnd(s.program, Own(s.type) + c.arguments);
+            EXPECT_EQ(run.exitCode, 2) << s.name << " " << c.arguments.join(' ').toStdString();
+            EXPECT_TRUE(run.err.contains(c.says)) << s.name << ": " << run.err.toStdString();
+        }
+}
+
+TEST(SimulatorPrograms, EndOnSigtermAndSetUpTheirProgramFolder) {
+    for (const SimulatorProgramCase& c : kSimulators) {
+        QTemporaryDir root;
+        const QString folder = root.filePath("probe");
+        Simulator simulator(c.program, Own(c.type) + QStringList{"--program-dir", folder, "--seed",
+                                                                 "5", "--no-noise"});
+        ASSERT_FALSE(simulator.endpoint().isEmpty()) << c.name;
+        const QString ini = ReadText(folder + "/TARNIVEX.INI");
+        EXPECT_EQ(Key(ini, "InterfaceType"), QString::number(c.type)) << c.name;
+        if (c.type == 7)
+            EXPECT_EQ(Key(ini, "Rlogin_IPAddress"), simulator.endpoint()) << c.name;
+        else
+            EXPECT_EQ(Key(ini, "PortName"), simulator.endpoint()) << c.name;
+        EXPECT_TRUE(ReadText(folder + "/README.txt").contains("vellograph --program-dir"))
+            << c.name;
+        ::kill(pid_t(simulator.process().processId()), SIGTERM);
+        ASSERT_TRUE(simulator.process().waitForFinished(10000)) << c.name;
+        EXPECT_EQ(simulator.process().exitCode(), 0) << c.name;
+        EXPECT_TRUE(simulator.process().readAllStandardOutput().contains("stopped")) << c.name;
+    }
+}
+
+TEST(MakeFolder, RefusesAnInterfaceWithoutADriverAndAFolderOfAnother) {
+    QTemporaryDir root;
+    const ProcessRun socket = RunToEnd(VELLOGRAPH_MAKE_FOLDER, {"--interface", "2", root.filePath("a")});
+    EXPECT_EQ(socket.exitCode, 1);
+    EXPECT_TRUE(socket.err.contains("Interface type 2 (Jeol 8900 (Socket)) has no driver in this "
+                                    "Vellograph yet; folders can be made for interface types 0, "
+                                    "3, 4, 7"))
+        << socket.err.toStdString();
+    EXPECT_FALSE(QFile::exists(root.filePath("a"))) << "nothing is made";
+    const ProcessRun unknown = RunToEnd(VELLOGRAPH_MAKE_FOLDER, {"--interface", "12", root.filePath("a")});
+    EXPECT_TRUE(unknown.err.contains("Interface type 12 does not exist")) << unknown.err.toStdString();
+
+    ASSERT_EQ(RunToEnd(VELLOGRAPH_MAKE_FOLDER, {"--interface", "4", root.filePath("b")}).exitCode,
+              0);
+    const ProcessRun other = RunToEnd(VELLOGRAPH_MAKE_FOLDER, {"--interface", "3", root.filePath("b")});
+    EXPECT_EQ(other.exitCode, 1);
+    EXPECT_TRUE(other.err.contains("is set up for interface type 4")) << other.err.toStdString();
+    const ProcessRun usage = RunToEnd(VELLOGRAPH_MAKE_FOLDER, {root.filePath("c")});
+    EXPECT_EQ(usage.exitCode, 2);
+    EXPECT_TRUE(usage.err.contains("--interface N is needed")) << usage.err.toStdString();
+}
+
+// vellograph-make-folder, the simulator as its README says, then the program
+// recording two points: for every interface it makes folders for.
+TEST(MakeFolder, EachInterfacesFolderRecordsAgainstItsSimulator) {
+    struct Case {
+        int type;
+        QString simulator;
+        int scalers;
+    };
+    const Case cases[] = {
+        {0, {}, 7},
+        {3, VELLOGRAPH_SESAME_SIM, 5},
+        {4, VELLOGRAPH_TRACOR_SIM, 3},
+        {7, VELLOGRAPH_JEOL8900_SIM, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("interface " + std::to_string(c.type));
+        QTemporaryDir root;
+        const QString folder = root.filePath("probe");
+        std::unique_ptr<Simulator> simulator;
+        QStringList make{"--interface", QString::number(c.type), folder};
+        if (c.type == 7) {
+            simulator = std::make_unique<Simulator>(
+                c.simulator, QStringList{"--port", "0", "--password", "lab-pw", "--no-noise"});
+            const QString port = simulator->endpoint().section(':', -1);
+            ASSERT_GT(port.toInt(), 0) << simulator->endpoint().toStdString();
+            make << "--port" << port << "--password" << "lab-pw";
+        }
+        const ProcessRun made = RunToEnd(VELLOGRAPH_MAKE_FOLDER, make);
+        ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+        const QString readme = ReadText(folder + "/README.txt");
+        EXPECT_TRUE(made.out.contains(readme)) << "the README is also said";
+        EXPECT_TRUE(readme.contains("vellograph --program-dir " + QDir(folder).absolutePath()))
+            << readme.toStdString();
+        if (c.type == 3 || c.type == 4) {
+            EXPECT_TRUE(readme.contains(QFileInfo(c.simulator).fileName() + " --program-dir " +
+                                        QDir(folder).absolutePath()))
+                << readme.toStdString();
+            simulator = std::make_unique<Simulator>(
+                c.simulator, QStringList{"--program-dir", folder, "--no-noise"});
+            EXPECT_EQ(Key(ReadText(folder + "/TARNIVEX.INI"), "PortName"), simulator->endpoint());
+        }
+        const QString exportFile = root.filePath("run.dat");
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("VELLOGRAPH_LOCK_FILE", root.filePath("lock"));
+        program.setProcessEnvironment(env);
+        program.start(VELLOGRAPH_BINARY, {"--program-dir", folder, "--non-interactive", "--record",
+                                          "2", "--export", exportFile});
+        ASSERT_TRUE(program.waitForFinished(90000));
+        const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+        ASSERT_EQ(program.exitCode(), 0) << err.toStdString();
+        const QStringList lines = FileLines(exportFile);
+        ASSERT_GE(lines.size(), 3);
+        for (int point = 1; point <= 2; ++point) {
+            const QStringList values = Numbers(lines[point]);
+            ASSERT_EQ(values.size(), 2 * c.scalers) << lines[point].toStdString();
+            for (int scaler = 0; scaler < c.scalers; ++scaler) {
+                EXPECT_EQ(values[2 * scaler].toDouble(), point) << lines[point].toStdString();
+                EXPECT_GT(values[2 * scaler + 1].toDouble(), 0) << lines[point].toStdString();
+            }
+        }
+    }
+}
