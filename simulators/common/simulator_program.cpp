@@ -109,6 +109,15 @@ int SimulatorProgram::runOnTerminal(bool opened, const QString& device, FailureP
 
 int SimulatorProgram::run(const SimulatorEndpoint& endpoint, FailurePlan& plan) {
     for (const FailureRule& rule : failures_) plan.add(rule);
+    // a signal that comes as soon as the endpoint is out ends the run too
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, SignalPipe) != 0) return 1;
+    QSocketNotifier stop(SignalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&stop, &QSocketNotifier::activated, &app_, &QCoreApplication::quit);
+    struct sigaction action {};
+    action.sa_handler = NoteSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
     if (isSet(programDir_)) {
         QString error;
         if (!MakeProgramFolder(interfaceType_, value(programDir_), endpoint, error)) {
@@ -126,14 +135,6 @@ int SimulatorProgram::run(const SimulatorEndpoint& endpoint, FailurePlan& plan) 
                     qPrintable(name_), interfaceType_);
     std::fflush(stdout);
 
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, SignalPipe) != 0) return 1;
-    QSocketNotifier stop(SignalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&stop, &QSocketNotifier::activated, &app_, &QCoreApplication::quit);
-    struct sigaction action {};
-    action.sa_handler = NoteSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
     const int code = app_.exec();
     std::printf("%s: stopped\n", qPrintable(name_));
     return code;
