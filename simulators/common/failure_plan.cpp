@@ -41,7 +41,8 @@ std::optional<FailureRule> ParseFailureRule(const QString& text, QString& error)
         if (plus >= 0) {
             const std::optional<int> skip = Count(when.left(plus));
             if (!skip) {
-                error = "\"" + text + "\": what comes before + is how many commands pass first, "
+                error = "\"" + text +
+                        "\": what comes before + is how many commands pass first, "
                         "a whole number";
                 return std::nullopt;
             }
@@ -52,7 +53,8 @@ std::optional<FailureRule> ParseFailureRule(const QString& text, QString& error)
         } else {
             const std::optional<int> n = Count(times);
             if (!n || *n < 1) {
-                error = "\"" + text + "\": WHEN ends in how many commands it hits, a number "
+                error = "\"" + text +
+                        "\": WHEN ends in how many commands it hits, a number "
                         "from 1 or always";
                 return std::nullopt;
             }

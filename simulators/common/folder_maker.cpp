@@ -37,17 +37,23 @@ bool KeepColumns(const QString& folder, const QList<int>& scalers, const QList<i
 }
 
 void PointSerialAt(QString& ini, const SimulatorEndpoint& endpoint) {
-    if (!endpoint.device.isEmpty())
-        SetConfigurationKey(ini, "Serial", "PortName", endpoint.device);
+    if (!endpoint.device.isEmpty()) SetConfigurationKey(ini, "Serial", "PortName", endpoint.device);
 }
 
 QList<InterfaceFolder> MakeInterfaceFolders() {
     QList<InterfaceFolder> folders;
     // the simulated instrument: the demo folder as it is
-    folders.append({0, {}, {}, {}, [](const QString&, QString&, QString&) { return true; },
+    folders.append({0,
+                    {},
+                    {},
+                    {},
+                    [](const QString&, QString&, QString&) { return true; },
                     [](QString&, const SimulatorEndpoint&) {}});
     // a SESAME automation: five spectrometers addressed as 1..5, stage X, Y, Z
-    folders.append({3, "vellograph-sesame-sim", {}, {},
+    folders.append({3,
+                    "vellograph-sesame-sim",
+                    {},
+                    {},
                     [](const QString& folder, QString& ini, QString& error) {
                         SetHardware(ini, 3, 0, 5, 3);
                         return KeepColumns(folder, kFiveSpectrometers, kFiveSpectrometersAndXyz,
@@ -57,7 +63,10 @@ QList<InterfaceFolder> MakeInterfaceFolders() {
     // a TRACOR TN-5600: the demo's first three spectrometers (TAP/LDE1,
     // LIF/PET, PET/LIF, which its crystal codes cover), stage X, Y, Z, no
     // handshaking
-    folders.append({4, "vellograph-tracor-sim", {}, {},
+    folders.append({4,
+                    "vellograph-tracor-sim",
+                    {},
+                    {},
                     [](const QString& folder, QString& ini, QString& error) {
                         SetHardware(ini, 4, 0, 3, 3);
                         SetConfigurationKey(ini, "Serial", "HandShaking", "0");
@@ -65,20 +74,22 @@ QList<InterfaceFolder> MakeInterfaceFolders() {
                     },
                     PointSerialAt});
     // the JEOL 8900 host over rlogin: five spectrometers, stage X, Y, Z
-    folders.append({7, "vellograph-jeol8900-sim", {}, SimulatorEndpoint::Tcp("127.0.0.1", 5513),
-                    [](const QString& folder, QString& ini, QString& error) {
-                        SetHardware(ini, 7, 0, 5, 3);
-                        SetConfigurationKey(ini, "Hardware", "Rlogin_Login", "probe");
-                        return KeepColumns(folder, kFiveSpectrometers, kFiveSpectrometersAndXyz,
-                                           error);
-                    },
-                    [](QString& ini, const SimulatorEndpoint& endpoint) {
-                        if (endpoint.port == 0) return;
-                        SetConfigurationKey(ini, "Hardware", "Rlogin_IPAddress", endpoint.text());
-                        if (!endpoint.password.isEmpty())
-                            SetConfigurationKey(ini, "Hardware", "Rlogin_Password",
-                                                endpoint.password);
-                    }});
+    folders.append(
+        {7,
+         "vellograph-jeol8900-sim",
+         {},
+         SimulatorEndpoint::Tcp("127.0.0.1", 5513),
+         [](const QString& folder, QString& ini, QString& error) {
+             SetHardware(ini, 7, 0, 5, 3);
+             SetConfigurationKey(ini, "Hardware", "Rlogin_Login", "probe");
+             return KeepColumns(folder, kFiveSpectrometers, kFiveSpectrometersAndXyz, error);
+         },
+         [](QString& ini, const SimulatorEndpoint& endpoint) {
+             if (endpoint.port == 0) return;
+             SetConfigurationKey(ini, "Hardware", "Rlogin_IPAddress", endpoint.text());
+             if (!endpoint.password.isEmpty())
+                 SetConfigurationKey(ini, "Hardware", "Rlogin_Password", endpoint.password);
+         }});
     return folders;
 }
 
@@ -127,37 +138,47 @@ QString ReadmeText(const InterfaceFolder& entry, const QString& folder,
     QString text = "This Vellograph program folder is set up for interface type " +
                    QString::number(entry.type) + " (" + Label(entry.type) + ")";
     if (entry.simulator.isEmpty() && entry.simulatedLibraries.isEmpty()) {
-        text += ", the simulated instrument inside the program. Start the program:\n\n"
-                "    vellograph --program-dir " + dir + "\n";
+        text +=
+            ", the simulated instrument inside the program. Start the program:\n\n"
+            "    vellograph --program-dir " +
+            dir + "\n";
         return text;
     }
     if (entry.simulator.isEmpty()) {
         text += " on the simulated libraries (" + entry.simulatedLibraries.join(", ") +
                 " = simulated in [Libraries] of TARNIVEX.INI). Start the program:\n\n"
-                "    vellograph --program-dir " + dir + "\n";
+                "    vellograph --program-dir " +
+                dir + "\n";
         return text;
     }
-    text += " on its simulator, " + entry.simulator + ".\n\nStart the simulator, then the program:\n\n";
+    text +=
+        " on its simulator, " + entry.simulator + ".\n\nStart the simulator, then the program:\n\n";
     if (!entry.defaultEndpoint.host.isEmpty()) {
         const int port = endpoint.port != 0 ? endpoint.port : entry.defaultEndpoint.port;
-        text += "    " + entry.simulator + " --port " + QString::number(port) + " &\n"
-                "    vellograph --program-dir " + dir + "\n\n"
-                "The program logs in to " + (endpoint.port != 0 ? endpoint : entry.defaultEndpoint).text() +
-                " as probe; " +
+        text += "    " + entry.simulator + " --port " + QString::number(port) +
+                " &\n"
+                "    vellograph --program-dir " +
+                dir +
+                "\n\n"
+                "The program logs in to " +
+                (endpoint.port != 0 ? endpoint : entry.defaultEndpoint).text() + " as probe; " +
                 (endpoint.password.isEmpty()
                      ? QString("it asks for the password at start (the simulator's is set by its "
                                "--password)")
                      : QString("the password is in TARNIVEX.INI (Rlogin_Password)")) +
                 ".\n";
     } else {
-        text += "    " + entry.simulator + " --program-dir " + dir + " &\n"
-                "    vellograph --program-dir " + dir + "\n\n"
+        text += "    " + entry.simulator + " --program-dir " + dir +
+                " &\n"
+                "    vellograph --program-dir " +
+                dir +
+                "\n\n"
                 "The simulator puts its terminal into [Serial] PortName of TARNIVEX.INI each "
                 "time it starts with --program-dir" +
-                (endpoint.device.isEmpty() ? QString(".\n")
-                                           : "; now " + endpoint.device + ".\n");
+                (endpoint.device.isEmpty() ? QString(".\n") : "; now " + endpoint.device + ".\n");
     }
-    text += entry.simulator + " --help lists its options (speeds, noise, --fail to make it "
+    text += entry.simulator +
+            " --help lists its options (speeds, noise, --fail to make it "
             "misbehave).\n";
     return text;
 }
@@ -231,8 +252,8 @@ bool MakeProgramFolder(int type, const QString& folder, const SimulatorEndpoint&
         for (const QString& key : entry->simulatedLibraries)
             SetConfigurationKey(ini, "Libraries", key, "simulated");
     }
-    entry->pointAt(ini, endpoint.isEmpty() && configured != type ? entry->defaultEndpoint
-                                                                   : endpoint);
+    entry->pointAt(ini,
+                   endpoint.isEmpty() && configured != type ? entry->defaultEndpoint : endpoint);
     if (!WriteProgramFolderText(iniPath, ini, error)) return false;
     const QString text = ReadmeText(*entry, folder, endpoint);
     if (!WriteProgramFolderText(dir.filePath("README.txt"), text, error)) return false;

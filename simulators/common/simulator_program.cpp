@@ -36,8 +36,7 @@ SimulatorProgram::SimulatorProgram(int& argc, char** argv, QString name, int int
       seed_("seed", "Seed of the count noise.", "N"),
       noNoise_("no-noise", "Counts are their means, without Poisson noise."),
       spectrometers_("spectrometers", "Tunable spectrometers.", "N"),
-      spectrometerSpeed_("spectrometer-speed", "Spectrometer speed, position units a second.",
-                         "V"),
+      spectrometerSpeed_("spectrometer-speed", "Spectrometer speed, position units a second.", "V"),
       stageSpeed_("stage-speed", "Stage speed, mm a second.", "V"),
       crystalSeconds_("crystal-seconds", "Time a crystal change takes.", "S"),
       peakRate_("peak-rate",
@@ -86,7 +85,8 @@ void SimulatorProgram::process(SimulatedInstrumentOptions& options) {
         if (n != int(n)) refuse("--spectrometers takes a whole number");
         options.spectrometers = int(n);
     }
-    if (isSet(spectrometerSpeed_)) options.spectrometerSpeed = number(spectrometerSpeed_, 0.001, 1e9);
+    if (isSet(spectrometerSpeed_))
+        options.spectrometerSpeed = number(spectrometerSpeed_, 0.001, 1e9);
     if (isSet(stageSpeed_)) options.stageSpeed = number(stageSpeed_, 0.001, 1e9);
     if (isSet(crystalSeconds_)) options.crystalSeconds = number(crystalSeconds_, 0, 3600);
     if (isSet(peakRate_)) options.peakRate = number(peakRate_, 0, 1e9);
@@ -127,12 +127,14 @@ int SimulatorProgram::run(const SimulatorEndpoint& endpoint, FailurePlan& plan) 
     }
     std::printf("%s\n", qPrintable(endpoint.text()));
     if (isSet(programDir_))
-        std::printf("%s: %s is set up for it; start the program with: vellograph --program-dir %s\n",
-                    qPrintable(name_), qPrintable(value(programDir_)), qPrintable(value(programDir_)));
+        std::printf(
+            "%s: %s is set up for it; start the program with: vellograph --program-dir %s\n",
+            qPrintable(name_), qPrintable(value(programDir_)), qPrintable(value(programDir_)));
     else
-        std::printf("%s: make a program folder for it with: vellograph-make-folder --interface %d "
-                    "DIR, or start this simulator with --program-dir DIR\n",
-                    qPrintable(name_), interfaceType_);
+        std::printf(
+            "%s: make a program folder for it with: vellograph-make-folder --interface %d "
+            "DIR, or start this simulator with --program-dir DIR\n",
+            qPrintable(name_), interfaceType_);
     std::fflush(stdout);
 
     const int code = app_.exec();

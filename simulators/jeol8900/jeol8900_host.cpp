@@ -31,10 +31,10 @@ Jeol8900Host::Jeol8900Host(Jeol8900HostOptions options, Clock clock)
         options_.crystals.resize(n, QStringList{"LIF", "PET"});
     for (int s = 1; s <= n; ++s) {
         const bool given = s - 1 < static_cast<int>(options_.startPositions.size());
-        const double start = given ? options_.startPositions[s - 1]
-                                   : (options_.specLow + options_.specHigh) / 2;
-        spectrometers_[s] = AxisTravel(start, options_.spectrometerSpeed, options_.specLow,
-                                       options_.specHigh);
+        const double start =
+            given ? options_.startPositions[s - 1] : (options_.specLow + options_.specHigh) / 2;
+        spectrometers_[s] =
+            AxisTravel(start, options_.spectrometerSpeed, options_.specLow, options_.specHigh);
         // a spectrometer without a start position of its own has no peak
         peaks_[s] = {given ? options_.peakRate : 0.0, options_.backgroundRate, start,
                      options_.peakWidth};
@@ -98,8 +98,7 @@ Jeol8900Host::Output Jeol8900Host::command(const QString& line) {
         QString problem;
         const std::optional<FailureRule> rule = ParseFailureRule(tokens.value(1), problem);
         if (rule) failures_.add(*rule);
-        out.now = (rule ? "sim_fail: " + rule->text() : "sim_fail: " + problem).toLatin1() +
-                  "\r\n";
+        out.now = (rule ? "sim_fail: " + rule->text() : "sim_fail: " + problem).toLatin1() + "\r\n";
     } else if (first == "sim_fault") {
         out.now = "ERROR: simulated console fault\r\n";
     } else if (first == "exit" || first == "logout") {

@@ -201,9 +201,9 @@ void SesameSimulator::handle(const QString& line) {
         const int s = m.captured(1).toInt();
         if (s < 1 || s > spectrometers_.size()) return reply("-1", word);
         const Spectrometer& sp = spectrometers_[s - 1];
-        return reply(crystal(s).leftJustified(6, ' ', true) + " POS " +
-                         QString::number(sp.crystalPlace),
-                     word);
+        return reply(
+            crystal(s).leftJustified(6, ' ', true) + " POS " + QString::number(sp.crystalPlace),
+            word);
     }
     for (int a = 1; a <= stage_.size(); ++a) {
         const QString label = kStageLabels[a - 1];
@@ -245,10 +245,9 @@ bool SesameSimulator::handleSpectrometerCommand(int s, const QString& rest) {
     if (rest == "INQ PRCNT") {
         // the count so far: its share of the whole count drawn at the start
         const double rate = sp.peak.rateAt(sp.axis.position(t));
-        const double counts = std::min(
-            99999999.0, std::floor(rate * sp.counter.noiseFactor * sp.counter.elapsed(t)));
-        reply(("SP" + label + " PRCNT ") + QString::number(counts, 'f', 0).rightJustified(8),
-              word);
+        const double counts =
+            std::min(99999999.0, std::floor(rate * sp.counter.noiseFactor * sp.counter.elapsed(t)));
+        reply(("SP" + label + " PRCNT ") + QString::number(counts, 'f', 0).rightJustified(8), word);
         return true;
     }
     if (rest == "PREXEC") {

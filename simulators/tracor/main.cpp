@@ -20,7 +20,8 @@ QList<double> Numbers(const SimulatorProgram& program, const QCommandLineOption&
     for (const QString& item : program.value(option).split(',', Qt::SkipEmptyParts)) {
         bool ok = false;
         values << item.trimmed().toDouble(&ok);
-        if (!ok) program.refuse("--" + option.names().first() + " takes numbers separated by commas");
+        if (!ok)
+            program.refuse("--" + option.names().first() + " takes numbers separated by commas");
     }
     return values;
 }

@@ -187,7 +187,8 @@ void TracorSimulator::handle(const QByteArray& payload) {
         }
         case kWriteVariableCommand: {
             if (failing) return reply(c + EncodeByte(status));
-            reply(c + EncodeByte(writeVariable(At(payload, 1), At(payload, 2), RealAt(payload, 3))));
+            reply(c +
+                  EncodeByte(writeVariable(At(payload, 1), At(payload, 2), RealAt(payload, 3))));
             return;
         }
         case kStopAllCommand:
@@ -208,8 +209,8 @@ void TracorSimulator::handle(const QByteArray& payload) {
     bool& moving = wds ? wds->moving : stageMoving_[command - 16];
     const bool busy = moving || (wds && (wds->counting || wds->changing));
 
-    const bool isMove = (wds && subcode == kSpectrometerMoveSubcode) ||
-                        (!wds && subcode == kStageMoveSubcode);
+    const bool isMove =
+        (wds && subcode == kSpectrometerMoveSubcode) || (!wds && subcode == kStageMoveSubcode);
     if (isMove) {
         if (busy) return reply(c + EncodeByte(kBusy));
         const double target = RealAt(payload, 3);

@@ -50,7 +50,7 @@ class TracorSimulator : public QObject {
             peakWidth = 0.5;
             noise = false;
         }
-        QList<int> crystals{4, 2, 1};  // TAP, LIF, PET
+        QList<int> crystals{4, 2, 1};                 // TAP, LIF, PET
         QList<double> positions{77.5, 134.6, 150.0};  // each spectrometer's peak, too
         double spectrometerLow = 60.0, spectrometerHigh = 260.0;
         double stageLow = 0.0, stageHigh = 100.0, zHigh = 10.0;

@@ -42,7 +42,8 @@ class Jeol8900Program : public ::testing::Test {
         if (!simulator.waitForStarted(10000)) return 0;
         for (int i = 0; i < 100 && !simulator.canReadLine(); ++i) simulator.waitForReadyRead(100);
         const QString line = QString::fromLocal8Bit(simulator.readLine());
-        const QRegularExpressionMatch m = QRegularExpression("^127\\.0\\.0\\.1:(\\d+)$").match(line.trimmed());
+        const QRegularExpressionMatch m =
+            QRegularExpression("^127\\.0\\.0\\.1:(\\d+)$").match(line.trimmed());
         return m.hasMatch() ? m.captured(1).toInt() : 0;
     }
 

@@ -16,10 +16,10 @@
 
 #include "config/settings.h"
 #include "config/tables.h"
+#include "folder_maker.h"
 #include "interfaces/sesame/sesame_interface.h"
 #include "program_runs.h"
 #include "pump.h"
-#include "folder_maker.h"
 #include "test_support.h"
 
 namespace {
@@ -34,26 +34,10 @@ bool MakeSesameFolder(const QString& folder, const QString& port = {}) {
 }
 
 // The simulator's process; its first line is the terminal to connect to.
-class SimulatorProcess {
-  public:
-    explicit SimulatorProcess(const QStringList& arguments) {
-        process_.start(VELLOGRAPH_SESAME_SIM, arguments);
-        if (!process_.waitForStarted(10000)) return;
-        for (int i = 0; i < 100 && !process_.canReadLine(); ++i) process_.waitForReadyRead(100);
-        path_ = QString::fromLocal8Bit(process_.readLine()).trimmed();
-    }
-    ~SimulatorProcess() {
-        if (process_.state() == QProcess::NotRunning) return;
-        process_.terminate();
-        if (!process_.waitForFinished(5000)) process_.kill();
-        process_.waitForFinished();
-    }
-    const QString& path() const { return path_; }
-    QProcess& process() { return process_; }
-
-  private:
-    QProcess process_;
-    QString path_;
+struct SesameSimulatorProcess : SimulatorProcess {
+    explicit SesameSimulatorProcess(const QStringList& arguments)
+        : SimulatorProcess(VELLOGRAPH_SESAME_SIM, arguments) {}
+    const QString& path() const { return endpoint(); }
 };
 
 struct ProgramRun {
@@ -98,7 +82,8 @@ TEST(SesameProgram, AnUnattendedRecordingWritesTheAutomationsCounts) {
     const QString folder = root.filePath("probe");
     ASSERT_TRUE(MakeSesameFolder(folder));
     // the simulator sets the folder up for itself
-    SimulatorProcess simulator({"--no-noise", "--background-rate", "1000", "--program-dir", folder});
+    SesameSimulatorProcess simulator(
+        {"--no-noise", "--background-rate", "1000", "--program-dir", folder});
     ASSERT_TRUE(simulator.path().startsWith("/dev/")) << simulator.path().toStdString();
     QFile ini(folder + "/TARNIVEX.INI");
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
@@ -135,7 +120,7 @@ TEST(SesameProgram, TheSimulatorKilledInTheMiddleOfAnInquiryGivesOneMessage) {
     ResetProgramState();
     Tables = ReferenceTables{};
     SESAME = SesameState{};
-    SimulatorProcess simulator({"--reply-delay", "300"});
+    SesameSimulatorProcess simulator({"--reply-delay", "300"});
     ASSERT_TRUE(simulator.path().startsWith("/dev/"));
     Settings.InterfaceType = 3;
     Settings.NumberOfTunableSpecs = 1;
@@ -173,7 +158,7 @@ TEST(SesameProgram, TheSimulatorsCommandLineAsksForErrorStatuses) {
         EXPECT_TRUE(refused.readAllStandardError().contains(
             "--fail \"status@1\": status needs its value, status=N"));
     }
-    SimulatorProcess simulator({"--fail", "status@2=-7:always"});
+    SesameSimulatorProcess simulator({"--fail", "status@2=-7:always"});
     ASSERT_TRUE(simulator.path().startsWith("/dev/"));
     Settings.InterfaceType = 3;
     Settings.NumberOfTunableSpecs = 2;

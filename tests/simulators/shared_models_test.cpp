@@ -45,11 +45,10 @@ TEST(AxisTravel, RefusesTargetsOutsideItsRangeAndNonNumbers) {
         AxisTravel::Reach reach;
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (const Case& c : {Case{60.0, AxisTravel::Reach::Within},
-                          Case{260.0, AxisTravel::Reach::Within},
-                          Case{59.999, AxisTravel::Reach::BelowLow},
-                          Case{260.001, AxisTravel::Reach::AboveHigh},
-                          Case{nan, AxisTravel::Reach::BelowLow}}) {
+    for (const Case& c :
+         {Case{60.0, AxisTravel::Reach::Within}, Case{260.0, AxisTravel::Reach::Within},
+          Case{59.999, AxisTravel::Reach::BelowLow}, Case{260.001, AxisTravel::Reach::AboveHigh},
+          Case{nan, AxisTravel::Reach::BelowLow}}) {
         EXPECT_EQ(axis.reach(c.target), c.reach) << c.target;
         EXPECT_EQ(axis.moveTo(c.target, 1.0), c.reach == AxisTravel::Reach::Within) << c.target;
         axis.place(100.0);

@@ -2,9 +2,8 @@
 // their command lines, a folder made for each interface, and the program
 // recording against the simulator in that folder.
 
-#include <signal.h>
-
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QDir>
 #include <QFile>
@@ -17,28 +16,6 @@
 
 namespace {
 
-struct ProcessRun {
-    int exitCode = -1;
-    QString out, err;
-};
-
-ProcessRun RunToEnd(const QString& program, const QStringList& arguments, int ms = 30000) {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    process.setProcessEnvironment(env);
-    process.start(program, arguments);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(ms)) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromLocal8Bit(process.readAllStandardOutput()),
-            QString::fromLocal8Bit(process.readAllStandardError())};
-}
-
 QString ReadText(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
@@ -50,28 +27,6 @@ QString Key(const QString& ini, const QString& key) {
         QRegularExpression("(?m)^" + key + "=([^\\r\\n]*)").match(ini);
     return m.hasMatch() ? m.captured(1) : QString("<none>");
 }
-
-// A simulator program; its first line of output is where the program reaches it.
-class Simulator {
-  public:
-    Simulator(const QString& program, const QStringList& arguments) {
-        process_.start(program, arguments);
-        if (!process_.waitForStarted(10000)) return;
-        for (int i = 0; i < 100 && !process_.canReadLine(); ++i) process_.waitForReadyRead(100);
-        endpoint_ = QString::fromLocal8Bit(process_.readLine()).trimmed();
-    }
-    ~Simulator() {
-        if (process_.state() == QProcess::NotRunning) return;
-        process_.kill();
-        process_.waitForFinished();
-    }
-    const QString& endpoint() const { return endpoint_; }
-    QProcess& process() { return process_; }
-
-  private:
-    QProcess process_;
-    QString endpoint_;
-};
 
 struct SimulatorProgramCase {
     const char* name;
@@ -92,7 +47,7 @@ QStringList Own(int type) { return type == 7 ? QStringList{"--port", "0"} : QStr
 
 TEST(SimulatorPrograms, EachHasTheSameSharedOptions) {
     for (const SimulatorProgramCase& c : kSimulators) {
-        const ProcessRun help = RunToEnd(c.program, {"--help"});
+        const ProcessResult help = RunToEnd(c.program, {"--help"});
         ASSERT_EQ(help.exitCode, 0) << c.name;
         for (const char* option :
              {"--program-dir <DIR>", "--fail <WHAT[:WHEN]>", "--seed <N>", "--no-noise",
@@ -118,7 +73,7 @@ TEST(SimulatorPrograms, RefuseAWrongOptionWithCode2AndSayWhy) {
     };
     for (const SimulatorProgramCase& s : kSimulators)
         for (const Case& c : cases) {
-            const ProcessRun run = RunToEnd(s.program, Own(s.type) + c.arguments);
+            const ProcessResult run = RunToEnd(s.program, Own(s.type) + c.arguments);
             EXPECT_EQ(run.exitCode, 2) << s.name << " " << c.arguments.join(' ').toStdString();
             EXPECT_TRUE(run.err.contains(c.says)) << s.name << ": " << run.err.toStdString();
         }
@@ -128,8 +83,9 @@ TEST(SimulatorPrograms, EndOnSigtermAndSetUpTheirProgramFolder) {
     for (const SimulatorProgramCase& c : kSimulators) {
         QTemporaryDir root;
         const QString folder = root.filePath("probe");
-        Simulator simulator(c.program, Own(c.type) + QStringList{"--program-dir", folder, "--seed",
-                                                                 "5", "--no-noise"});
+        SimulatorProcess simulator(
+            c.program,
+            Own(c.type) + QStringList{"--program-dir", folder, "--seed", "5", "--no-noise"});
         ASSERT_FALSE(simulator.endpoint().isEmpty()) << c.name;
         const QString ini = ReadText(folder + "/TARNIVEX.INI");
         EXPECT_EQ(Key(ini, "InterfaceType"), QString::number(c.type)) << c.name;
@@ -148,22 +104,27 @@ TEST(SimulatorPrograms, EndOnSigtermAndSetUpTheirProgramFolder) {
 
 TEST(MakeFolder, RefusesAnInterfaceWithoutADriverAndAFolderOfAnother) {
     QTemporaryDir root;
-    const ProcessRun socket = RunToEnd(VELLOGRAPH_MAKE_FOLDER, {"--interface", "2", root.filePath("a")});
+    const ProcessResult socket =
+        RunToEnd(VELLOGRAPH_MAKE_FOLDER, {"--interface", "2", root.filePath("a")});
     EXPECT_EQ(socket.exitCode, 1);
-    EXPECT_TRUE(socket.err.contains("Interface type 2 (Jeol 8900 (Socket)) has no driver in this "
-                                    "Vellograph yet; folders can be made for interface types 0, "
-                                    "3, 4, 7"))
+    EXPECT_TRUE(
+        socket.err.contains("Interface type 2 (Jeol 8900 (Socket)) has no driver in this "
+                            "Vellograph yet; folders can be made for interface types 0, "
+                            "3, 4, 7"))
         << socket.err.toStdString();
     EXPECT_FALSE(QFile::exists(root.filePath("a"))) << "nothing is made";
-    const ProcessRun unknown = RunToEnd(VELLOGRAPH_MAKE_FOLDER, {"--interface", "12", root.filePath("a")});
-    EXPECT_TRUE(unknown.err.contains("Interface type 12 does not exist")) << unknown.err.toStdString();
+    const ProcessResult unknown =
+        RunToEnd(VELLOGRAPH_MAKE_FOLDER, {"--interface", "12", root.filePath("a")});
+    EXPECT_TRUE(unknown.err.contains("Interface type 12 does not exist"))
+        << unknown.err.toStdString();
 
     ASSERT_EQ(RunToEnd(VELLOGRAPH_MAKE_FOLDER, {"--interface", "4", root.filePath("b")}).exitCode,
               0);
-    const ProcessRun other = RunToEnd(VELLOGRAPH_MAKE_FOLDER, {"--interface", "3", root.filePath("b")});
+    const ProcessResult other =
+        RunToEnd(VELLOGRAPH_MAKE_FOLDER, {"--interface", "3", root.filePath("b")});
     EXPECT_EQ(other.exitCode, 1);
     EXPECT_TRUE(other.err.contains("is set up for interface type 4")) << other.err.toStdString();
-    const ProcessRun usage = RunToEnd(VELLOGRAPH_MAKE_FOLDER, {root.filePath("c")});
+    const ProcessResult usage = RunToEnd(VELLOGRAPH_MAKE_FOLDER, {root.filePath("c")});
     EXPECT_EQ(usage.exitCode, 2);
     EXPECT_TRUE(usage.err.contains("--interface N is needed")) << usage.err.toStdString();
 }
@@ -186,16 +147,17 @@ TEST(MakeFolder, EachInterfacesFolderRecordsAgainstItsSimulator) {
         SCOPED_TRACE("interface " + std::to_string(c.type));
         QTemporaryDir root;
         const QString folder = root.filePath("probe");
-        std::unique_ptr<Simulator> simulator;
+        std::unique_ptr<SimulatorProcess> simulator;
         QStringList make{"--interface", QString::number(c.type), folder};
         if (c.type == 7) {
-            simulator = std::make_unique<Simulator>(
+            simulator = std::make_unique<SimulatorProcess>(
                 c.simulator, QStringList{"--port", "0", "--password", "lab-pw", "--no-noise"});
             const QString port = simulator->endpoint().section(':', -1);
             ASSERT_GT(port.toInt(), 0) << simulator->endpoint().toStdString();
-            make << "--port" << port << "--password" << "lab-pw";
+            make << "--port" << port << "--password"
+                 << "lab-pw";
         }
-        const ProcessRun made = RunToEnd(VELLOGRAPH_MAKE_FOLDER, make);
+        const ProcessResult made = RunToEnd(VELLOGRAPH_MAKE_FOLDER, make);
         ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
         const QString readme = ReadText(folder + "/README.txt");
         EXPECT_TRUE(made.out.contains(readme)) << "the README is also said";
@@ -205,7 +167,7 @@ TEST(MakeFolder, EachInterfacesFolderRecordsAgainstItsSimulator) {
             EXPECT_TRUE(readme.contains(QFileInfo(c.simulator).fileName() + " --program-dir " +
                                         QDir(folder).absolutePath()))
                 << readme.toStdString();
-            simulator = std::make_unique<Simulator>(
+            simulator = std::make_unique<SimulatorProcess>(
                 c.simulator, QStringList{"--program-dir", folder, "--no-noise"});
             EXPECT_EQ(Key(ReadText(folder + "/TARNIVEX.INI"), "PortName"), simulator->endpoint());
         }
