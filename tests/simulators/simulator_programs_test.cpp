@@ -194,3 +194,41 @@ TEST(MakeFolder, EachInterfacesFolderRecordsAgainstItsSimulator) {
         }
     }
 }
+
+// The count noise through a simulator program: a seed repeats a recording,
+// another seed does not, and --no-noise records the means.
+TEST(SimulatorPrograms, ASeedRepeatsTheNoiseAndNoNoiseGivesTheMeans) {
+    QTemporaryDir root;
+    const auto record = [&](const QStringList& noise) {
+        const QString folder = root.filePath("probe");
+        SimulatorProcess simulator(
+            VELLOGRAPH_SESAME_SIM,
+            QStringList{"--program-dir", folder, "--background-rate", "5000"} + noise);
+        EXPECT_FALSE(simulator.endpoint().isEmpty());
+        const QString exportFile = root.filePath("run.dat");
+        QFile::remove(exportFile);
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("VELLOGRAPH_LOCK_FILE", root.filePath("lock"));
+        program.setProcessEnvironment(env);
+        program.start(VELLOGRAPH_BINARY, {"--program-dir", folder, "--non-interactive", "--record",
+                                          "3", "--export", exportFile});
+        EXPECT_TRUE(program.waitForFinished(60000));
+        EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+        QStringList counts;
+        const QStringList lines = FileLines(exportFile);
+        for (int point = 1; point <= 3; ++point)
+            for (int scaler = 0; scaler < 5; ++scaler)
+                counts << Numbers(lines.value(point)).value(2 * scaler + 1);
+        return counts;
+    };
+    const QStringList seeded = record({"--seed", "11"});
+    ASSERT_EQ(seeded.size(), 15);
+    EXPECT_EQ(record({"--seed", "11"}), seeded);
+    EXPECT_NE(record({"--seed", "12"}), seeded);
+    // the chart counts a tenth of a second: spectrometer n, 5000 × n a second
+    const QStringList means = record({"--no-noise"});
+    for (int i = 0; i < 15; ++i) EXPECT_EQ(means[i].toDouble(), 500.0 * (i % 5 + 1)) << i;
+    EXPECT_NE(means, seeded);
+}
