@@ -65,7 +65,9 @@ void SimulatorProgram::process(SimulatedInstrumentOptions& options) {
     const auto withDefault = [](QCommandLineOption& option, const QString& value) {
         option.setDescription(option.description() + " Default " + value + ".");
     };
-    withDefault(seed_, QString::number(options.seed));
+    // seed 0: a new one each run
+    withDefault(seed_,
+                options.seed == 0 ? QString("a new one each run") : QString::number(options.seed));
     withDefault(spectrometers_, QString::number(options.spectrometers));
     withDefault(spectrometerSpeed_, Default(options.spectrometerSpeed));
     withDefault(stageSpeed_, Default(options.stageSpeed));
@@ -78,7 +80,10 @@ void SimulatorProgram::process(SimulatedInstrumentOptions& options) {
     parser_.addOptions(own_);
     parser_.process(app_);
 
-    if (isSet(seed_)) options.seed = static_cast<unsigned>(number(seed_, 0, 4294967295.0));
+    if (isSet(seed_))
+        options.seed = static_cast<unsigned>(number(seed_, 0, 4294967295.0));
+    else if (options.seed == 0)
+        options.seed = static_cast<unsigned>(QCoreApplication::applicationPid());
     if (isSet(noNoise_)) options.noise = false;
     if (isSet(spectrometers_)) {
         const double n = number(spectrometers_, 1, maxSpectrometers_);

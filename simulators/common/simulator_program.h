@@ -30,7 +30,7 @@ class SimulatorProgram {
     // The most spectrometers the instrument takes (--spectrometers).
     void setMaxSpectrometers(int n) { maxSpectrometers_ = n; }
     // Reads the command line into `options` (its values are the defaults
-    // shown by --help). A wrong option ends the program with code 2 and a
+    // shown by --help; a seed of 0 means a new one each run). A wrong option ends the program with code 2 and a
     // line saying what is wrong.
     void process(SimulatedInstrumentOptions& options);
     bool isSet(const QCommandLineOption& option) const { return parser_.isSet(option); }

@@ -24,7 +24,7 @@ int main(int argc, char* argv[]) {
 
     SesameSimulator::Options options;
     options.noise = true;  // the program counts as a detector does; --no-noise gives the means
-    options.seed = unsigned(QCoreApplication::applicationPid());
+    options.seed = 0;      // a new seed each run
     program.process(options);
     if (program.isSet(delay)) options.replyDelayMs = int(program.number(delay, 0, 600000));
     options.remote = program.isSet(remote);

@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
 
     TracorSimulator::Options options;
     options.noise = true;  // the program counts as a detector does; --no-noise gives the means
-    options.seed = unsigned(QCoreApplication::applicationPid());
+    options.seed = 0;      // a new seed each run
     program.process(options);
     if (program.isSet(stage)) options.stageAxes = int(program.number(stage, 0, 3));
     if (program.isSet(crystals)) {
