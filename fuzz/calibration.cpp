@@ -15,5 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                   reinterpret_cast<const uint8_t*>(input.rest.constData()),
                   static_cast<size_t>(input.rest.size()));
     InitCoefficients(family);
+    FuzzAtMostOneMessage("InitCoefficients");
     return 0;
 }

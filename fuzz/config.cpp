@@ -16,5 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)profile.readString("General", "RealTimeInterval", "");
     FuzzWriteFile(Settings.IniFileName, data, size);
     InitINI();
+    FuzzAtMostOneMessage("InitINI");
     return 0;
 }

@@ -33,6 +33,8 @@ struct Baseline {
 
 Baseline* baseline = nullptr;
 QString folder;
+// the messages already judged by FuzzAtMostOneMessage
+qsizetype messagesChecked = 0;
 
 [[noreturn]] void Stop(const char* what) {
     std::fprintf(stderr, "fuzz: %s\n", what);
@@ -104,6 +106,17 @@ void FuzzFreshProgram() {
     RealTime = baseline->realTime;
     ElementSetupData = baseline->elementSetup;
     DialogService::instance().resetScripted();
+    messagesChecked = 0;
+}
+
+void FuzzAtMostOneMessage(const char* operation) {
+    const qsizetype shown = DialogService::instance().shownMessages.size();
+    if (shown - messagesChecked > 1) {
+        const QByteArray what = QByteArray(operation) + " showed " +
+                                QByteArray::number(shown - messagesChecked) + " messages";
+        Stop(what.constData());
+    }
+    messagesChecked = shown;
 }
 
 const QString& FuzzProgramFolder() {

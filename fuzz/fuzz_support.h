@@ -15,6 +15,12 @@
 void FuzzFreshProgram();
 // (set VELLOGRAPH_FUZZ_SHOW to print the messages each input brought)
 
+// What every reader promises for a damaged file: one operation ends in at most
+// one message. Checks the messages shown since the last check (or since
+// FuzzFreshProgram) and stops the run naming `operation` when there are more:
+// a crash the fuzzer reports, a failed corpus replay in the test suite.
+void FuzzAtMostOneMessage(const char* operation);
+
 // The program folder of the harness (ends with "/").
 const QString& FuzzProgramFolder();
 

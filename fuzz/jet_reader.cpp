@@ -34,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const QString path = FuzzProgramFolder() + "SETUP.MDB";
             FuzzWriteFile(path, bytes, length);
             (void)PositionReadSetupNumbers(path);
+            FuzzAtMostOneMessage("PositionReadSetupNumbers");
             QFile::remove(path);
             break;
         }
@@ -42,10 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FuzzWriteFile(path, bytes, length);
             Settings.PositionDatabaseFile = path;
             JetConvertPositionFile(path);
+            FuzzAtMostOneMessage("JetConvertPositionFile");
             Shell.ErrorFlag = false;
             PositionUpdateMDBFile();
+            FuzzAtMostOneMessage("PositionUpdateMDBFile");
             Shell.ErrorFlag = false;
             (void)PositionReadSetupNumbers(path);
+            FuzzAtMostOneMessage("PositionReadSetupNumbers");
             QFile::remove(path);
             QFile::remove(path + ".new");
             QFile::remove(FuzzProgramFolder() + "POSITION-jet-original.MDB");

@@ -18,12 +18,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                   static_cast<size_t>(input.rest.size()));
     if (elementSetup) {
         RecalbGetDataFromFile();
+        FuzzAtMostOneMessage("RecalbGetDataFromFile");
         Shell.ErrorFlag = false;
         RecalbUpdateCrystalPositionsOnly();
+        FuzzAtMostOneMessage("RecalbUpdateCrystalPositionsOnly");
     } else {
         RecalbLoadCrystalMotorPositions();
+        FuzzAtMostOneMessage("RecalbLoadCrystalMotorPositions");
         Shell.ErrorFlag = false;
         RecalbGetSetCrystalMotorPositions(1);
+        FuzzAtMostOneMessage("RecalbGetSetCrystalMotorPositions");
     }
     QFile::remove(path);
     return 0;

@@ -12,9 +12,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzFreshProgram();
     FuzzWriteFile(Settings.ProcessFlagsFile, data, size);
     (void)RealtimeProcessFlagsGet(1, 1);
+    FuzzAtMostOneMessage("RealtimeProcessFlagsGet");
     FuzzWriteFile(Settings.ProcessFlagsFile, data, size);
     RealtimeProcessFlagsSet(2, 1);
+    FuzzAtMostOneMessage("RealtimeProcessFlagsSet");
     (void)RealtimeProcessFlagsGet(2, 1);
+    FuzzAtMostOneMessage("RealtimeProcessFlagsGet");
     QFile::remove(Settings.ProcessFlagsFile);
     return 0;
 }

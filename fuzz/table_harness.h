@@ -21,5 +21,6 @@ inline void FuzzReadTable(const char* procedure, void (*reader)(FreeFormatReader
         FreeFormatReader rows(input.rest, FuzzProgramFolder() + file);
         reader(rows);
     });
+    FuzzAtMostOneMessage(procedure);
     Log.PendingLogText.clear();
 }

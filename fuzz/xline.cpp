@@ -21,10 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         QString line = symbol;
         float keV = 0, lambda = 0;
         XrayGetKevLambda("Fe", line, keV, lambda);
+        FuzzAtMostOneMessage("XrayGetKevLambda");
     }
     QString line;
     float keV = 0, lambda = 0;
     XrayGetKevLambda(Tables.ElementSymbols[z], line, keV, lambda);
+    FuzzAtMostOneMessage("XrayGetKevLambda");
     try {
         (void)XrayReadLineEnergies(Settings.XLineFile, z);
     } catch (const RuntimeFailure&) {

@@ -6,12 +6,17 @@
 // started again. At the end the last stretch is checked the same way.
 //
 //   vellograph_soak --minutes M --demo DIR [--generated DIR] [--report FILE]
-//                   [--move-minutes N]
+//                   [--move-minutes N] [--leak-bytes-per-point N]
+//
+// --leak-bytes-per-point makes the run itself leak that much per recorded
+// point, to show that the memory check catches a leak.
 //
 // The report gives the period of the real-time ticks that ran the chart
 // (histogram, late and missed ticks, percentiles), the peak memory, the
 // memory growth per recorded point next to the series' own cost, and the
 // points recorded. Exit code 0 when every check holds, 1 otherwise.
+
+#include <cstring>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -65,7 +70,8 @@ constexpr const char* kChartInterval = "0.1";
 // the rate meter opens once a minute and stays open for 15 s
 constexpr int kRateMeterEveryMs = 60 * 1000;
 constexpr int kRateMeterOpenMs = 15 * 1000;
-constexpr int kMemorySampleMs = 10 * 1000;
+// often enough that a two-minute run has a slope to judge
+constexpr int kMemorySampleMs = 2 * 1000;
 // the first move half a minute in, off the rate meter's openings; then one
 // every --move-minutes (five by default)
 constexpr int kFirstMoveMs = 30 * 1000;
@@ -82,6 +88,7 @@ struct Options {
     QString demoFolder;
     QString generatedFolder;
     QString reportFile;
+    int64_t leakBytesPerPoint = 0;
 };
 
 bool ParseOptions(const QStringList& args, Options& o) {
@@ -102,6 +109,10 @@ bool ParseOptions(const QStringList& args, Options& o) {
             o.generatedFolder = args[++i];
         } else if (a == "--report" && hasValue) {
             o.reportFile = args[++i];
+        } else if (a == "--leak-bytes-per-point" && hasValue) {
+            bool ok = false;
+            o.leakBytesPerPoint = args[++i].toLongLong(&ok);
+            if (!ok || o.leakBytesPerPoint < 0) return false;
         } else {
             return false;
         }
@@ -206,8 +217,10 @@ class Soak {
         startSeconds_ = Seconds();
 
         auto* sampler = new QTimer(qApp);
-        QObject::connect(sampler, &QTimer::timeout,
-                         [this] { memory_.sample(pointsHeld(), ReadProcessMemory()); });
+        QObject::connect(sampler, &QTimer::timeout, [this] {
+            leakAsAsked();
+            memory_.sample(pointsHeld(), ReadProcessMemory());
+        });
         sampler->start(kMemorySampleMs);
 
         auto* rateMeter = new QTimer(qApp);
@@ -234,6 +247,8 @@ class Soak {
             return false;
         }
         const ProcessMemory m = ReadProcessMemory();
+        memory_.startStretch();
+        leakedForPoints_ = 0;
         memory_.sample(0, m);
         residentAtChartStarts_.push_back(m.residentBytes);
         return true;
@@ -335,6 +350,19 @@ class Soak {
         return total;
     }
 
+    // The deliberate leak of --leak-bytes-per-point: touched memory that is
+    // never given back, in step with the points held.
+    void leakAsAsked() {
+        if (options_.leakBytesPerPoint == 0) return;
+        const int64_t points = pointsHeld();
+        if (points <= leakedForPoints_) return;
+        const auto bytes = static_cast<size_t>((points - leakedForPoints_) * options_.leakBytesPerPoint);
+        leakedForPoints_ = points;
+        char* lost = new char[bytes];
+        std::memset(lost, 0x5a, bytes);
+        leaked_.push_back(lost);
+    }
+
     void finish() {
         // a move under way finishes first; the chart is started again after it
         if (Shell.MoveInProgress || !Shell.ChartAcquisitionRunning) {
@@ -392,6 +420,8 @@ class Soak {
     int64_t pointsInSeries_ = 0;
     QString exportProblem_;
     std::vector<int64_t> residentAtChartStarts_;
+    int64_t leakedForPoints_ = 0;
+    std::vector<char*> leaked_;  // never freed: the deliberate leak
     int moves_ = 0;
     int moveFailures_ = 0;
     bool moveFailed_ = false;
@@ -409,7 +439,7 @@ int main(int argc, char** argv) {
     if (!ParseOptions(QApplication::arguments(), options)) {
         std::fprintf(stderr,
                      "usage: vellograph_soak --minutes M --demo DIR [--generated DIR] "
-                     "[--report FILE] [--move-minutes N]\n");
+                     "[--report FILE] [--move-minutes N] [--leak-bytes-per-point N]\n");
         return 2;
     }
 

@@ -4,6 +4,7 @@
 #include <QList>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "displays/chart_series.h"
 
@@ -23,20 +24,31 @@ ProcessMemory ReadProcessMemory() {
 }
 
 double MemoryTrack::bytesPerPoint() const {
-    const size_t from = points_.size() / 10;
-    const size_t n = points_.size() - from;
-    if (n < 2) return 0;
-    double sx = 0, sy = 0;
-    for (size_t i = from; i < points_.size(); ++i) {
-        sx += static_cast<double>(points_[i]);
-        sy += static_cast<double>(resident_[i]);
+    // the sample ranges judged: [first, last)
+    std::vector<std::pair<size_t, size_t>> ranges;
+    std::vector<size_t> starts = stretchStarts_;
+    if (starts.empty() || starts.front() != 0) starts.insert(starts.begin(), 0);
+    if (starts.size() < 2) {
+        ranges.emplace_back(points_.size() / 10, points_.size());
+    } else {
+        for (size_t i = 1; i < starts.size(); ++i)
+            ranges.emplace_back(starts[i], i + 1 < starts.size() ? starts[i + 1] : points_.size());
     }
-    const double mx = sx / static_cast<double>(n), my = sy / static_cast<double>(n);
     double sxx = 0, sxy = 0;
-    for (size_t i = from; i < points_.size(); ++i) {
-        const double dx = static_cast<double>(points_[i]) - mx;
-        sxx += dx * dx;
-        sxy += dx * (static_cast<double>(resident_[i]) - my);
+    for (const auto& [first, last] : ranges) {
+        if (last <= first + 1) continue;
+        const double n = static_cast<double>(last - first);
+        double sx = 0, sy = 0;
+        for (size_t i = first; i < last; ++i) {
+            sx += static_cast<double>(points_[i]);
+            sy += static_cast<double>(resident_[i]);
+        }
+        const double mx = sx / n, my = sy / n;
+        for (size_t i = first; i < last; ++i) {
+            const double dx = static_cast<double>(points_[i]) - mx;
+            sxx += dx * dx;
+            sxy += dx * (static_cast<double>(resident_[i]) - my);
+        }
     }
     return sxx > 0 ? sxy / sxx : 0;
 }

@@ -32,9 +32,14 @@ struct ProcessMemory {
 // VmRSS and VmHWM of this process (zero when /proc cannot be read).
 ProcessMemory ReadProcessMemory();
 
-// Resident memory against the points held, sampled through the run.
+// Resident memory against the points held, sampled through the run. The run
+// is made of stretches (the chart is stopped for a move and started again,
+// its points held going back to zero); the growth per point is judged within
+// each stretch, never across a restart.
 class MemoryTrack {
   public:
+    // The chart starts (again): the samples from here on are a new stretch.
+    void startStretch() { stretchStarts_.push_back(points_.size()); }
     void sample(int64_t points, const ProcessMemory& m) {
         points_.push_back(points);
         resident_.push_back(m.residentBytes);
@@ -42,8 +47,10 @@ class MemoryTrack {
     }
     int64_t peak() const { return peak_; }
     size_t samples() const { return points_.size(); }
-    // The least-squares slope of resident bytes over points held, from the
-    // samples after the first tenth of the run (start-up caches settle there).
+    // The least-squares slope of resident bytes over points held, pooled
+    // within the stretches from the second on: the first holds the start-up's
+    // own allocations (windows, caches, the log), which are no leak. A run of
+    // one stretch is judged after its first tenth.
     double bytesPerPoint() const;
     int64_t firstResident() const { return resident_.empty() ? 0 : resident_.front(); }
     int64_t lastResident() const { return resident_.empty() ? 0 : resident_.back(); }
@@ -51,6 +58,7 @@ class MemoryTrack {
   private:
     std::vector<int64_t> points_;
     std::vector<int64_t> resident_;
+    std::vector<size_t> stretchStarts_;
     int64_t peak_ = 0;
 };
 

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -383,6 +385,40 @@ void WriteAll(int fd, const std::string& bytes) {
     }
 }
 
+// The Jet library reports every damaged page on standard error: a damaged
+// file can make it write hundreds of thousands of lines. The reader's child
+// sends them to a scratch file and passes on only the first few.
+constexpr int kLibraryWarningLinesKept = 5;
+
+int CatchLibraryWarnings() {
+    const int scratch = memfd_create("jet-reader-warnings", 0);
+    if (scratch < 0) return -1;
+    const int terminal = dup(STDERR_FILENO);
+    dup2(scratch, STDERR_FILENO);
+    close(scratch);
+    return terminal;
+}
+
+void PassOnFirstLibraryWarnings(int terminal) {
+    if (terminal < 0) return;
+    fflush(stderr);
+    const off_t size = lseek(STDERR_FILENO, 0, SEEK_END);
+    std::string text(static_cast<size_t>(std::max<off_t>(0, std::min<off_t>(size, 4096))), '\0');
+    if (!text.empty() && pread(STDERR_FILENO, text.data(), text.size(), 0) < 0) text.clear();
+    size_t end = 0;
+    for (int line = 0; line < kLibraryWarningLinesKept && end < text.size(); ++line) {
+        const size_t next = text.find('\n', end);
+        end = next == std::string::npos ? text.size() : next + 1;
+    }
+    std::string kept = text.substr(0, end);
+    if (static_cast<off_t>(end) < size) {
+        if (!kept.empty() && kept.back() != '\n') kept += '\n';
+        kept += "(the Jet library's further warnings about this file left out)\n";
+    }
+    WriteAll(terminal, kept);
+    close(terminal);
+}
+
 template <class Read>
 JetFile ReadInChild(Read readFile, double seconds) {
     int fds[2];
@@ -402,6 +438,7 @@ JetFile ReadInChild(Read readFile, double seconds) {
             rlimit memory{4ull << 30, 4ull << 30};
             setrlimit(RLIMIT_AS, &memory);
         }
+        const int terminal = CatchLibraryWarnings();
         std::string answer;
         try {
             answer = Serialize(readFile());
@@ -411,6 +448,7 @@ JetFile ReadInChild(Read readFile, double seconds) {
             w.text(e.what());
             answer = w.out_;
         }
+        PassOnFirstLibraryWarnings(terminal);
         WriteAll(fds[1], answer);
         _exit(0);
     }

@@ -7,59 +7,13 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 #include <csignal>
 #include <functional>
 
+#include "program_folder.h"
 #include "program_runs.h"
+#include "test_paths.h"
 
-namespace {
-
-// The environment of a terminal with no display at all (ssh, cron).
-QProcessEnvironment NoDisplay() {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
-    return env;
-}
-
-// The first number of an export line: the point's ordinal.
-double FirstNumber(const QString& line) { return line.trimmed().section(' ', 0, 0).toDouble(); }
-
-// The twelve process flags of the folder's PROCESS.DAT.
-QStringList ProcessFlags(const QString& folder) {
-    QFile file(folder + "/PROCESS.DAT");
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return QString::fromLatin1(file.readAll())
-        .split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
-}
-
-struct ProgramRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-ProgramRun RunProgram(const QStringList& arguments, const QString& lockFile = {},
-                      int timeoutMs = 30000,
-                      QProcessEnvironment env = QProcessEnvironment::systemEnvironment()) {
-    QProcess process;
-    if (!env.contains("QT_QPA_PLATFORM") && env.contains("DISPLAY"))
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-    if (!lockFile.isEmpty()) env.insert("VELLOGRAPH_LOCK_FILE", lockFile);
-    process.setProcessEnvironment(env);
-    process.start(VELLOGRAPH_BINARY, arguments);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromLocal8Bit(process.readAllStandardOutput()),
-            QString::fromLocal8Bit(process.readAllStandardError())};
-}
-
-}  // namespace
 
 TEST(Program, CommandLineAnswersAndRefusals) {
     ProgramRun version = RunProgram({"--version"}, {}, 30000, NoDisplay());
@@ -122,22 +76,6 @@ TEST(Program, AnUnattendedRecordingRunsWithoutADisplay) {
     EXPECT_EQ(FirstNumber(lines[3]), 0.0) << "padding: " << lines[3].toStdString();
 }
 
-// Rewrites `file` keeping every line's items from item `first` on (a quoted
-// text is one item): the tables of an instrument without the first columns.
-bool DropLeadingColumns(const QString& file, int first) {
-    QFile table(file);
-    if (!table.open(QIODevice::ReadWrite)) return false;
-    static const QRegularExpression item(R"("[^"]*"|\S+)");
-    QStringList lines;
-    for (const QString& line : QString::fromLatin1(table.readAll()).split('\n')) {
-        QStringList items;
-        for (auto m = item.globalMatch(line); m.hasNext();) items << m.next().captured();
-        lines << items.mid(first).join("  ");
-    }
-    table.resize(0);
-    return table.write(lines.join("\r\n").toLatin1()) > 0;
-}
-
 // An instrument with a stage and no spectrometer at all: nothing to record.
 bool RemoveTheSpectrometers(const QString& folder) {
     QFile ini(folder + "/TARNIVEX.INI");
@@ -148,9 +86,11 @@ bool RemoveTheSpectrometers(const QString& folder) {
     text.replace(spectrometerCounts, "NumberOfFixedSpecs=0\nNumberOfTunableSpecs=0");
     ini.resize(0);
     ini.write(text);
-    return DropLeadingColumns(folder + "/MOTORS.DAT", 5) &&
-           DropLeadingColumns(folder + "/SCALERS.DAT", 7) &&
-           DropLeadingColumns(folder + "/DETECTORS.DAT", 7);
+    // the stage's four motor columns stay; the scaler tables keep no column
+    QString error;
+    return KeepTableColumns(folder + "/MOTORS.DAT", 9, {5, 6, 7, 8}, error) &&
+           KeepTableColumns(folder + "/SCALERS.DAT", 7, {}, error) &&
+           KeepTableColumns(folder + "/DETECTORS.DAT", 7, {}, error);
 }
 
 // An unattended recording that cannot record ends with exit code 1 after its
@@ -192,46 +132,132 @@ TEST(Program, AnUnattendedRecordingThatCannotRecordEndsWithExitCode1) {
                        root.filePath("lock"), 60000, c.env);
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
-        EXPECT_EQ(ProcessFlags(folder).value(0), "1") << "the beam off the sample";
-        EXPECT_EQ(ProcessFlags(folder).value(1), "0") << "flag 2 after the run";
+        EXPECT_EQ(ProcessFlagTexts(folder).value(0), "1") << "the beam off the sample";
+        EXPECT_EQ(ProcessFlagTexts(folder).value(1), "0") << "flag 2 after the run";
         EXPECT_TRUE(FileLines(c.exportFile).isEmpty());
     }
 }
 
-// A shutdown or Ctrl-C in the middle of a recording: every completed line is
-// in the export, process flag 2 is back to 0 for the sibling program, and the
-// exit code says the run did not complete.
-TEST(Program, ARecordingEndedBySIGTERMKeepsItsPoints) {
+// A shutdown, Ctrl-C or a closed ssh session in the middle of a recording:
+// every completed line is in the export, the beam is back in its default
+// state (the cup in), process flag 2 is back to 0 for the sibling program,
+// and the exit code says the run did not complete.
+TEST(Program, ARecordingEndedByASignalKeepsItsPoints) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        QTemporaryDir root;
+        const QString folder = root.filePath("probe");
+        ASSERT_TRUE(CopyDemoFolder(folder));
+        const QString exportFile = root.filePath("run.dat");
+        QProcess program;
+        program.setProcessEnvironment(Offscreen(root.filePath("lock")));
+        program.start(ProgramBinary(), {"--program-dir", folder, "--non-interactive", "--record",
+                                        "100000", "--export", exportFile});
+        ASSERT_TRUE(program.waitForStarted(10000));
+        // the file grows while the run goes on
+        ASSERT_TRUE(WaitWhileRunning(program, [&] { return FileLines(exportFile).size() >= 4; }))
+            << "no points written while recording";
+        EXPECT_EQ(ProcessFlagTexts(folder).value(0), "2") << "the beam on the sample while recording";
+        EXPECT_EQ(ProcessFlagTexts(folder).value(1), "1") << "flag 2 during the run";
+
+        ::kill(pid_t(program.processId()), signal);
+        ASSERT_TRUE(program.waitForFinished(30000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 1);
+        const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+        const QRegularExpressionMatch kept =
+            QRegularExpression(QString("Recording interrupted by signal %1: (\\d+) points kept in ")
+                                   .arg(signal))
+                .match(err);
+        ASSERT_TRUE(kept.hasMatch()) << err.toStdString();
+        const QStringList lines = FileLines(exportFile);
+        EXPECT_EQ(lines.size(), kept.captured(1).toInt() + 1);
+        EXPECT_GE(kept.captured(1).toInt(), 3);
+        EXPECT_EQ(FirstNumber(lines.last()), kept.captured(1).toDouble())
+            << lines.last().toStdString();
+        EXPECT_EQ(ProcessFlagTexts(folder).value(0), "1") << "the cup in after the signal";
+        EXPECT_EQ(ProcessFlagTexts(folder).value(1), "0") << "flag 2 after the signal";
+    }
+}
+
+// A signal in the middle of a command-line move stops the motors as Stop
+// does: the positions reached are recorded, flag 2 is back to 0, and the exit
+// code says the move did not complete.
+TEST(Program, AMoveEndedByASignalRecordsWhereTheMotorsStopped) {
+    QTemporaryDir root;
+    const QString folder = root.filePath("probe");
+    ASSERT_TRUE(CopyDemoFolder(folder));
+    // first a move that completes, to a known place at the high end
+    ASSERT_EQ(RunProgram({"--program-dir", folder, "--move", "1=250"}, root.filePath("lock"),
+                         60000, NoDisplay())
+                  .exitCode,
+              0);
+    ASSERT_NEAR(FirstNumber(FileLines(folder + "/TARNIVEX.COR").value(0)), 250.0, 0.01);
+
+    // then the whole travel down, a signal on the way
+    QProcess program;
+    program.setProcessEnvironment(Offscreen(root.filePath("lock")));
+    program.start(ProgramBinary(), {"--program-dir", folder, "--non-interactive", "--move", "1=60"});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    ASSERT_TRUE(WaitWhileRunning(program, [&] { return ProcessFlagTexts(folder).value(1) == "1"; }))
+        << "the move never started";
+    ::kill(pid_t(program.processId()), SIGINT);
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 1);
+    EXPECT_EQ(ProcessFlagTexts(folder).value(1), "0") << "flag 2 after the signal";
+    const double stopped = FirstNumber(FileLines(folder + "/TARNIVEX.COR").value(0));
+    EXPECT_GT(stopped, 60.5) << "the motor went on to its target after the signal";
+    EXPECT_LE(stopped, 250.1) << "the first move's place, within the simulator's jitter";
+}
+
+// The program as scripts/run starts it: an interactive start on the demo
+// folder (windows shown, no unattended option), ended by a signal as a
+// logout or Ctrl-C ends it.
+TEST(Program, AnInteractiveStartOnTheDemoFolderRunsUntilASignalEndsIt) {
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        QTemporaryDir root;
+        const QString folder = root.filePath("demo");
+        ASSERT_TRUE(CopyDemoFolder(folder));
+        QFile::remove(folder + "/PROCESS.DAT");
+        QProcess program;
+        program.setProcessEnvironment(Offscreen(root.filePath("lock")));
+        program.start(ProgramBinary(), {"--program-dir", folder});
+        ASSERT_TRUE(program.waitForStarted(10000));
+        // the start-up has run to its end once the default beam state is written
+        ASSERT_TRUE(WaitWhileRunning(program, [&] { return ProcessFlagTexts(folder).value(0) == "1"; }))
+            << QString::fromLocal8Bit(program.readAllStandardError()).toStdString();
+        EXPECT_TRUE(QDir(folder + "/UserData").exists()) << "the user data folder made";
+        EXPECT_EQ(program.state(), QProcess::Running) << "an interactive start waits for the user";
+
+        ::kill(pid_t(program.processId()), signal);
+        ASSERT_TRUE(program.waitForFinished(30000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+        EXPECT_EQ(ProcessFlagTexts(folder).value(1), "0");
+    }
+}
+
+// --move and --record together: the recording starts once the motors have
+// arrived, and both the position file and the export show it.
+TEST(Program, AMoveThenARecordingFromOneCommandLine) {
     QTemporaryDir root;
     const QString folder = root.filePath("probe");
     ASSERT_TRUE(CopyDemoFolder(folder));
     const QString exportFile = root.filePath("run.dat");
-    QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("VELLOGRAPH_LOCK_FILE", root.filePath("lock"));
-    program.setProcessEnvironment(env);
-    program.start(VELLOGRAPH_BINARY, {"--program-dir", folder, "--non-interactive", "--record",
-                                      "100000", "--export", exportFile});
-    ASSERT_TRUE(program.waitForStarted(10000));
-    // the file grows while the run goes on
-    for (int i = 0; i < 600 && FileLines(exportFile).size() < 4; ++i) QThread::msleep(50);
-    ASSERT_GE(FileLines(exportFile).size(), 4) << "no points written while recording";
-    EXPECT_EQ(ProcessFlags(folder).value(1), "1") << "flag 2 during the run";
-
-    ::kill(pid_t(program.processId()), SIGTERM);
-    ASSERT_TRUE(program.waitForFinished(30000));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 1);
-    const QString err = QString::fromLocal8Bit(program.readAllStandardError());
-    const QRegularExpressionMatch kept =
-        QRegularExpression("Recording interrupted by signal 15: (\\d+) points kept in ").match(err);
-    ASSERT_TRUE(kept.hasMatch()) << err.toStdString();
+    ProgramRun run = RunProgram({"--program-dir", folder, "--move", "1=120,X=15", "--record", "2",
+                                 "--export", exportFile},
+                                root.filePath("lock"), 60000, NoDisplay());
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(MessageCount(run.err), 0) << run.err.toStdString();
+    const QStringList positions = FileLines(folder + "/TARNIVEX.COR");
+    EXPECT_NEAR(FirstNumber(positions.value(0)), 120.0, 0.01);
+    EXPECT_NEAR(FirstNumber(positions.value(5)), 15.0, 0.01) << "X, the sixth motor";
     const QStringList lines = FileLines(exportFile);
-    EXPECT_EQ(lines.size(), kept.captured(1).toInt() + 1);
-    EXPECT_GE(kept.captured(1).toInt(), 3);
-    EXPECT_EQ(FirstNumber(lines.last()), kept.captured(1).toDouble()) << lines.last().toStdString();
-    EXPECT_EQ(ProcessFlags(folder).value(1), "0") << "flag 2 after the signal";
+    ASSERT_EQ(lines.size(), 201);
+    EXPECT_EQ(FirstNumber(lines[1]), 1.0) << lines[1].toStdString();
+    EXPECT_EQ(FirstNumber(lines[2]), 2.0) << lines[2].toStdString();
 }
 
 TEST(Program, AMissingProgramFolderEndsWithExitCode2) {
@@ -261,14 +287,10 @@ TEST(Program, ASecondCopyIsRefusedAndTheFirstGoesOn) {
     // program folder that makes it stop at its first step, in interactive
     // mode, so that it waits in the message box
     QProcess first;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("VELLOGRAPH_LOCK_FILE", lock);
-    first.setProcessEnvironment(env);
-    first.start(VELLOGRAPH_BINARY, {"--program-dir", programFolder});
+    first.setProcessEnvironment(Offscreen(lock));
+    first.start(ProgramBinary(), {"--program-dir", programFolder});
     ASSERT_TRUE(first.waitForStarted(10000));
-    for (int i = 0; i < 200 && !QFile::exists(lock); ++i) QThread::msleep(50);
-    ASSERT_TRUE(QFile::exists(lock));
+    ASSERT_TRUE(WaitWhileRunning(first, [&] { return QFile::exists(lock); }));
 
     ProgramRun second = RunProgram({"--program-dir", programFolder, "--non-interactive"}, lock);
     EXPECT_EQ(second.exitCode, 1);
@@ -290,24 +312,30 @@ TEST(Program, MovesFromTheCommandLine) {
     struct Case {
         QString list;
         int exitCode;
-        QString message;     // on standard error
-        QString firstMotor;  // TARNIVEX.COR's first line after the run
+        QString message;  // on standard error; none for a move that succeeds
+        double motor1;    // TARNIVEX.COR after the run: the first motor
+        double x;         // and X, the sixth (five spectrometers come first)
     };
     const Case cases[] = {
-        {"1=150,X=20", 0, "", "150"},
-        {"1=300", 1, "position 300 of motor 1 (WDS 1) is beyond its travel (60 to 260)", "150"},
-        {"2=Xx:Ka,1=100", 1, "unknown element Xx", "150"},
+        {"1=150,X=20", 0, "", 150.0, 20.0},
+        {"1=300", 1, "\"1=300\": position 300 of motor 1 (WDS 1) is beyond its travel (60 to 260)",
+         150.0, 20.0},
+        {"2=Xx:Ka,1=100", 1, "\"2=Xx:Ka\": unknown element Xx", 150.0, 20.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.list.toStdString());
         ProgramRun run = RunProgram({"--program-dir", folder, "--move", c.list},
                                     root.filePath("lock"), 60000, NoDisplay());
         EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
-        if (!c.message.isEmpty()) {
-            EXPECT_TRUE(run.err.contains("MoveCommandLine [warning]: ")) << run.err.toStdString();
+        if (c.message.isEmpty()) {
+            EXPECT_EQ(MessageCount(run.err), 0) << run.err.toStdString();
+        } else {
+            EXPECT_EQ(MessageCount(run.err), 1) << run.err.toStdString();
+            EXPECT_TRUE(run.err.contains("MoveCommandLine [warning]: " + c.message))
+                << run.err.toStdString();
         }
-        EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
-        EXPECT_NEAR(FirstNumber(FileLines(folder + "/TARNIVEX.COR").value(0)),
-                    c.firstMotor.toDouble(), 0.01);
+        const QStringList positions = FileLines(folder + "/TARNIVEX.COR");
+        EXPECT_NEAR(FirstNumber(positions.value(0)), c.motor1, 0.01);
+        EXPECT_NEAR(FirstNumber(positions.value(5)), c.x, 0.01);
     }
 }

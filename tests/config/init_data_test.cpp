@@ -23,6 +23,7 @@
 #include "shell/number_format.h"
 #include "shell/shell_state.h"
 #include "test_support.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -61,8 +62,8 @@ class InitDataTest : public ::testing::Test {
         ASSERT_TRUE(root_.isValid());
         program_ = root_.path() + "/program/";
         ASSERT_TRUE(QDir().mkpath(program_));
-        for (const QString& source : {QStringLiteral(VELLOGRAPH_SOURCE_DIR) + "/demo",
-                                      QStringLiteral(VELLOGRAPH_DEMO_BUILD_DIR)}) {
+        for (const QString& source : {SourceDir() + "/demo",
+                                      DemoBuildDir()}) {
             const QDir dir(source);
             for (const QString& name : dir.entryList(QDir::Files))
                 ASSERT_TRUE(QFile::copy(dir.filePath(name), program_ + name)) << qPrintable(name);

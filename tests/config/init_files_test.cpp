@@ -12,6 +12,7 @@
 #include "config/settings.h"
 #include "shell/shell_state.h"
 #include "test_support.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -294,7 +295,7 @@ TEST_F(InitFilesTest, CheckFilesAcceptsRequiredFilesInAnotherLetterCase) {
 // files of the shared installation, except the reference tables and the
 // x-ray line table, which come from their own generators.
 TEST_F(InitFilesTest, DemoFolderStartsWithoutMessages) {
-    const QDir demo(QStringLiteral(VELLOGRAPH_SOURCE_DIR) + "/demo");
+    const QDir demo(SourceDir() + "/demo");
     ASSERT_TRUE(demo.exists());
     for (const QString& name : demo.entryList(QDir::Files))
         ASSERT_TRUE(QFile::copy(demo.filePath(name), program_ + name)) << qPrintable(name);

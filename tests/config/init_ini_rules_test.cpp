@@ -9,6 +9,7 @@
 
 #include "config/init_ini_rows.h"
 #include "ini_fixture.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -550,7 +551,7 @@ namespace {
 TEST_F(RuleTest, AFullInstallationFileReadsWithoutAMessage) {
     WriteFile(folder.filePath("STAGE1.WMF"), "x");
     WriteFile(folder.filePath("STAGE2.WMF"), "x");
-    Read(ReadFile(VELLOGRAPH_SOURCE_DIR "/tests/config/full_tarnivex.ini"));
+    Read(ReadFile(SourceDir() + "/tests/config/full_tarnivex.ini"));
     EXPECT_FALSE(Shell.ErrorFlag);
     EXPECT_EQ(MessageTexts(), QStringList());
     EXPECT_EQ(Settings.UserName, "Probe Lab");

@@ -21,6 +21,7 @@
 #include "shell/log.h"
 #include "shell/shell_state.h"
 #include "test_support.h"
+#include "test_paths.h"
 
 // A table file: rows of items, each row ending with its comment item.
 class TableFile {
@@ -59,7 +60,7 @@ inline QStringList Repeat(const QString& value, int count) {
 
 // The demo program folder's copy of a file.
 inline QByteArray DemoFile(const QString& name) {
-    return ReadFile(QStringLiteral(VELLOGRAPH_SOURCE_DIR) + "/demo/" + name);
+    return ReadFile(SourceDir() + "/demo/" + name);
 }
 
 inline QByteArray SmallCrystalsText() {

@@ -31,7 +31,9 @@ TEST(ChartRecordFile, GrowsByTheLinesEveryGraphHasReachedAndEndsAsTheExport) {
     Recording run;
     ChartRecordFile file;
     ASSERT_TRUE(file.open(path, run.series.size()));
-    EXPECT_EQ(ReadFile(path), ChartExportHeader(3));
+    const QByteArray header =
+        "  Time 1      Cps   Time 2      Cps   Time 3      Cps \r\n";
+    EXPECT_EQ(ReadFile(path).toStdString(), header.toStdString());
 
     run.point(1, 1200.5f);
     ASSERT_TRUE(file.append(run.series));
@@ -41,9 +43,9 @@ TEST(ChartRecordFile, GrowsByTheLinesEveryGraphHasReachedAndEndsAsTheExport) {
     run.point(1, 1210.0f);
     ASSERT_TRUE(file.append(run.series));
     EXPECT_EQ(file.linesWritten(), 1);
-    QByteArray expected = ChartExportHeader(3);
-    ChartAppendExportLine(expected, run.series, 1);
-    EXPECT_EQ(ReadFile(path), expected);
+    // scaler 3 was never started: zeros in its columns
+    EXPECT_EQ(ReadFile(path).toStdString(),
+              (header + " 1.00000  1200.50  1.00000  330.000  .000000  .000000 \r\n").toStdString());
 
     for (int i = 0; i < 250; ++i) {
         run.point(2, 340.0f + i);

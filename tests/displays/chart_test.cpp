@@ -32,6 +32,7 @@
 #include "shell/log.h"
 #include "shell/output_services.h"
 #include "shell/status_auto.h"
+#include "program_runs.h"
 #include "test_support.h"
 
 namespace {
@@ -69,7 +70,7 @@ class ChartTest : public ::testing::Test {
             done, [this] { tick(); }, maxTicks, what);
     }
     int processFlag(int flag) const {
-        const QList<QByteArray> flags = ReadFile(Settings.ProcessFlagsFile).simplified().split(' ');
+        const QStringList flags = ProcessFlagTexts(QFileInfo(Settings.ProcessFlagsFile).path());
         return flags.size() >= flag ? flags[flag - 1].toInt() : -1;
     }
     int processFlag2() const { return processFlag(2); }
@@ -467,4 +468,26 @@ TEST_F(ChartTest, WithTwoScalersThreeRowsShowAndTheMouseReadsSeconds) {
     form.showPointerPosition(0, 10.0, 1234.0);
     EXPECT_EQ(form.LabelXPos->text(), "5.00000");
     EXPECT_EQ(form.LabelYPos->text(), "1234.00");
+}
+
+// A click on a graph enlarges it to the whole window with Print beside it; a
+// second click brings every graph back.
+TEST_F(ChartTest, AClickOnAGraphEnlargesItAndASecondClickBringsTheOthersBack) {
+    FormCHART& form = ChartWindow();
+    form.show();
+    ASSERT_TRUE(form.Row[0]->isVisibleTo(&form));
+    ASSERT_TRUE(form.Row[1]->isVisibleTo(&form));
+    QCustomPlot* graph = form.Row[1]->findChild<QCustomPlot*>();
+    ASSERT_NE(graph, nullptr);
+    EXPECT_FALSE(form.CommandPrint->isVisibleTo(&form));
+
+    QTest::mouseClick(graph, Qt::LeftButton, {}, graph->rect().center());
+    EXPECT_FALSE(form.Row[0]->isVisibleTo(&form));
+    EXPECT_TRUE(form.Row[1]->isVisibleTo(&form));
+    EXPECT_TRUE(form.CommandPrint->isVisibleTo(&form));
+
+    QTest::mouseClick(graph, Qt::LeftButton, {}, graph->rect().center());
+    EXPECT_TRUE(form.Row[0]->isVisibleTo(&form));
+    EXPECT_TRUE(form.Row[1]->isVisibleTo(&form));
+    EXPECT_FALSE(form.CommandPrint->isVisibleTo(&form));
 }

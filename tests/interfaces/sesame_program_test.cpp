@@ -40,26 +40,9 @@ struct SesameSimulatorProcess : SimulatorProcess {
     const QString& path() const { return endpoint(); }
 };
 
-struct ProgramRun {
-    int exitCode = -1;
-    QString err;
-};
-
+// The program as a lab runs it, offscreen, with its own instance lock.
 ProgramRun RunVellograph(const QStringList& arguments, const QString& lockFile) {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("VELLOGRAPH_LOCK_FILE", lockFile);
-    process.setProcessEnvironment(env);
-    process.start(VELLOGRAPH_BINARY, arguments);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(90000)) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromLocal8Bit(process.readAllStandardError())};
+    return RunProgram(arguments, lockFile, 90000, Offscreen());
 }
 
 }  // namespace

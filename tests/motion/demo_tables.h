@@ -12,6 +12,7 @@
 #include "shell/log.h"
 #include "shell/shell_state.h"
 #include "test_support.h"
+#include "test_paths.h"
 
 class DemoTablesTest : public ::testing::Test {
   protected:
@@ -19,13 +20,13 @@ class DemoTablesTest : public ::testing::Test {
         ResetProgramState();
         Tables = ReferenceTables{};
         Log = LogState{};
-        const QString demo = QStringLiteral(VELLOGRAPH_SOURCE_DIR) + "/demo/";
+        const QString demo = SourceDir() + "/demo/";
         Settings.ApplicationDirectory = demo;
         Settings.CrystalsFile = demo + "CRYSTALS.DAT";
         Settings.ElementsFile = demo + "ELEMENTS.DAT";
         Settings.MotorsFile = demo + "MOTORS.DAT";
         Settings.ScalersFile = demo + "SCALERS.DAT";
-        Settings.XLineFile = QStringLiteral(VELLOGRAPH_DEMO_BUILD_DIR) + "/XLINE.DAT";
+        Settings.XLineFile = DemoBuildDir() + "/XLINE.DAT";
         Settings.NumberOfFixedSpecs = 2;
         Settings.NumberOfTunableSpecs = 5;
         Settings.NumberOfStageMotors = 4;

@@ -26,6 +26,7 @@
 #include "shell/log.h"
 #include "shell/shell_state.h"
 #include "test_support.h"
+#include "test_paths.h"
 
 inline constexpr int16_t kX = 6, kY = 7, kZ = 8, kW = 9;
 
@@ -40,7 +41,7 @@ class MoveTest : public ::testing::Test {
         Move = MoveRequestState{};
         Log = LogState{};
         ElementSetupData = ElementSetup{};
-        const QString demo = QStringLiteral(VELLOGRAPH_SOURCE_DIR) + "/demo/";
+        const QString demo = SourceDir() + "/demo/";
         Settings.ApplicationDirectory = folder.path() + "/";
         Settings.UserDataDirectory = folder.path();
         Settings.ProcessFlagsFile = folder.filePath("PROCESS.DAT");
@@ -48,7 +49,7 @@ class MoveTest : public ::testing::Test {
         Settings.ElementsFile = demo + "ELEMENTS.DAT";
         Settings.MotorsFile = demo + "MOTORS.DAT";
         Settings.ScalersFile = demo + "SCALERS.DAT";
-        Settings.XLineFile = QStringLiteral(VELLOGRAPH_DEMO_BUILD_DIR) + "/XLINE.DAT";
+        Settings.XLineFile = DemoBuildDir() + "/XLINE.DAT";
         Settings.NumberOfFixedSpecs = 2;
         Settings.NumberOfTunableSpecs = 5;
         Settings.NumberOfStageMotors = 4;

@@ -11,8 +11,11 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <utility>
+#include <vector>
 
 #include "motion/form_move.h"
+#include "motion/form_stagemap.h"
 #include "motion/spin_button.h"
 #include "move_fixture.h"
 #include "realtime/process_flags.h"
@@ -328,4 +331,89 @@ TEST_F(MoveWindowTest, PickingACrystalFlagsTheSpectrometerForAChangeAtItsPositio
     EXPECT_TRUE(Move.MoveMotorFlags[1]);
     EXPECT_EQ(Move.MoveTargetCrystals[1], "LDE1");
     EXPECT_FLOAT_EQ(Move.MoveTargetPositions[1], RealTime.MotorPositions[1]);
+}
+
+// The sibling program moved a spectrometer and the stage while the window
+// stood open: Update Positions reads the instrument again and the boxes show
+// where the motors are now.
+TEST_F(MoveWindowTest, UpdatePositionsShowsWhereTheMotorsAreNow) {
+    FormMOVE& form = Open();
+    ASSERT_EQ(Find<QLineEdit>(form, "TextSpecTargetPos_0")->text().trimmed(), "160.000");
+    for (const auto& [motor, position] : {std::pair{1, 123.5f}, std::pair{int(kX), 12.25f}}) {
+        RealTime.MotorPositions[motor] = position;
+        Demo.DemoTargets[motor] = position;
+    }
+    EXPECT_EQ(Find<QLineEdit>(form, "TextSpecTargetPos_0")->text().trimmed(), "160.000");
+    QTest::mouseClick(Find<QPushButton>(form, "CommandUpdatePositions"), Qt::LeftButton);
+    EXPECT_EQ(Find<QLineEdit>(form, "TextSpecTargetPos_0")->text().trimmed(), "123.500");
+    EXPECT_EQ(Find<QLineEdit>(form, "TextStageTargetPos_0")->text().trimmed(), "12.2500");
+    EXPECT_TRUE(Dialogs().shownMessages.isEmpty()) << qPrintable(messagesText());
+}
+
+// The jog buttons take every spectrometer, or the stage axes, past their
+// backlash and back: each motor ends where it stood, and the debug log says
+// which group was jogged.
+TEST_F(MoveWindowTest, TheJogButtonsJogTheirGroupAndLeaveEveryMotorWhereItStood) {
+    const struct {
+        const char* button;
+        const char* logged;
+        std::vector<int> motors;
+    } cases[] = {
+        {"CommandJogSpectrometers", "Performing spectrometer jog", {1, 2, 3, 4, 5}},
+        {"CommandJogStage", "Performing stage jog", {kX, kY, kZ}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        FormMOVE& form = Open();
+        QPlainTextEdit logWindow;
+        AttachLogWindow(&logWindow);
+        Shell.DebugMode = true;
+        float before[10] = {};
+        for (int m : c.motors) before[m] = RealTime.MotorPositions[m];
+        QTest::mouseClick(Find<QPushButton>(form, c.button), Qt::LeftButton);
+        EXPECT_FALSE(Shell.ErrorFlag) << qPrintable(messagesText());
+        IODumpLog();
+        EXPECT_TRUE(logWindow.toPlainText().contains(c.logged)) << qPrintable(logWindow.toPlainText());
+        AttachLogWindow(nullptr);
+        for (int m : c.motors) EXPECT_NEAR(RealTime.MotorPositions[m], before[m], 1e-3f) << m;
+        EXPECT_TRUE(Dialogs().shownMessages.isEmpty()) << qPrintable(messagesText());
+    }
+}
+
+// Stage opens the stage map beside the window; Close puts the window away.
+TEST_F(MoveWindowTest, StageOpensTheStageMapAndCloseHidesTheWindow) {
+    InstallStageMapLinks();
+    FormMOVE& form = Open();
+    QTest::mouseClick(Find<QPushButton>(form, "CommandStage"), Qt::LeftButton);
+    ASSERT_NE(StageMapWindowIfCreated(), nullptr);
+    EXPECT_TRUE(StageMapWindowIfCreated()->isVisible());
+    EXPECT_TRUE(form.isVisible()) << "the stage map opens without blocking the move window";
+    delete StageMapWindowIfCreated();
+
+    QTest::mouseClick(Find<QPushButton>(form, "CommandClose"), Qt::LeftButton);
+    EXPECT_FALSE(form.isVisible());
+}
+
+// The backlash boxes switch the backlash move for the rest of the run, and
+// the window shows the choice when it opens again.
+TEST_F(MoveWindowTest, TheBacklashBoxesSwitchTheBacklashMoveForTheRun) {
+    const struct {
+        const char* box;
+        bool* flag;
+    } cases[] = {
+        {"CheckSpectrometerBacklash", &Settings.SpecBacklashFlag},
+        {"CheckStageBacklash", &Settings.StageBacklashFlag},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.box);
+        FormMOVE& form = Open();
+        QCheckBox* box = Find<QCheckBox>(form, c.box);
+        const bool before = box->isChecked();
+        EXPECT_EQ(*c.flag, before);
+        // on the box itself, at the left of its caption
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+        EXPECT_EQ(*c.flag, !before);
+        QTest::mouseClick(Find<QPushButton>(form, "CommandClose"), Qt::LeftButton);
+        EXPECT_EQ(Open().findChild<QCheckBox*>(c.box)->isChecked(), !before);
+    }
 }

@@ -15,11 +15,12 @@
 #include "motion/stage_map_math.h"
 #include "motion/wmf_render.h"
 #include "move_fixture.h"
+#include "test_paths.h"
 
 namespace {
 
 QByteArray DemoPicture(const char* name) {
-    return ReadFile(QStringLiteral(VELLOGRAPH_SOURCE_DIR) + "/demo/" + name);
+    return ReadFile(SourceDir() + "/demo/" + name);
 }
 
 class StageMapTest : public MoveTest {

@@ -49,21 +49,24 @@ TEST_F(XrayPositionsTest, BraggPositionsOnARowlandCircle) {
     }
 }
 
-// n λ = 2d (1 − k / n²) sin θ: refraction moves the peak out by 1 / (1 − k/n²).
+// n λ = 2d (1 − k / n²) sin θ, and the demo's spectrometers take
+// sin θ × 25.757 / 0.09198929 as their position (the 2d of TAP, the third
+// crystal, over the unit factor). For λ = 23.62 Å on a 2d of 60 Å the
+// positions below are worked out by hand from that formula.
 TEST_F(XrayPositionsTest, RefractionAndHigherOrders) {
-    const float lambda = Lambda("O", "ka");
-    const float twoD = 60.0f;
-    const double plain = XrayCalculatePositions(0, 1, 1, twoD, 0.0f, lambda);
     const struct {
         int16_t order;
         float k;
-    } cases[] = {{1, 0.02f}, {1, 0.0019f}, {2, 0.02f}, {3, 0.05f}};
+        double position;
+    } cases[] = {
+        {1, 0.0f, 110.2267},   {1, 0.02f, 112.4762}, {1, 0.0019f, 110.4365},
+        {2, 0.02f, 221.5611},  {3, 0.05f, 332.5274},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.order);
-        const double position = XrayCalculatePositions(0, 1, c.order, twoD, c.k, lambda);
+        SCOPED_TRACE(testing::Message() << "order " << c.order << " k " << c.k);
+        const float position = XrayCalculatePositions(0, 1, c.order, 60.0f, c.k, 23.62f);
         EXPECT_FALSE(Shell.ErrorFlag);
-        const double expected = plain * c.order / (1.0 - c.k / (c.order * c.order));
-        EXPECT_NEAR(position / expected, 1.0, 1e-6);
+        EXPECT_NEAR(position, c.position, 0.002);
     }
 }
 
@@ -118,6 +121,7 @@ TEST_F(XrayPositionsTest, DemoDefaultLinesAreReachable) {
         XrayGetKevLambda(Tables.ElementSymbols[z], line, keV, lambda);
         if (Shell.ErrorFlag) {
             EXPECT_LE(z, 4);  // no K line data below boron
+            Shell.ErrorFlag = false;
             continue;
         }
         const QString& crystal = Tables.DefaultCrystals[z];
@@ -133,7 +137,8 @@ TEST_F(XrayPositionsTest, DemoDefaultLinesAreReachable) {
         EXPECT_TRUE(MiscMotorInBounds(spectrometer, position)) << position;
         ++reachable;
     }
-    EXPECT_GE(reachable, 90);
+    // every element from boron (5) to plutonium (94)
+    EXPECT_EQ(reachable, 90);
 }
 
 class ActualPositionTest : public DemoTablesTest {

@@ -361,8 +361,11 @@ TEST_F(PositionTest, AFileTheOtherProgramHoldsEndsInAMessageNamingIt) {
         EXPECT_TRUE(Shell.ErrorFlag);
         ASSERT_EQ(Dialogs().shownMessages.size(), 1);
         EXPECT_EQ(Dialogs().shownMessages[0].title, "PositionEditSample");
-        EXPECT_EQ(Dialogs().shownMessages[0].text, DatabaseLockedText(path()));
-        EXPECT_TRUE(DatabaseLockedText(path()).contains("in use by another program"));
+        // the fixture's lock wait is 0.2 s
+        const QString locked = "The database file " + path() +
+                               " is in use by another program and stayed locked for .2 seconds. "
+                               "Please try again when the other program has finished with it.";
+        EXPECT_EQ(Dialogs().shownMessages[0].text, locked);
 
         // reading waits too, and says the same
         Dialogs().shownMessages.clear();
@@ -370,7 +373,7 @@ TEST_F(PositionTest, AFileTheOtherProgramHoldsEndsInAMessageNamingIt) {
         PositionGetSample(1, sample);
         EXPECT_TRUE(Shell.ErrorFlag);
         ASSERT_EQ(Dialogs().shownMessages.size(), 1);
-        EXPECT_EQ(Dialogs().shownMessages[0].text, DatabaseLockedText(path()));
+        EXPECT_EQ(Dialogs().shownMessages[0].text, locked);
         lock.exec("ROLLBACK");
         other.close();
     }

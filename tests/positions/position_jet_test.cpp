@@ -20,12 +20,20 @@ const QString kJetFolder = QStringLiteral(VELLOGRAPH_JET_TESTDATA);
 
 QString JetPath(const QString& name) { return QDir(kJetFolder).filePath(name); }
 
-#define REQUIRE_JET_FILES()                                                                  \
-    if (!QFileInfo::exists(JetPath("nwind.mdb")) ||                                          \
-        !QFileInfo::exists(JetPath("DateTestDatabase.mdb")))                                 \
-    GTEST_SKIP() << "the genuine Jet test files are not in " << kJetFolder.toStdString()     \
-                 << " (the shared test data lies beside the repository only on the team's " \
-                    "machines)"
+// The genuine files lie in the shared test data beside the repository. A bare
+// clone has no shared folder and skips these tests, saying so; where the
+// shared folder is there, missing files are a failure, never a quiet skip.
+bool SharedFolderPresent() { return QDir(kJetFolder + "/../..").exists(); }
+
+#define REQUIRE_JET_FILES()                                                                 \
+    if (!QFileInfo::exists(JetPath("nwind.mdb")) ||                                         \
+        !QFileInfo::exists(JetPath("DateTestDatabase.mdb"))) {                              \
+        if (SharedFolderPresent())                                                          \
+            FAIL() << "the shared test data is there but the genuine Jet files are not in " \
+                   << kJetFolder.toStdString();                                             \
+        GTEST_SKIP() << "skipped: no shared test data beside the repository ("             \
+                     << kJetFolder.toStdString() << "), so no genuine Jet files";          \
+    }
 
 const ::JetTable* Find(const JetFile& file, const std::string& name) {
     for (const ::JetTable& table : file.tables)

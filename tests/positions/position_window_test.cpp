@@ -10,6 +10,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -17,6 +20,7 @@
 #include <functional>
 
 #include "motion/form_move.h"
+#include "motion/form_stagemap.h"
 #include "motion/move_fixture.h"
 #include "motion/spin_button.h"
 #include "positions/database_file.h"
@@ -535,4 +539,45 @@ TEST_F(PositionWindowTest, CloseBoxAndEscapeHideTheWindow) {
     Click(MoveWindow().CommandPositions);
     Click(form.CommandClose);
     EXPECT_FALSE(form.isVisible());
+}
+
+// A double-click in the list reads the sample from the file again: what the
+// sibling program changed meanwhile shows in the grid.
+TEST_F(PositionWindowTest, ADoubleClickInTheListShowsTheSampleAsTheFileHoldsItNow) {
+    MakeDemoFile();
+    FormPOSITION& form = OpenFromMoveWindow();
+    Click(form.OptionUnknown);
+    ClickListEntry(form, 0);  // Quartz, sample row 3
+    ASSERT_EQ(GridColumn(form, 1), QStringList({"31.00000", "32.00000", "33.00000"}));
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "sibling-program");
+        other.setDatabaseName(Settings.PositionDatabaseFile);
+        ASSERT_TRUE(other.open());
+        QSqlQuery update(other);
+        ASSERT_TRUE(update.exec("UPDATE Position SET StageX = StageX + 100 WHERE PosToRow = 3"))
+            << update.lastError().text().toStdString();
+        other.close();
+    }
+    QSqlDatabase::removeDatabase("sibling-program");
+    ASSERT_EQ(GridColumn(form, 1), QStringList({"31.00000", "32.00000", "33.00000"}));
+
+    QListWidget* list = form.ListDigitize;
+    const QRect rect = list->visualItemRect(list->item(0));
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+    EXPECT_EQ(GridColumn(form, 1), QStringList({"131.0000", "132.0000", "133.0000"}));
+    EXPECT_EQ(form.TextSampleRow->text(), " 3");
+    EXPECT_TRUE(Dialogs().shownMessages.isEmpty()) << messagesText().toStdString();
+}
+
+// Stage opens the stage map without closing the position window.
+TEST_F(PositionWindowTest, StageOpensTheStageMapBesideTheWindow) {
+    MakeDemoFile();
+    InstallStageMapLinks();
+    FormPOSITION& form = OpenFromMoveWindow();
+    ASSERT_TRUE(form.CommandStage->isEnabled());
+    Click(form.CommandStage);
+    ASSERT_NE(StageMapWindowIfCreated(), nullptr);
+    EXPECT_TRUE(StageMapWindowIfCreated()->isVisible());
+    EXPECT_TRUE(form.isVisible());
+    delete StageMapWindowIfCreated();
 }

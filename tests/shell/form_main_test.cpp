@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -19,6 +22,7 @@
 #include "shell/form_about.h"
 #include "shell/help.h"
 #include "shell/log.h"
+#include "pump.h"
 #include "test_support.h"
 
 namespace {
@@ -382,4 +386,95 @@ TEST_F(FormMainTest, AMissingHelpFileIsSaidOnceWithWhereItWasLookedFor) {
     main.findChild<QAction*>("menuHelpOn")->trigger();
     EXPECT_EQ(Dialogs().shownMessages.size(), 1) << "once, not at every F1";
     HelpProblemReported = false;
+}
+
+namespace {
+
+// Chooses a menu item as a person does: a click on the menu's title in the
+// menu bar, then a click on the item in the menu that opens.
+void ChooseMenuItem(FormMAIN& main, const char* menuName, const char* itemName) {
+    QMenu* menu = main.findChild<QMenu*>(menuName);
+    QAction* item = main.findChild<QAction*>(itemName);
+    ASSERT_NE(menu, nullptr) << menuName;
+    ASSERT_NE(item, nullptr) << itemName;
+    QMenuBar* bar = main.menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+    ASSERT_TRUE(PumpUntil([&] { return menu->isVisible(); })) << menuName << " did not open";
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+    PumpUntil([&] { return !menu->isVisible(); });
+}
+
+}  // namespace
+
+TEST_F(FormMainTest, FileExitClosesTheInterfaceAndTheWindow) {
+    Recorder r;
+    MainWindowLinks links = r.links();
+    int closes = 0;
+    links.RealTimeCloseInterface = [&] { ++closes; };
+    FormMAIN main(links);
+    ASSERT_TRUE(main.FormLoad(lockPath()));
+    main.show();
+    main.FormActivate();
+    ChooseMenuItem(main, "menuFile", "menuExit");
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(main.isVisible());
+    EXPECT_FALSE(main.TimerProcess->isActive());
+}
+
+TEST_F(FormMainTest, EditCopyPutsTheSelectedLogOnTheClipboard) {
+    FormMAIN main{MainWindowLinks{}};
+    main.show();
+    main.TextLog->setPlainText("Moving motor 1\nMotor 1 arrived");
+    QApplication::clipboard()->setText("something else");
+    ChooseMenuItem(main, "menuEdit", "menuSelectAll");
+    ChooseMenuItem(main, "menuEdit", "menuCopy");
+    EXPECT_EQ(QApplication::clipboard()->text(), "Moving motor 1\nMotor 1 arrived");
+    EXPECT_EQ(main.TextLog->toPlainText(), "Moving motor 1\nMotor 1 arrived") << "copy keeps it";
+}
+
+TEST_F(FormMainTest, WindowMoveOpensTheMoveWindow) {
+    int shown = 0;
+    MainWindowLinks links;
+    links.ShowMoveWindow = [&] { ++shown; };
+    FormMAIN main(links);
+    main.show();
+    ChooseMenuItem(main, "menuWindow", "menuMove");
+    EXPECT_EQ(shown, 1);
+}
+
+// Output > Save To Disk Log asks for the file and ticks the item; the log's
+// lines go to the file until the item is chosen again; View Disk Log hands a
+// copy of the file to the file viewer.
+TEST_F(FormMainTest, SaveToDiskLogTicksTheItemAndViewDiskLogShowsTheFile) {
+    Settings.UserDataDirectory = folder.path() + "/";
+    FormMAIN main{MainWindowLinks{}};
+    main.show();
+    QAction* save = main.findChild<QAction*>("menuSaveToDiskLog");
+    ASSERT_FALSE(save->isChecked());
+
+    const QString diskLog = folder.filePath("session.OUT");
+    Dialogs().fileAnswers.push_back(diskLog);
+    ChooseMenuItem(main, "menuOutput", "menuSaveToDiskLog");
+    EXPECT_TRUE(save->isChecked());
+    EXPECT_TRUE(Log.SaveToDiskLog);
+    IOWriteLog("Spectrometer 1 at 160.000");
+    IODumpLog();
+
+    // the viewer: a command that keeps what it was given to show
+    const QString seen = folder.filePath("seen.txt");
+    const QString viewer = WriteFile(folder.filePath("viewer"), "#!/bin/sh\ncp \"$1\" \"" +
+                                                                    seen.toUtf8() + "\"\n");
+    QFile::setPermissions(viewer, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    Settings.FileViewer = viewer;
+    ChooseMenuItem(main, "menuOutput", "menuViewDiskLog");
+    EXPECT_TRUE(Dialogs().shownMessages.isEmpty());
+    ASSERT_TRUE(PumpUntil([&] { return QFileInfo(seen).size() > 0; }));
+    EXPECT_EQ(ReadFile(seen), QByteArray("Spectrometer 1 at 160.000\r\n"));
+
+    ChooseMenuItem(main, "menuOutput", "menuSaveToDiskLog");
+    EXPECT_FALSE(save->isChecked());
+    EXPECT_FALSE(Log.SaveToDiskLog);
+    IOWriteLog("not in the file");
+    IODumpLog();
+    EXPECT_EQ(ReadFile(diskLog), QByteArray("Spectrometer 1 at 160.000\r\n"));
 }

@@ -127,3 +127,64 @@ TEST(SoakVerdict, EachFigureCanFailTheRun) {
         EXPECT_FALSE(SoakPassed(f)) << c.what;
     }
 }
+
+// The memory of a run made of stretches (the chart stopped for a move and
+// started again): the start-up's own allocations in the first stretch are no
+// leak, a restart's fall of the points held to zero is no growth, and a leak
+// in the later stretches shows at its size.
+TEST(SoakMemory, GrowthPerPointIsJudgedWithinTheStretchesAfterTheFirst) {
+    // resident bytes at `points` held in a stretch of the run
+    using Resident = int64_t (*)(int stretch, int64_t points);
+    struct Case {
+        const char* what;
+        Resident resident;
+        double low, high;  // the bytes per point judged
+    };
+    const Case cases[] = {
+        {"start-up allocations in the first stretch, then flat",
+         [](int stretch, int64_t points) -> int64_t {
+             return stretch == 0 ? 30'000'000 + points * 900 : 31'000'000;
+         },
+         -1.0, 1.0},
+        {"the series' own 5 bytes a point",
+         [](int stretch, int64_t points) -> int64_t {
+             return 30'000'000 + stretch * 1000 + points * 5;
+         },
+         4.9, 5.1},
+        {"a leak of 200 bytes a point after the start-up",
+         [](int stretch, int64_t points) -> int64_t {
+             return stretch == 0 ? 30'000'000 + points * 900 : 32'000'000 + points * 200;
+         },
+         199.0, 201.0},
+    };
+    for (const Case& c : cases) {
+        MemoryTrack track;
+        for (int stretch = 0; stretch < 3; ++stretch) {
+            track.startStretch();
+            for (int64_t points = 0; points <= 3000; points += 100)
+                track.sample(points, {c.resident(stretch, points), 0});
+        }
+        EXPECT_GE(track.bytesPerPoint(), c.low) << c.what;
+        EXPECT_LE(track.bytesPerPoint(), c.high) << c.what;
+    }
+}
+
+TEST(SoakMemory, AShortRunPassesWithoutALeakAndFailsWithOne) {
+    const auto run = [](int64_t leakPerPoint) {
+        SoakFigures f;
+        for (int i = 0; i < 101; ++i) f.ticks.tick(0.1 * i);
+        f.pointsPerScaler = {1000, 1000};
+        f.seriesBytes = 10000;
+        f.pointsInSeries = 2000;
+        f.residentAtChartStarts = {20'000'000, 30'000'000};
+        // half a minute of start-up growth, then the stretch after the move
+        f.memory.startStretch();
+        for (int64_t p = 0; p <= 300; p += 20) f.memory.sample(p, {20'000'000 + p * 900, 0});
+        f.memory.startStretch();
+        for (int64_t p = 0; p <= 1800; p += 40)
+            f.memory.sample(p, {30'000'000 + p * (5 + leakPerPoint), 0});
+        return f;
+    };
+    EXPECT_TRUE(SoakPassed(run(0)));
+    EXPECT_FALSE(SoakPassed(run(200)));
+}

@@ -4,10 +4,13 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include "pump.h"
+#include "test_paths.h"
+
 bool CopyDemoFolder(const QString& folder) {
     if (!QDir().mkpath(folder)) return false;
-    for (const QString& source : {QStringLiteral(VELLOGRAPH_SOURCE_DIR) + "/demo",
-                                  QStringLiteral(VELLOGRAPH_DEMO_BUILD_DIR)}) {
+    for (const QString& source : {SourceDir() + "/demo",
+                                  DemoBuildDir()}) {
         const QDir dir(source);
         for (const QString& name : dir.entryList(QDir::Files))
             if (!QFile::copy(dir.filePath(name), folder + "/" + name)) return false;
@@ -25,14 +28,18 @@ QStringList Numbers(const QString& line) {
     return line.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
 }
 
+double FirstNumber(const QString& line) { return Numbers(line).value(0).toDouble(); }
+
 int MessageCount(const QString& err) {
     return int(err.split('\n').filter(QRegularExpression("^\\S+ \\[\\w+\\]: ")).size());
 }
 
-ProcessResult RunToEnd(const QString& program, const QStringList& arguments, int ms) {
+namespace {
+
+// Runs `program` to its end in `env`, for at most `ms`.
+ProcessResult RunInEnvironment(const QString& program, const QStringList& arguments, int ms,
+                               const QProcessEnvironment& env) {
     QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
     process.setProcessEnvironment(env);
     process.start(program, arguments);
     process.closeWriteChannel();
@@ -46,6 +53,12 @@ ProcessResult RunToEnd(const QString& program, const QStringList& arguments, int
             QString::fromLocal8Bit(process.readAllStandardError())};
 }
 
+}  // namespace
+
+ProcessResult RunToEnd(const QString& program, const QStringList& arguments, int ms) {
+    return RunInEnvironment(program, arguments, ms, Offscreen());
+}
+
 SimulatorProcess::SimulatorProcess(const QString& program, const QStringList& arguments) {
     process_.start(program, arguments);
     if (!process_.waitForStarted(10000)) return;
@@ -57,4 +70,38 @@ SimulatorProcess::~SimulatorProcess() {
     if (process_.state() == QProcess::NotRunning) return;
     process_.kill();
     process_.waitForFinished();
+}
+
+QStringList ProcessFlagTexts(const QString& folder) {
+    QFile file(folder + "/PROCESS.DAT");
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return Numbers(QString::fromLatin1(file.readAll()));
+}
+
+QProcessEnvironment NoDisplay() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+    return env;
+}
+
+QProcessEnvironment Offscreen(const QString& lockFile) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    if (!lockFile.isEmpty()) env.insert("VELLOGRAPH_LOCK_FILE", lockFile);
+    return env;
+}
+
+ProgramRun RunProgram(const QStringList& arguments, const QString& lockFile, int timeoutMs,
+                      QProcessEnvironment env) {
+    if (!env.contains("QT_QPA_PLATFORM") && env.contains("DISPLAY"))
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+    if (!lockFile.isEmpty()) env.insert("VELLOGRAPH_LOCK_FILE", lockFile);
+    return RunInEnvironment(ProgramBinary(), arguments, timeoutMs, env);
+}
+
+bool WaitWhileRunning(QProcess& process, const std::function<bool()>& condition,
+                      int milliseconds) {
+    return PumpUntil([&] { return condition() || process.state() == QProcess::NotRunning; },
+                     milliseconds) &&
+           condition();
 }

@@ -1,9 +1,12 @@
 #pragma once
 // What the tests that run the program binary share: a program folder made
-// from the demo folder, and reading what the program wrote and said.
+// from the demo folder, running the program as a user does, and reading what
+// the program wrote and said.
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
+#include <functional>
 #include <QStringList>
 
 // The demo folder's files and the generated ones (XLINE.DAT, the position
@@ -13,6 +16,8 @@ bool CopyDemoFolder(const QString& folder);
 QStringList FileLines(const QString& path);
 // The blank-separated items of a line.
 QStringList Numbers(const QString& line);
+// The first number of a line (an export line's point ordinal).
+double FirstNumber(const QString& line);
 // The messages a non-interactive run wrote: its "title [icon]: text" lines.
 int MessageCount(const QString& err);
 
@@ -39,3 +44,25 @@ class SimulatorProcess {
     QProcess process_;
     QString endpoint_;
 };
+// The twelve process flags of the folder's PROCESS.DAT, as the texts written.
+QStringList ProcessFlagTexts(const QString& folder);
+
+// The environment of a terminal with no display at all (ssh, cron).
+QProcessEnvironment NoDisplay();
+// This environment on the offscreen platform, with `lockFile` as the
+// single-instance lock when given.
+QProcessEnvironment Offscreen(const QString& lockFile = {});
+
+// A run of the program binary is a process result like any other.
+using ProgramRun = ProcessResult;
+
+// Runs the program binary to its end (at most `timeoutMs`). Without a
+// QT_QPA_PLATFORM in `env` but with a display, the run is made offscreen.
+ProgramRun RunProgram(const QStringList& arguments, const QString& lockFile = {},
+                      int timeoutMs = 60000,
+                      QProcessEnvironment env = QProcessEnvironment::systemEnvironment());
+
+// Waits, with the event loop running, until `condition` holds or `process`
+// has ended or `milliseconds` have passed. Returns the condition.
+bool WaitWhileRunning(QProcess& process, const std::function<bool()>& condition,
+                      int milliseconds = 60000);
