@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "program_runs.h"
@@ -28,22 +29,20 @@ class Jeol8900Program : public ::testing::Test {
         env.insert("VELLOGRAPH_LOCK_FILE", root.filePath("lock"));
     }
     void TearDown() override {
-        for (QProcess* p : {&program, &simulator}) {
-            if (p->state() == QProcess::NotRunning) continue;
-            p->kill();
-            p->waitForFinished();
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished();
         }
+        simulatorRun.reset();
     }
 
     // Starts the simulator on a free port; the port it prints, or 0.
     int StartSimulator() {
-        simulator.start(VELLOGRAPH_JEOL8900_SIM,
-                        {"--port", "0", "--password", "lab-pw", "--verbose"});
-        if (!simulator.waitForStarted(10000)) return 0;
-        for (int i = 0; i < 100 && !simulator.canReadLine(); ++i) simulator.waitForReadyRead(100);
-        const QString line = QString::fromLocal8Bit(simulator.readLine());
+        simulatorRun = std::make_unique<SimulatorProcess>(
+            VELLOGRAPH_JEOL8900_SIM,
+            QStringList{"--port", "0", "--password", "lab-pw", "--verbose"});
         const QRegularExpressionMatch m =
-            QRegularExpression("^127\\.0\\.0\\.1:(\\d+)$").match(line.trimmed());
+            QRegularExpression("^127\\.0\\.0\\.1:(\\d+)$").match(simulatorRun->endpoint());
         return m.hasMatch() ? m.captured(1).toInt() : 0;
     }
 
@@ -64,7 +63,8 @@ class Jeol8900Program : public ::testing::Test {
     QTemporaryDir root;
     QString folder, exportFile;
     QProcessEnvironment env;
-    QProcess simulator, program;
+    std::unique_ptr<SimulatorProcess> simulatorRun;
+    QProcess program;
 };
 
 }  // namespace
@@ -74,11 +74,12 @@ TEST_F(Jeol8900Program, ARecordingWritesTheCountsTheHostSent) {
     ASSERT_GT(port, 0);
     ASSERT_TRUE(MakeFolder(port, "lab-pw"));
     StartProgram(3);
-    ASSERT_TRUE(program.waitForFinished(60000));
+    ASSERT_TRUE(WaitForEnd(program));
     const QString err = QString::fromLocal8Bit(program.readAllStandardError());
     ASSERT_EQ(program.exitCode(), 0) << err.toStdString();
 
     // the host's count replies, in order per spectrometer
+    QProcess& simulator = simulatorRun->process();
     simulator.waitForReadyRead(200);
     const QString sent = QString::fromLocal8Bit(simulator.readAllStandardOutput());
     std::map<int, std::vector<double>> hostCounts;
@@ -108,11 +109,10 @@ TEST_F(Jeol8900Program, ARecordingWritesTheCountsTheHostSent) {
 TEST_F(Jeol8900Program, AStartWhereNothingListensEndsWithItsMessageAndExitCode1) {
     const int port = StartSimulator();
     ASSERT_GT(port, 0);
-    simulator.kill();
-    simulator.waitForFinished();
+    simulatorRun.reset();  // nothing listens on its port any more
     ASSERT_TRUE(MakeFolder(port, "lab-pw"));
     StartProgram(3);
-    ASSERT_TRUE(program.waitForFinished(60000));
+    ASSERT_TRUE(WaitForEnd(program));
     const QString err = QString::fromLocal8Bit(program.readAllStandardError());
     EXPECT_EQ(program.exitCode(), 1) << err.toStdString();
     EXPECT_EQ(MessageCount(err), 1) << err.toStdString();

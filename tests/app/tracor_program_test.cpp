@@ -9,9 +9,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 #include <cmath>
 #include <csignal>
+#include <memory>
 
 #include "folder_maker.h"
 #include "program_runs.h"
@@ -27,11 +27,6 @@ bool MakeTracorFolder(const QString& folder, const QString& device) {
     return made;
 }
 
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 class TracorProgram : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -43,19 +38,17 @@ class TracorProgram : public ::testing::Test {
         env.insert("VELLOGRAPH_LOCK_FILE", root.filePath("lock"));
     }
     void TearDown() override {
-        for (QProcess* p : {&program, &simulator}) {
-            if (p->state() == QProcess::NotRunning) continue;
-            p->kill();
-            p->waitForFinished();
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished();
         }
+        simulator.reset();
     }
 
     // Starts the simulator program; the terminal it prints, or empty.
     QString StartSimulator(const QStringList& arguments = {}) {
-        simulator.start(VELLOGRAPH_TRACOR_SIM, arguments);
-        if (!simulator.waitForStarted(10000)) return {};
-        for (int i = 0; i < 100 && !simulator.canReadLine(); ++i) simulator.waitForReadyRead(100);
-        return QString::fromLocal8Bit(simulator.readLine()).trimmed();
+        simulator = std::make_unique<SimulatorProcess>(VELLOGRAPH_TRACOR_SIM, arguments);
+        return simulator->endpoint();
     }
 
     void StartProgram(int points) {
@@ -67,14 +60,15 @@ class TracorProgram : public ::testing::Test {
     QTemporaryDir root;
     QString folder, exportFile;
     QProcessEnvironment env;
-    QProcess simulator, program;
+    std::unique_ptr<SimulatorProcess> simulator;
+    QProcess program;
 };
 
 TEST_F(TracorProgram, APortNameThatNamesNoDeviceEndsTheStartUpNamingIt) {
     const QString missing = root.filePath("ttyUSB-not-plugged-in");
     ASSERT_TRUE(MakeTracorFolder(folder, missing));
     StartProgram(3);
-    ASSERT_TRUE(program.waitForFinished(60000));
+    ASSERT_TRUE(WaitForEnd(program));
     const QString err = QString::fromLocal8Bit(program.readAllStandardError());
     EXPECT_EQ(program.exitCode(), 1) << err.toStdString();
     EXPECT_EQ(MessageCount(err), 1) << err.toStdString();
@@ -88,7 +82,7 @@ TEST_F(TracorProgram, ARecordingWritesTheSimulatorsCountsAndEndsOnceWhenItGoesAw
     ASSERT_TRUE(MakeTracorFolder(folder, device));
 
     StartProgram(3);
-    ASSERT_TRUE(program.waitForFinished(60000));
+    ASSERT_TRUE(WaitForEnd(program));
     const QString err = QString::fromLocal8Bit(program.readAllStandardError());
     ASSERT_EQ(program.exitCode(), 0) << err.toStdString();
     // each spectrometer stands on its peak: the peak and the background
@@ -110,10 +104,11 @@ TEST_F(TracorProgram, ARecordingWritesTheSimulatorsCountsAndEndsOnceWhenItGoesAw
     exportFile = root.filePath("long.dat");
     StartProgram(100000);
     ASSERT_TRUE(program.waitForStarted(10000));
-    for (int i = 0; i < 600 && Numbers(FileLines(exportFile).value(2)).value(0) != "2.00000"; ++i)
-        QThread::msleep(50);
-    ::kill(pid_t(simulator.processId()), SIGKILL);
-    ASSERT_TRUE(program.waitForFinished(60000)) << "the program hung on a vanished port";
+    ASSERT_TRUE(WaitWhileRunning(
+        program, [&] { return Numbers(FileLines(exportFile).value(2)).value(0) == "2.00000"; }))
+        << "the run never reached its second point";
+    ::kill(pid_t(simulator->process().processId()), SIGKILL);
+    ASSERT_TRUE(WaitForEnd(program)) << "the program hung on a vanished port";
     const QString gone = QString::fromLocal8Bit(program.readAllStandardError());
     EXPECT_EQ(program.exitCode(), 1);
     EXPECT_EQ(MessageCount(gone), 1) << gone.toStdString();
@@ -127,7 +122,7 @@ TEST_F(TracorProgram, AnErrorStatusEndsTheRunWithItsOneMessage) {
     ASSERT_TRUE(device.startsWith("/dev/")) << device.toStdString();
     ASSERT_TRUE(MakeTracorFolder(folder, device));
     StartProgram(100);
-    ASSERT_TRUE(program.waitForFinished(60000));
+    ASSERT_TRUE(WaitForEnd(program));
     const QString err = QString::fromLocal8Bit(program.readAllStandardError());
     EXPECT_EQ(program.exitCode(), 1);
     EXPECT_EQ(MessageCount(err), 1) << err.toStdString();
@@ -135,8 +130,7 @@ TEST_F(TracorProgram, AnErrorStatusEndsTheRunWithItsOneMessage) {
         err.contains("TRACORGetCounts [warning]: Bad status returned for scaler  3 (Current "
                      "command was aborted from the TN-5600 keyboard STOP button)"))
         << err.toStdString();
-    const QStringList flags = QString::fromLatin1(ReadAll(folder + "/PROCESS.DAT"))
-                                  .split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
+    const QStringList flags = ProcessFlagTexts(folder);
     EXPECT_EQ(flags.value(0), "1") << "the beam off the sample";
     EXPECT_EQ(flags.value(1), "0") << "process flag 2 after the run";
 }

@@ -105,3 +105,7 @@ bool WaitWhileRunning(QProcess& process, const std::function<bool()>& condition,
                      milliseconds) &&
            condition();
 }
+
+bool WaitForEnd(QProcess& process, int milliseconds) {
+    return PumpUntil([&] { return process.state() == QProcess::NotRunning; }, milliseconds);
+}

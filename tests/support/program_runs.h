@@ -62,6 +62,12 @@ ProgramRun RunProgram(const QStringList& arguments, const QString& lockFile = {}
                       int timeoutMs = 60000,
                       QProcessEnvironment env = QProcessEnvironment::systemEnvironment());
 
+// Waits, with the event loop running, until `process` has ended (at most
+// `milliseconds`): unlike QProcess::waitForFinished, the output of the other
+// processes (a simulator printing what it hears) keeps being read meanwhile,
+// so none of them blocks on a full pipe.
+bool WaitForEnd(QProcess& process, int milliseconds = 60000);
+
 // Waits, with the event loop running, until `condition` holds or `process`
 // has ended or `milliseconds` have passed. Returns the condition.
 bool WaitWhileRunning(QProcess& process, const std::function<bool()>& condition,
