@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             (void)PositionReadSetupNumbers(path);
             FuzzAtMostOneMessage("PositionReadSetupNumbers");
             QFile::remove(path);
-            QFile::remove(path + ".new");
+            QFile::remove(JetConversionScratchName(path));
             QFile::remove(FuzzProgramFolder() + "POSITION-jet-original.MDB");
             break;
         }

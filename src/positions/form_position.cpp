@@ -78,11 +78,17 @@ QString MultipleSetupsText(const std::vector<int16_t>& setups) {
 bool PreparePositionFile() {
     QString& path = Settings.PositionDatabaseFile;
     if (path.isEmpty()) FileInfoGetMDBFileName(5, path);
+    JetFinishCutShortConversion(path);
+    if (Shell.ErrorFlag) return false;
     const DatabaseFileKind kind = DatabaseFileKindOf(path);
     if (kind == DatabaseFileKind::Missing) {
         PositionOpenNewFile();
         if (Shell.ErrorFlag) return false;
     } else if (kind == DatabaseFileKind::Jet) {
+        // a file that is no position file, or of a version this program does
+        // not take, is refused before anything is converted or renamed
+        FileInfoGetVersion(path, "POSITION");
+        if (Shell.ErrorFlag) return false;
         if (!PositionConvertJetFile(path)) return false;
     }
     PositionUpdateMDBFile();

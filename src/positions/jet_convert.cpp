@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QSqlQuery>
 #include <QFileInfo>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "positions/database_file.h"
@@ -86,6 +89,52 @@ void JetWriteSqlite(const JetFile& file, const QString& target) {
     connection.run("COMMIT");
 }
 
+QString JetConversionScratchName(const QString& path) { return path + ".converting"; }
+
+namespace {
+
+bool Rename(const QString& from, const QString& to) {
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) ==
+           0;
+}
+
+void RemoveDatabaseFile(const QString& path) {
+    QFile::remove(path);
+    QFile::remove(path + "-journal");
+}
+
+// Whether `a` and `b` name the same file: one inode, or the same bytes (a copy
+// made where the file system has no hard links).
+bool SameFile(const QString& a, const QString& b) {
+    struct stat sa {}, sb {};
+    if (stat(QFile::encodeName(a).constData(), &sa) != 0 ||
+        stat(QFile::encodeName(b).constData(), &sb) != 0)
+        return false;
+    if (sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino) return true;
+    if (sa.st_size != sb.st_size) return false;
+    QFile fa(a), fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly)) return false;
+    while (!fa.atEnd())
+        if (fa.read(1 << 20) != fb.read(1 << 20)) return false;
+    return true;
+}
+
+// The names JetOriginalName has given out beside `path`, the newest last.
+QStringList OriginalNamesInUse(const QString& path) {
+    const QFileInfo info(path);
+    const QString stem = info.dir().filePath(info.completeBaseName() + "-jet-original");
+    const QString suffix = info.suffix().isEmpty() ? QString() : "." + info.suffix();
+    QStringList names;
+    for (int n = 1;; ++n) {
+        const QString name = n == 1 ? stem + suffix : stem + "-" + QString::number(n) + suffix;
+        if (!QFileInfo::exists(name)) break;
+        names << name;
+    }
+    return names;
+}
+
+}  // namespace
+
 void JetConvertPositionFile(const QString& path) {
     RunProcedure("JetConvertPositionFile", [&] {
         Hourglass hourglass;
@@ -96,30 +145,65 @@ void JetConvertPositionFile(const QString& path) {
             throw RuntimeFailure("The database file " + path + " could not be read: " +
                                  QString::fromStdString(e.what()));
         }
-        const QString building = path + ".new";
-        QFile::remove(building);
-        QFile::remove(building + "-journal");
+        // a scratch name of its own: a new empty database is built under
+        // another one, so neither can take the other's leftovers for its own
+        const QString building = JetConversionScratchName(path);
+        RemoveDatabaseFile(building);
         try {
             JetWriteSqlite(file, building);
         } catch (...) {
-            QFile::remove(building);
-            QFile::remove(building + "-journal");
+            RemoveDatabaseFile(building);
             throw;
         }
+        // The original's second name is made before the converted file takes
+        // the first, so the position file is never missing: a stop at any
+        // point leaves either the Jet file or the converted one under its name.
         const QString original = JetOriginalName(path);
-        if (std::rename(QFile::encodeName(path).constData(),
-                        QFile::encodeName(original).constData()) != 0) {
-            QFile::remove(building);
-            throw RuntimeFailure("The database file " + path + " could not be renamed to " +
+        if (::link(QFile::encodeName(path).constData(), QFile::encodeName(original).constData()) !=
+                0 &&
+            !QFile::copy(path, original)) {
+            RemoveDatabaseFile(building);
+            throw RuntimeFailure("The database file " + path + " could not be kept as " +
                                  original);
         }
-        if (std::rename(QFile::encodeName(building).constData(),
-                        QFile::encodeName(path).constData()) != 0) {
-            std::rename(QFile::encodeName(original).constData(), QFile::encodeName(path).constData());
-            QFile::remove(building);
+        if (!Rename(building, path)) {
+            QFile::remove(original);
+            RemoveDatabaseFile(building);
             throw RuntimeFailure("The converted database could not be moved into place as " + path);
         }
         IOWriteLog("\r\nThe Microsoft Jet position database " + path +
                    " was converted; the original is kept as " + original);
+    });
+}
+
+void JetFinishCutShortConversion(const QString& path) {
+    RunProcedure("JetFinishCutShortConversion", [&] {
+        const QString scratch = JetConversionScratchName(path);
+        // an earlier version built the converted file as ".new", the name a
+        // new empty database is built under, and renamed the Jet file away first
+        const QString earlierScratch = path + ".new";
+        const QStringList originals = OriginalNamesInUse(path);
+        if (!QFileInfo::exists(path)) {
+            for (const QString& built : {scratch, earlierScratch}) {
+                if (!QFileInfo::exists(built) || originals.isEmpty()) continue;
+                if (DatabaseFileKindOf(built) != DatabaseFileKind::SQLite) continue;
+                if (!Rename(built, path))
+                    throw RuntimeFailure("The converted database " + built +
+                                         " could not be moved into place as " + path);
+                IOWriteLog("\r\nThe conversion of the Microsoft Jet position database " + path +
+                           " had been cut short; it is now finished (the original is kept as " +
+                           originals.last() + ")");
+                return;
+            }
+            return;
+        }
+        if (!QFileInfo::exists(scratch)) return;
+        // stopped before the converted file took the name: as if never begun
+        RemoveDatabaseFile(scratch);
+        if (DatabaseFileKindOf(path) == DatabaseFileKind::Jet && !originals.isEmpty() &&
+            SameFile(originals.last(), path))
+            QFile::remove(originals.last());
+        IOWriteLog("\r\nThe conversion of the Microsoft Jet position database " + path +
+                   " had been cut short; it has been undone and the file is as it was");
     });
 }

@@ -22,7 +22,14 @@ QString JetOriginalName(const QString& path);
 // transaction. Throws RuntimeFailure.
 void JetWriteSqlite(const JetFile& file, const QString& target);
 
-// Converts the Jet file at `path` in place: the original is renamed to
-// JetOriginalName(path) and our file takes its name. Reports its own failure
+// The name the converted file is built under before it takes `path`'s.
+QString JetConversionScratchName(const QString& path);
+
+// Converts the Jet file at `path` in place: the original keeps a second name,
+// JetOriginalName(path), and our file takes its first. Reports its own failure
 // (ErrorFlag); the Jet file is then where it was, untouched.
 void JetConvertPositionFile(const QString& path);
+
+// A conversion stopped half-way (a crash, a power cut) is finished when the
+// converted file was complete, or else undone, with a log line saying which.
+void JetFinishCutShortConversion(const QString& path);

@@ -6,11 +6,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
+
+#include <unistd.h>
 
 #include "position_fixture.h"
 #include "positions/form_position.h"
 #include "positions/jet_convert.h"
 #include "positions/jet_reader.h"
+#include "shell/log.h"
 
 #include <QListWidget>
 
@@ -270,40 +274,91 @@ TEST_F(PositionTest, AJetFileThatWouldKeepTheReaderBusyForEverEndsInAMessage) {
     JetReadTimeLimit = saved;
 }
 
-TEST_F(PositionTest, AJetPositionFileIsConvertedOnlyAfterTheQuestion) {
+// A Jet file that is no position file (or of a version the program does not
+// take) is refused before any question, conversion or rename: it keeps its name.
+TEST_F(PositionTest, AJetFileThatIsNoPositionFileIsRefusedBeforeAnythingIsRenamed) {
     REQUIRE_JET_FILES();
     ASSERT_TRUE(QFile::copy(JetPath("nwind.mdb"), path()));
     QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner);
     const QByteArray original = Hash(path());
     FormPOSITION form;
+    for (int open = 1; open <= 2; ++open) {
+        SCOPED_TRACE(open);
+        Dialogs().shownMessages.clear();
+        Dialogs().messageAnswers = {MsgBox::Yes};
+        PositionLoad(form);
+        ASSERT_EQ(Dialogs().shownMessages.size(), 1) << Messages().join("\n").toStdString();
+        EXPECT_EQ(Dialogs().shownMessages[0].title, "FileInfoGetVersion");
+        EXPECT_EQ(Dialogs().shownMessages[0].text.toStdString(),
+                  ("The database file " + path() + " could not be read: it has no table File")
+                      .toStdString());
+        EXPECT_EQ(Hash(path()), original);
+        EXPECT_EQ(DatabaseFileKindOf(path()), DatabaseFileKind::Jet);
+        EXPECT_FALSE(QFileInfo::exists(folder.filePath("POSITION-jet-original.MDB")));
+        EXPECT_EQ(form.ListDigitize->count(), 0);
+    }
+}
 
-    Dialogs().messageAnswers = {MsgBox::No};
-    PositionLoad(form);
-    ASSERT_EQ(Dialogs().shownMessages.size(), 1);
-    EXPECT_EQ(Dialogs().shownMessages[0].title, "PositionLoad");
-    // nobody there: the file stays as it is
-    EXPECT_EQ(Dialogs().shownMessages[0].buttons,
-              MsgBox::Question + MsgBox::YesNo + MsgBox::DefaultButton2);
-    EXPECT_TRUE(Dialogs().shownMessages[0].text.contains(path()));
-    EXPECT_TRUE(Dialogs().shownMessages[0].text.contains(
-        folder.filePath("POSITION-jet-original.MDB")));
-    EXPECT_EQ(Hash(path()), original);
-    EXPECT_EQ(form.ListDigitize->count(), 0);
+// A conversion stopped half-way (the program killed, the power gone) is
+// finished or undone at the next open, never answered with an empty database.
+TEST_F(PositionTest, AConversionCutShortIsFinishedOrUndoneAtTheNextOpen) {
+    REQUIRE_JET_FILES();
+    const QString jet = folder.filePath("jet-copy.mdb");
+    ASSERT_TRUE(QFile::copy(JetPath("nwind.mdb"), jet));
+    const QByteArray jetHash = Hash(jet);
+    const QString original = folder.filePath("POSITION-jet-original.MDB");
+    const auto converted = [&](const QString& target) {
+        JetWriteSqlite(JetReadFile(jet.toStdString()), target);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> leftBehind;
+        DatabaseFileKind kind;  // of POSITION.MDB afterwards
+        bool originalKept;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"stopped after the original's second name, before the converted file took the first",
+         [&] {
+             QFile::copy(jet, path());
+             ::link(QFile::encodeName(path()).constData(), QFile::encodeName(original).constData());
+             converted(JetConversionScratchName(path()));
+         },
+         DatabaseFileKind::Jet, false, "had been cut short; it has been undone"},
+        {"stopped while the converted file was being written",
+         [&] {
+             QFile::copy(jet, path());
+             WriteFile(JetConversionScratchName(path()), "SQLite format 3");
+         },
+         DatabaseFileKind::Jet, false, "had been cut short; it has been undone"},
+        {"an earlier version stopped between its two renames",
+         [&] {
+             QFile::copy(jet, original);
+             converted(path() + ".new");
+         },
+         DatabaseFileKind::SQLite, true, "had been cut short; it is now finished"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& name : {path(), original, JetConversionScratchName(path()),
+                                    path() + ".new"})
+            QFile::remove(name);
+        c.leftBehind();
+        Log.PendingLogText.clear();
+        JetFinishCutShortConversion(path());
+        EXPECT_FALSE(Shell.ErrorFlag) << Messages().join("\n").toStdString();
+        EXPECT_EQ(DatabaseFileKindOf(path()), c.kind);
+        if (c.kind == DatabaseFileKind::Jet) EXPECT_EQ(Hash(path()), jetHash);
+        EXPECT_EQ(QFileInfo::exists(original), c.originalKept);
+        if (c.originalKept) EXPECT_EQ(Hash(original), jetHash);
+        EXPECT_FALSE(QFileInfo::exists(JetConversionScratchName(path())));
+        EXPECT_FALSE(QFileInfo::exists(path() + ".new"));
+        EXPECT_TRUE(Log.PendingLogText.contains(c.logged)) << Log.PendingLogText.toStdString();
+    }
 
-    // Yes: converted once, the original kept; this Jet file holds no position
-    // schema, so the converted file is then refused by its missing "File" record
-    Dialogs().shownMessages.clear();
-    Dialogs().messageAnswers = {MsgBox::Yes};
-    PositionLoad(form);
-    EXPECT_EQ(DatabaseFileKindOf(path()), DatabaseFileKind::SQLite);
-    EXPECT_EQ(Hash(folder.filePath("POSITION-jet-original.MDB")), original);
-    ASSERT_EQ(Dialogs().shownMessages.size(), 2) << Messages().join("\n").toStdString();
-    EXPECT_EQ(Dialogs().shownMessages[1].text,
-              "The database file " + path() + " has no table File");
-    EXPECT_EQ(form.ListDigitize->count(), 0);
-    // a second open asks nothing more: the file is ours now
-    Dialogs().shownMessages.clear();
-    PositionLoad(form);
-    ASSERT_EQ(Dialogs().shownMessages.size(), 1);
-    EXPECT_EQ(Dialogs().shownMessages[0].title, "FileInfoGetVersion");
+    // a new empty database cut short is no conversion: nothing is taken for one
+    for (const QString& name : {path(), original}) QFile::remove(name);
+    WriteFile(path() + ".new", "SQLite format 3");
+    JetFinishCutShortConversion(path());
+    EXPECT_FALSE(QFileInfo::exists(path()));
 }
