@@ -15,6 +15,7 @@
 #include "shell/dialogs.h"
 #include "shell/failure.h"
 #include "shell/misc_delay.h"
+#include "shell/misc_lookup.h"
 #include "shell/misc_text.h"
 #include "shell/number_format.h"
 #include "shell/status_auto.h"
@@ -80,8 +81,30 @@ bool MoveAnyStageMotorFlagged() {
     return false;
 }
 
+// Every flagged target is checked against the travel before any motor moves:
+// the crystal flip and change before a spectrometer's own move are allowed
+// beyond the limits, and a bad final target found only then would leave a
+// motor moved for nothing (or, with the check skipped, past its limit).
+bool TargetsWithinTravel() {
+    for (int16_t motor = 1; motor <= MotorsInUse(); ++motor) {
+        if (!Move.MoveMotorFlags[motor]) continue;
+        const float target = Move.MoveTargetPositions[motor];
+        const bool inBounds = MiscMotorInBounds(motor, target);
+        if (Shell.ErrorFlag) return false;
+        if (inBounds) continue;
+        ReportFailure("MoveStartMove",
+                      "Motor position " + NumberText(target) +
+                          " to move to is out of limits for motor " + Tables.MotorLabels[motor] +
+                          " (must be between " + NumberText(Tables.MotorLowLimits[motor]) +
+                          " and " + NumberText(Tables.MotorHighLimits[motor]) + ")");
+        return false;
+    }
+    return true;
+}
+
 void MoveStartMove() {
     RunProcedure("MoveStartMove", [] {
+        if (!TargetsWithinTravel()) return;
         for (int motor = 1; motor <= MaxMotors; ++motor)
             Move.MoveMotorStates[motor] = kMoveCrystalFlip;
         if (MoveAnyStageMotorFlagged()) {
@@ -195,6 +218,9 @@ void MoveDoMotorCrystal(int16_t motor, int16_t scaler) {
                                  "the crystal change on spectrometer " + QString::number(motor));
                     return;
                 }
+                // the flip may go beyond the limits; the move to the target may not
+                Tables.MotorSkipBoundsCheck[motor] = false;
+                RealTime.MotorSkipLimitCheck[motor] = false;
                 state = kMoveMotor;
                 return;
             case kMoveMotor: {

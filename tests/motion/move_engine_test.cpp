@@ -172,9 +172,9 @@ TEST_F(MoveTest, ATypedTargetBeyondTheTravelIsRefusedWhenItsMoveStartsAndNothing
     const float start = RealTime.MotorPositions[1];
     RequestMotor(1, 300.0f);
     MoveStartMove();
-    EXPECT_EQ(RunMoveToEnd(), 1);
+    EXPECT_EQ(RunMoveToEnd(), 0) << "the request never started";
     ASSERT_EQ(Dialogs().shownMessages.size(), 1) << qPrintable(messagesText());
-    EXPECT_EQ(Dialogs().shownMessages[0].title, "RealTimeMoveMotor");
+    EXPECT_EQ(Dialogs().shownMessages[0].title, "MoveStartMove");
     EXPECT_EQ(Dialogs().shownMessages[0].text,
               "Motor position  300 to move to is out of limits for motor WDS 1 (must be between  "
               "60 and  260)");

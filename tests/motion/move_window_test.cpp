@@ -417,3 +417,32 @@ TEST_F(MoveWindowTest, TheBacklashBoxesSwitchTheBacklashMoveForTheRun) {
         EXPECT_EQ(Open().findChild<QCheckBox*>(c.box)->isChecked(), !before);
     }
 }
+
+// A typed target beyond the travel is refused before anything moves, also
+// when a crystal change comes first (its flip may go beyond the limits, the
+// move to the target may not).
+TEST_F(MoveWindowTest, ATargetBeyondTheTravelIsRefusedBeforeAnyMotorMovesEvenWithACrystalChange) {
+    for (const bool crystalChange : {false, true}) {
+        SCOPED_TRACE(crystalChange ? "with a crystal change" : "on the same crystal");
+        FormMOVE& form = Open();
+        Dialogs().shownMessages.clear();
+        const float position = RealTime.MotorPositions[1];
+        const QString crystal = RealTime.CurrentCrystals[1];
+        if (crystalChange) {
+            QComboBox* crystals = Find<QComboBox>(form, "ComboSpecCrystalPos_0");
+            crystals->setCurrentIndex(crystals->findText("LDE1"));
+        }
+        Type(form, "TextSpecTargetPos_0", "300");
+        ClickGo(form);
+        RunMoveToEnd();
+        ASSERT_EQ(Dialogs().shownMessages.size(), 1) << qPrintable(messagesText());
+        EXPECT_EQ(Dialogs().shownMessages[0].text,
+                  "Motor position  300 to move to is out of limits for motor WDS 1 (must be "
+                  "between  60 and  260)");
+        EXPECT_FALSE(Shell.MoveInProgress);
+        EXPECT_FLOAT_EQ(RealTime.MotorPositions[1], position);
+        EXPECT_FLOAT_EQ(Demo.DemoTargets[1], position) << "no move was commanded";
+        EXPECT_EQ(RealTime.CurrentCrystals[1], crystal);
+        MoveUpdateForm(form);
+    }
+}
