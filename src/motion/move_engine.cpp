@@ -102,8 +102,25 @@ bool TargetsWithinTravel() {
     return true;
 }
 
+// No move starts while an acquisition or another move runs (process flag 2
+// set, by the sibling program or by this one's strip chart): the windows
+// disable their controls for it, and every other way of moving (a stage map
+// click, --move) keeps the same rule.
+bool NothingElseRuns() {
+    const bool idle = RealtimeProcessFlagsGet(2, 0);
+    if (Shell.ErrorFlag) return false;
+    if (idle) return true;
+    ReportFailure("MoveStartMove",
+                  "An acquisition or a move is running (process flag 2 is set in " +
+                      ProcessFlagsPath() +
+                      "), so this move is not started. If no program is acquiring, Free/Clear "
+                      "in the move window clears the flag.");
+    return false;
+}
+
 void MoveStartMove() {
     RunProcedure("MoveStartMove", [] {
+        if (!Shell.MoveInProgress && !NothingElseRuns()) return;
         if (!TargetsWithinTravel()) return;
         for (int motor = 1; motor <= MaxMotors; ++motor)
             Move.MoveMotorStates[motor] = kMoveCrystalFlip;
@@ -118,6 +135,7 @@ void MoveStartMove() {
         Shell.MoveInProgress = true;
         MoveSetEnables();
         RealtimeProcessFlagsSet(2, 1);
+        Move.MoveSetProcessFlag2 = !Shell.ErrorFlag;
     });
 }
 
@@ -288,9 +306,14 @@ void MoveStop() {
             MoveLoadMove();
         }();
         const bool failed = Shell.ErrorFlag;
-        Shell.ProcessAcquisitionActive = false;
-        MoveSetEnables();
-        RealtimeProcessFlagsSet(2, 0);
+        if (Move.MoveSetProcessFlag2) {
+            Shell.ProcessAcquisitionActive = false;
+            Move.MoveSetProcessFlag2 = false;
+            MoveSetEnables();
+            RealtimeProcessFlagsSet(2, 0);
+        } else {
+            MoveSetEnables();
+        }
         if (failed) Shell.ErrorFlag = true;
     });
 }

@@ -39,6 +39,10 @@ struct MoveRequestState {
     // when each motor's current wait began (clock seconds) and how long it may last
     OneBased<double, MaxMotors> MoveWaitStarted{};
     OneBased<double, MaxMotors> MoveWaitLimit{};
+
+    // whether this request set process flag 2: it clears only a flag it set,
+    // never the sibling program's
+    bool MoveSetProcessFlag2 = false;
 };
 
 inline MoveRequestState Move;

@@ -340,3 +340,31 @@ TEST(Program, MovesFromTheCommandLine) {
         EXPECT_NEAR(FirstNumber(positions.value(5)), c.x, 0.01);
     }
 }
+
+// A command-line move while the sibling program acquires: nothing moves, the
+// run ends with its message and exit code 1, and the sibling's flag stays.
+TEST(Program, ACommandLineMoveIsRefusedWhileTheSiblingAcquiresAndItsFlagStays) {
+    QTemporaryDir root;
+    const QString folder = root.filePath("probe");
+    ASSERT_TRUE(CopyDemoFolder(folder));
+    ASSERT_EQ(RunProgram({"--program-dir", folder, "--move", "1=150"}, root.filePath("lock"),
+                         60000, NoDisplay())
+                  .exitCode,
+              0);
+    // the sibling program starts an acquisition: flag 2 is 1
+    QStringList flags = ProcessFlagTexts(folder);
+    ASSERT_EQ(flags.size(), 12);
+    flags[1] = "1";
+    QFile file(folder + "/PROCESS.DAT");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write((flags.join("\r\n") + "\r\n").toLatin1());
+    file.close();
+
+    ProgramRun run = RunProgram({"--program-dir", folder, "--move", "1=200"},
+                                root.filePath("lock"), 60000, NoDisplay());
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_EQ(MessageCount(run.err), 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("process flag 2 is set")) << run.err.toStdString();
+    EXPECT_EQ(ProcessFlagTexts(folder).value(1), "1") << "the sibling's flag is left alone";
+    EXPECT_NEAR(FirstNumber(FileLines(folder + "/TARNIVEX.COR").value(0)), 150.0, 0.01);
+}

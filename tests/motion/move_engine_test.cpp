@@ -251,3 +251,32 @@ TEST_F(MoveTest, MoveLoadStageFlagsEveryStageMotorAndTheArrayReadsThem) {
     EXPECT_NEAR(positions[3], 3.0f, 1e-3f);
     EXPECT_FLOAT_EQ(positions[4], 2.0f);
 }
+
+// While the sibling program acquires (process flag 2 set), no move starts,
+// and its flag is left as it set it.
+TEST_F(MoveTest, NoMoveStartsWhileTheSiblingProgramAcquiresAndItsFlagStays) {
+    const float start = RealTime.MotorPositions[1];
+    RealtimeProcessFlagsSet(2, 1);  // the sibling program's acquisition
+    RequestMotor(1, 200.0f);
+    MoveStartMove();
+    EXPECT_EQ(RunMoveToEnd(), 0) << "the request never started";
+    ASSERT_EQ(Dialogs().shownMessages.size(), 1) << qPrintable(messagesText());
+    EXPECT_EQ(Dialogs().shownMessages[0].title, "MoveStartMove");
+    EXPECT_TRUE(Dialogs().shownMessages[0].text.startsWith(
+        "An acquisition or a move is running (process flag 2 is set in "))
+        << qPrintable(messagesText());
+    EXPECT_TRUE(RealtimeProcessFlagsGet(2, 1)) << "the sibling's flag is left as it was";
+    EXPECT_FLOAT_EQ(RealTime.MotorPositions[1], start);
+    EXPECT_FLOAT_EQ(Demo.DemoTargets[1], start);
+
+    // once the sibling has finished, the same request runs and clears only its own flag
+    RealtimeProcessFlagsSet(2, 0);
+    Dialogs().shownMessages.clear();
+    RequestMotor(1, 200.0f);
+    MoveStartMove();
+    EXPECT_TRUE(RealtimeProcessFlagsGet(2, 1));
+    RunMoveToEnd();
+    EXPECT_TRUE(Dialogs().shownMessages.isEmpty()) << qPrintable(messagesText());
+    EXPECT_NEAR(RealTime.MotorPositions[1], 200.0f, 0.05f);
+    EXPECT_TRUE(RealtimeProcessFlagsGet(2, 0));
+}
