@@ -15,6 +15,7 @@
 #include "shell/dialogs.h"
 #include "shell/failure.h"
 #include "shell/misc_delay.h"
+#include "shell/log.h"
 #include "shell/misc_lookup.h"
 #include "shell/misc_text.h"
 #include "shell/number_format.h"
@@ -122,6 +123,7 @@ void MoveStartMove() {
     RunProcedure("MoveStartMove", [] {
         if (!Shell.MoveInProgress && !NothingElseRuns()) return;
         if (!TargetsWithinTravel()) return;
+        Move.MoveFailed = false;
         for (int motor = 1; motor <= MaxMotors; ++motor)
             Move.MoveMotorStates[motor] = kMoveCrystalFlip;
         if (MoveAnyStageMotorFlagged()) {
@@ -148,7 +150,10 @@ void MoveDoMove() {
             if (Move.MoveMotorStates[motor] > kMoveWaitMotor) continue;
             allDone = false;
             MoveDoMotorCrystal(motor, static_cast<int16_t>(Settings.NumberOfFixedSpecs + motor));
-            if (Shell.ErrorFlag) return;
+            if (Shell.ErrorFlag) {
+                Move.MoveFailed = true;
+                return;
+            }
             const int step = Move.MoveMotorStates[motor];
             if (step <= kMoveWaitMotor)
                 status += NumberText(int(motor)) + " " + MoveStepName(step) + ", ";
@@ -297,7 +302,14 @@ void MoveStop() {
             if (Shell.ErrorFlag) return;
             RecalbGetSetCrystalMotorPositions(2);
             if (Shell.ErrorFlag) return;
-            if (stageMoved) {
+            // After a failed move with no one at the screen the beam stays off
+            // the sample: unblanking asks the user to confirm, and an answer
+            // given by default is nobody's.
+            const bool unattended =
+                DialogService::instance().mode == DialogMode::NonInteractive;
+            if (stageMoved && Move.MoveFailed && unattended) {
+                IOWriteLog("\r\nThe move failed: the beam stays off the sample");
+            } else if (stageMoved) {
                 MoveSetFaradayDefault(1);
                 if (Shell.ErrorFlag) return;
             }
@@ -306,6 +318,7 @@ void MoveStop() {
             MoveLoadMove();
         }();
         const bool failed = Shell.ErrorFlag;
+        Move.MoveFailed = false;
         if (Move.MoveSetProcessFlag2) {
             Shell.ProcessAcquisitionActive = false;
             Move.MoveSetProcessFlag2 = false;

@@ -43,6 +43,8 @@ struct MoveRequestState {
     // whether this request set process flag 2: it clears only a flag it set,
     // never the sibling program's
     bool MoveSetProcessFlag2 = false;
+    // a step of this request failed (a refusal, a time-out): the request ends
+    bool MoveFailed = false;
 };
 
 inline MoveRequestState Move;

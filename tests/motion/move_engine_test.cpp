@@ -280,3 +280,28 @@ TEST_F(MoveTest, NoMoveStartsWhileTheSiblingProgramAcquiresAndItsFlagStays) {
     EXPECT_NEAR(RealTime.MotorPositions[1], 200.0f, 0.05f);
     EXPECT_TRUE(RealtimeProcessFlagsGet(2, 0));
 }
+
+// A stage move that fails in an unattended run leaves the beam off the sample:
+// the unblank question would be answered by default, by no one. With someone
+// at the screen the question is asked as before.
+TEST_F(MoveTest, AFailedStageMoveLeavesTheBeamOffWhenNoOneIsAtTheScreen) {
+    Settings.DefaultBlankBeamFlag = false;  // the default state is the beam on the sample
+    for (const DialogMode mode : {DialogMode::NonInteractive, DialogMode::Scripted}) {
+        SCOPED_TRACE(mode == DialogMode::NonInteractive ? "unattended" : "someone there");
+        Dialogs().resetScripted();
+        Dialogs().mode = mode;
+        RealTimeFaraday(2);
+        ASSERT_TRUE(Shell.BeamOnSample);
+        RequestMotor(kX, 30.0f);
+        const float speed = Demo.DemoSpeeds[kX];
+        Demo.DemoSpeeds[kX] = 1.0e9f;  // X crawls: its wait runs out
+        MoveStartMove();
+        ASSERT_TRUE(Shell.MoveInProgress);
+        RunMoveToEnd();
+        EXPECT_FALSE(Shell.MoveInProgress);
+        EXPECT_EQ(Shell.BeamOnSample, mode == DialogMode::Scripted);
+        EXPECT_EQ(RealtimeProcessFlagsGet(1, 1), mode == DialogMode::NonInteractive);
+        Demo.DemoSpeeds[kX] = speed;
+    }
+    Dialogs().resetScripted();
+}
