@@ -1,8 +1,7 @@
 // What the JEOL 8900 host sends, read as the driver reads it: lines taken
 // from a receive buffer that holds any number of them (the first byte picks
 // whether the host prompt without a line end counts as a line), the prompt
-// stripped, each rest read as a reply and filed in the mailboxes, and the
-// host address parsed from the first line. Each reader checks what it
+// stripped, each rest read as a reply and filed in the mailboxes. Each reader checks what it
 // promises, so a broken promise stops the run.
 
 #include <cstdlib>
@@ -22,11 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const bool promptTail = (data[0] & 1) != 0;
     QByteArray buffer(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
-
-    const qsizetype firstEnd = buffer.indexOf("\r\n");
-    const RloginAddress address =
-        ParseRloginAddress(QString::fromLatin1(firstEnd < 0 ? buffer : buffer.left(firstEnd)));
-    Require(address.error.isEmpty() == !address.host.isEmpty());
 
     JeolReplyMailboxes mailboxes;
     for (int guard = 0; guard < 100000; ++guard) {

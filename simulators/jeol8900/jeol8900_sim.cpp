@@ -79,7 +79,9 @@ int Jeol8900Simulator::connectionCount() const {
 }
 
 void Jeol8900Simulator::dropAll() {
-    for (Session* s : sessions_)
+    // a session leaves the list as it disconnects
+    const QList<Session*> all = sessions_;
+    for (Session* s : all)
         if (s->socket) s->socket->disconnectFromHost();
 }
 
@@ -141,7 +143,7 @@ void Jeol8900Simulator::onBytes(Session& session, const QByteArray& bytes) {
         if (!lineEnd) {
             if (session.line.size() < kMaxLine) session.line += c;
             // the password is not echoed
-            if (session.phase == Session::Shell) echo += c;
+            if (session.phase == Session::Shell && options_.echo) echo += c;
             continue;
         }
         const QByteArray typed = session.line;
@@ -159,7 +161,7 @@ void Jeol8900Simulator::onBytes(Session& session, const QByteArray& bytes) {
                                session.prompt().toLatin1());
             continue;
         }
-        echo += "\r\n";
+        if (options_.echo) echo += "\r\n";
         write(session, echo);
         echo.clear();
         if (options_.verbose) {

@@ -23,6 +23,8 @@
 struct Jeol8900SimOptions {
     QString password = "jeol";
     Jeol8900HostOptions host;
+    // what is typed is echoed, as a terminal does; off, a host that does not
+    bool echo = true;
     // every byte sent and each line received written to standard output
     bool verbose = false;
 };

@@ -26,7 +26,9 @@ int main(int argc, char* argv[]) {
         "password", "The login password (default jeol; VELLOGRAPH_JEOL_SIM_PASSWORD also sets it).",
         "TEXT");
     const QCommandLineOption verbose("verbose", "Print every line received and every reply sent.");
-    program.addOptions({port, address, password, verbose});
+    const QCommandLineOption noEcho(
+        "no-echo", "Do not echo what is typed (a host whose terminal does not).");
+    program.addOptions({port, address, password, verbose, noEcho});
 
     Jeol8900SimOptions options;
     program.process(options.host);
@@ -35,6 +37,7 @@ int main(int argc, char* argv[]) {
     else if (qEnvironmentVariableIsSet("VELLOGRAPH_JEOL_SIM_PASSWORD"))
         options.password = qEnvironmentVariable("VELLOGRAPH_JEOL_SIM_PASSWORD");
     options.verbose = program.isSet(verbose);
+    options.echo = !program.isSet(noEcho);
     const int portNumber = program.isSet(port) ? int(program.number(port, 0, 65535)) : 5513;
     const QString host = program.isSet(address) ? program.value(address) : "127.0.0.1";
 

@@ -4,7 +4,10 @@
 // host, every time-out on the manual clock, Cancel, and the password kept
 // out of every trace and listing.
 
+#include <QHostAddress>
 #include <QPlainTextEdit>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <memory>
 
@@ -29,6 +32,30 @@
 namespace {
 
 constexpr char kPassword[] = "s3cret-Pw9";
+
+// A host that takes every session's opening and then says nothing at all;
+// it stops listening by itself after a minute.
+class MuteHost : public QObject {
+  public:
+    MuteHost() {
+        server.listen(QHostAddress::LocalHost);
+        QObject::connect(&server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = server.nextPendingConnection()) {
+                ++connections;
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                    socket->readAll();
+                    if (socket->property("acknowledged").toBool()) return;
+                    socket->setProperty("acknowledged", true);
+                    socket->write(QByteArray(1, '\0'));
+                });
+            }
+        });
+        QTimer::singleShot(60000, this, [this] { server.close(); });
+    }
+    quint16 port() const { return server.serverPort(); }
+    QTcpServer server;
+    int connections = 0;
+};
 
 class Jeol8900Test : public ::testing::Test {
   protected:
@@ -219,7 +246,7 @@ TEST_F(Jeol8900Test, EveryOperationReachesTheHost) {
     // a count finishes after its count time with the host's counts
     JeolRloginStartCounts(1, 0.25f, 0);
     ASSERT_FALSE(Shell.ErrorFlag);
-    EXPECT_TRUE(host.commands().contains("xm_command spc_xrcnt 2 1 .25"));
+    EXPECT_TRUE(PumpUntil([&] { return host.commands().contains("xm_command spc_xrcnt 2 1 .25"); }));
     float counts = -1, time = -1;
     EXPECT_FALSE(JeolRloginGetCounts(1, counts, time));
     EXPECT_GT(time, 0.0f) << "the time counted so far";
@@ -245,6 +272,89 @@ TEST_F(Jeol8900Test, EveryOperationReachesTheHost) {
     JeolRloginStringClearAll();
     EXPECT_FALSE(Shell.ErrorFlag);
     EXPECT_EQ(messageCount(), 0) << texts().join("\n").toStdString();
+}
+
+TEST_F(Jeol8900Test, CountStartsGoOutAtOnceAndAShortCountOnAHostThatDoesNotEchoEnds) {
+    Jeol8900SimOptions options = FastHost();
+    options.echo = false;
+    StartHost(options);
+    ASSERT_EQ(Open(), DriverReadiness::Ready);
+    // each count's reply comes before the start's moment is over, with no
+    // echo before it: it is the count's own answer, never dropped
+    for (int16_t s = 1; s <= 2; ++s) {
+        JeolRloginStartCounts(s, 0.05f, 0);
+        ASSERT_FALSE(Shell.ErrorFlag) << texts().join("\n").toStdString();
+        float counts = -1, time = -1;
+        ASSERT_TRUE(
+            PumpUntil([&] { return JeolRloginGetCounts(s, counts, time) || Shell.ErrorFlag; }))
+            << "spectrometer " << s;
+        ASSERT_FALSE(Shell.ErrorFlag) << texts().join("\n").toStdString();
+        EXPECT_FLOAT_EQ(time, 0.05f);
+        EXPECT_FLOAT_EQ(counts, float(sim->host().countReplies().back().counts));
+    }
+    // the starts of every spectrometer go out without waiting: on a clock
+    // that moves a millisecond a reading, two starts take next to no time
+    Clock::useManual(500.0);
+    Clock::setAdvancePerRead(0.001);
+    JeolRloginStartCounts(1, 0.05f, 0);
+    JeolRloginStartCounts(2, 0.05f, 0);
+    ASSERT_FALSE(Shell.ErrorFlag) << texts().join("\n").toStdString();
+    EXPECT_LT(Clock::now() - 500.0, 0.05);
+    EXPECT_TRUE(PumpUntil([&] { return sim->host().commands().filter("spc_xrcnt").size() == 4; }));
+    EXPECT_EQ(messageCount(), 0) << texts().join("\n").toStdString();
+}
+
+TEST_F(Jeol8900Test, AHostThatAcceptsAndNeverAnswersEndsTheStartUpWithinItsBoundWithOneMessage) {
+    MuteHost host;
+    Settings.Rlogin_IPAddress = "127.0.0.1:" + QString::number(host.port());
+    Clock::useManual(1e6);
+    Clock::setAdvancePerRead(0.01);
+    RealTimeInitInterface();
+    EXPECT_TRUE(Shell.ErrorFlag);
+    EXPECT_EQ(host.connections, 3) << "every unit connects at once";
+    ASSERT_EQ(messageCount(), 1) << texts().join("\n").toStdString();
+    EXPECT_TRUE(texts().value(0).startsWith(
+        "RloginPassword: No \"Password:\" prompt from the host on Jeol Rlogin ["))
+        << texts().value(0).toStdString();
+    // the units wait side by side: one login step's bound, not one per unit
+    EXPECT_LT(Clock::now() - 1e6, 2 * JeolLoginSeconds);
+}
+
+TEST_F(Jeol8900Test, AHostThatNeverAnswersTheSpectrometerCheckEndsTheStartUpWithinItsBound) {
+    StartHost();
+    sim->host().setSilent(true);
+    Clock::useManual(1e6);
+    Clock::setAdvancePerRead(0.01);
+    RealTimeInitInterface();
+    EXPECT_TRUE(Shell.ErrorFlag);
+    ASSERT_EQ(messageCount(), 1) << texts().join("\n").toStdString();
+    EXPECT_TRUE(texts().value(0).startsWith("JeolRloginInitSpectrometer: The host did not answer "
+                                            "the spectrometer check on Jeol Rlogin ["))
+        << texts().value(0).toStdString();
+    EXPECT_LE(Clock::now() - 1e6, JeolOpeningSeconds);
+}
+
+TEST_F(Jeol8900Test, AUnitWhoseSessionDroppedSaysSoOnceAndTheLogSaysWhenItAnswersAgain) {
+    StartHost();
+    ASSERT_EQ(Open(), DriverReadiness::Ready);
+    JeolRloginStartCounts(1, 30.0f, 0);
+    ASSERT_FALSE(Shell.ErrorFlag);
+    sim->dropAll();
+    ASSERT_TRUE(PumpUntil([] { return !JeolSession(1).isOpen(); }));
+    // a chart polling the count tick after tick
+    for (int tick = 0; tick < 30; ++tick) {
+        float counts = 0, time = 0;
+        EXPECT_FALSE(JeolRloginGetCounts(1, counts, time));
+        EXPECT_TRUE(Shell.ErrorFlag);
+    }
+    ASSERT_EQ(messageCount(), 1) << texts().join("\n").toStdString();
+    EXPECT_TRUE(lastMessage().startsWith("JeolRloginGetResponse: Jeol Rlogin [1] is not connected"))
+        << lastMessage().toStdString();
+    // the next operation on the unit logs in again, and the log says so
+    EXPECT_FLOAT_EQ(JeolRloginGetMotorPosition(1), 77.5f);
+    EXPECT_FALSE(Shell.ErrorFlag);
+    EXPECT_EQ(messageCount(), 1);
+    EXPECT_TRUE(log().contains("Jeol Rlogin [1] answers again"));
 }
 
 TEST_F(Jeol8900Test, TheHostsErrorRepliesEachHaveTheirMessageAndPutTheCupInFirst) {
@@ -395,7 +505,8 @@ TEST_F(Jeol8900Test, AWrongOrBlankPasswordEndsTheLoginWithItsReason) {
     EXPECT_EQ(Open(), DriverReadiness::Failed);
     ASSERT_GE(messageCount(), 1);
     EXPECT_TRUE(texts().value(0).startsWith("JeolRloginGetPrompt: The host refused the login on "
-                                            "Jeol Rlogin ["));
+                                            "Jeol Rlogin ["))
+        << texts().join("\n").toStdString();
     EXPECT_TRUE(texts().value(0).endsWith("]: Login incorrect"));
     JeolRloginCloseInterface();
 
@@ -670,15 +781,39 @@ TEST_F(Jeol8900Test, ThePasswordReachesNoTraceLogOrListing) {
     EXPECT_TRUE(all.contains("JEOL Rlogin (Incoming) Command spc_xrcnt was received"));
 }
 
-TEST_F(Jeol8900KitHostTest, APasswordTheHostEchoesIsStillKeptOutOfTheTrace) {
-    StartKitHost(true, false);
-    server.replyTo(QByteArray(kPassword) + "\r\n", QByteArray(kPassword) + "\r\nHOST]%> ", true);
-    Shell.DebugMode = true;
-    ASSERT_EQ(Open(), DriverReadiness::Ready) << texts().join("\n").toStdString();
-    IODumpLog();
-    EXPECT_FALSE(log().contains(kPassword));
-    EXPECT_TRUE(log().contains("Jeol Rlogin [0] received: ********<CR><LF>HOST]%> "))
-        << log().toStdString();
+TEST_F(Jeol8900KitHostTest, APasswordTheHostEchoesIsKeptOutOfTheTraceAndOnlyItsEcho) {
+    struct Case {
+        const char* name;
+        QByteArray password;
+        int pieces;  // bytes a piece as the host sends them, 0: whole
+    };
+    const Case cases[] = {{"whole", kPassword, 0}, {"in pieces", kPassword, 3}, {"a short one", "a", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RloginServer host;
+        host.setGreeting("Password:");
+        host.replyTo(c.password + "\r\n", c.password + "\r\nLast login\r\nHOST]%> ", true);
+        if (c.pieces > 0) host.setReplyPieces(c.pieces, 1);
+        Settings.NumberOfTunableSpecs = 0;
+        Settings.XMotor = 1;
+        Settings.Rlogin_Password = c.password;
+        Settings.Rlogin_IPAddress = "127.0.0.1:" + QString::number(host.port());
+        Shell.DebugMode = true;
+        logWindow.clear();
+        Log.PendingLogText.clear();
+        ASSERT_EQ(Open(), DriverReadiness::Ready) << texts().join("\n").toStdString();
+        IODumpLog();
+        // what the trace shows of the host's text, its pieces joined
+        const QString prefix = "Jeol Rlogin [0] received: ";
+        QString received;
+        for (const QString& line : log().split('\n'))
+            if (line.trimmed().startsWith(prefix)) received += line.trimmed().mid(prefix.size());
+        EXPECT_TRUE(received.contains("********<CR><LF>Last login<CR><LF>HOST]%>")) << received.toStdString();
+        if (c.password.size() > 1) {
+            EXPECT_FALSE(log().contains(c.password));
+        }
+        JeolRloginCloseInterface();
+    }
 }
 
 TEST_F(Jeol8900Test, TheProgramOpensTheInterfaceAndSetsItsDefaultStateThroughTheOperations) {

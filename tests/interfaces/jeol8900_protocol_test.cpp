@@ -218,33 +218,3 @@ TEST(Jeol8900Protocol, TheDebugListingsShowEveryFieldAndEachValue) {
                            "     SetOrReadString: set"}));
     EXPECT_TRUE(JeolRloginDataListing(received).isEmpty());
 }
-
-TEST(Jeol8900Protocol, TheHostAddressMayCarryAPort) {
-    struct Case {
-        QString text, host;
-        quint16 port;
-        bool ok;
-    };
-    const Case cases[] = {
-        {"probe-host", "probe-host", 513, true},
-        {" 127.0.0.1:5513 ", "127.0.0.1", 5513, true},
-        {"[::1]:5513", "::1", 5513, true},
-        {"[::1]", "::1", 513, true},
-        {"fe80::1", "fe80::1", 513, true},
-        {"127.0.0.1:0", "", 513, false},
-        {"127.0.0.1:99999", "", 513, false},
-        {"127.0.0.1:abc", "", 513, false},
-        {":5513", "", 513, false},
-        {"", "", 513, false},
-        {"[::1", "", 513, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text.toStdString());
-        const RloginAddress a = ParseRloginAddress(c.text);
-        EXPECT_EQ(a.error.isEmpty(), c.ok) << a.error.toStdString();
-        EXPECT_EQ(a.host, c.host);
-        if (c.ok) {
-            EXPECT_EQ(a.port, c.port);
-        }
-    }
-}

@@ -9,8 +9,9 @@ InterfaceDriver Jeol8900InterfaceDriver() {
     d.InitInterface = JeolRloginInitInterface;
     d.CloseInterface = JeolRloginCloseInterface;
     d.Readiness = JeolRloginReadiness;
-    // every unit connects and logs in at once; the login waits have their own bound
-    d.ReadinessTimeout = 3 * JeolLoginSeconds;
+    // every unit connects and logs in side by side, each step within its
+    // own bound; this is only the outer guard
+    d.ReadinessTimeout = JeolOpeningSeconds + 10.0;
     d.StartCounts = [](int16_t scaler, float& countTime, int32_t maxCounts, int16_t,
                        const SampleSetup&) {
         JeolRloginStartCounts(static_cast<int16_t>(scaler - Settings.NumberOfFixedSpecs),

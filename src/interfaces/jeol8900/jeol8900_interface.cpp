@@ -8,10 +8,10 @@
 #include "interfaces/boards/counter_timer.h"
 #include "interfaces/jeol8900/jeol8900_rlogin.h"
 #include "interfaces/links/rlogin_client.h"
+#include "interfaces/links/session_keeper.h"
 #include "shell/clock.h"
 #include "shell/failure.h"
 #include "shell/log.h"
-#include "shell/misc_delay.h"
 #include "shell/misc_lookup.h"
 #include "shell/misc_text.h"
 #include "shell/number_format.h"
@@ -27,7 +27,7 @@ constexpr float kStageSkipDifference = 0.0002f;
 // A failed operation puts the beam off the sample first, through unit 0
 // when it is logged in; the cup is never a reason to connect.
 void InsertCup() {
-    if (!JeolRlogin.Opened || JeolRlogin.Units[0] != JeolUnitState::Ready ||
+    if (!JeolRlogin.Opened || JeolKeeper(0).state() != SessionState::Ready ||
         !JeolSession(0).isOpen())
         return;
     JeolRloginFaraday(1);
@@ -104,6 +104,41 @@ bool ReadMotor(const char* procedure, int16_t motor, float& position) {
     return true;
 }
 
+// The crystal in place from a spc_cryst read reply; false with `failure`.
+bool CrystalInPlace(const JeolCommand& read, int16_t spectrometer, QString& crystal,
+                    QString& failure) {
+    if (read.ErrorCode == -6)
+        failure = "Spectrometer number is out of range";
+    else if (read.ErrorCode < 0)
+        failure = UnknownCode(read.ErrorCode);
+    else if (read.NumberOfData != 2)
+        failure = WrongCount(read.NumberOfData);
+    if (!failure.isEmpty()) return false;
+    const int16_t index = RoundToInt16(Value(read, 2));
+    if (index <= 0 || index > Tables.NumberOfCrystals[ScalerOf(spectrometer)]) {
+        failure = "Returned crystal index is out of range: " + NumberText(index);
+        return false;
+    }
+    crystal = Tables.ScalerCrystalNames[ScalerOf(spectrometer)][index];
+    return true;
+}
+
+// The host's name of a crystal from a spc_cryname read reply; false with `failure`.
+bool HostCrystalName(const JeolCommand& read, int16_t spectrometer, QString& name,
+                     QString& failure) {
+    if (read.ErrorCode == -1)
+        failure = "Crystal number is out of range for spectrometer " + NumberText(spectrometer);
+    else if (read.ErrorCode == -6)
+        failure = "Spectrometer number is out of range";
+    else if (read.ErrorCode < 0)
+        failure = UnknownCode(read.ErrorCode);
+    else if (read.NumberOfData != 3)
+        failure = WrongCount(read.NumberOfData);
+    if (!failure.isEmpty()) return false;
+    name = read.Data.value(2).trimmed();
+    return true;
+}
+
 }  // namespace
 
 void JeolRloginInitInterface() {
@@ -119,6 +154,7 @@ void JeolRloginInitInterface() {
         JeolRlogin.JeolTargetCrystalIndexes.fill(0);
         JeolRlogin.JeolMotionDeadlines.fill(0.0);
         JeolRlogin.JeolCountStartTimes.fill(0.0);
+        JeolRlogin.CountFirstPollPending.fill(false);
         OpenInterfaceCounterTimer();
         if (Shell.ErrorFlag) return;
         JeolRloginOpenConnection(Settings.Rlogin_IPAddress, Settings.Rlogin_Login);
@@ -140,25 +176,54 @@ void JeolRloginCloseInterface() {
     });
 }
 
-void JeolRloginInitSpectrometer(int16_t spectrometer) {
+SessionKeeper::Progress JeolRloginInitSpectrometer(int16_t spectrometer, SessionKeeper& keeper) {
     constexpr const char* kProcedure = "JeolRloginInitSpectrometer";
-    RunJeol(kProcedure, false, [&] {
-        JeolRlogin.SpectrometerCheckMismatch = false;
-        if (spectrometer < 1) return;
-        QString name;
-        JeolRloginGetCrystalPosition(spectrometer, name);
-        if (Shell.ErrorFlag) return;
-        const int16_t index = MiscGetCrystalIndex(ScalerOf(spectrometer), name);
-        if (Shell.ErrorFlag) return;
-        QString hostName;
-        JeolRloginGetCrystalName(spectrometer, index, hostName);
-        if (Shell.ErrorFlag) return;
-        if (hostName.trimmed().compare(name.trimmed(), Qt::CaseInsensitive) != 0) {
-            JeolRlogin.SpectrometerCheckMismatch = true;
-            ReportFailure(kProcedure, "Jeol crystal name " + hostName + ", and TVX crystal name " +
-                                          name + ", do not match");
+    using Progress = SessionKeeper::Progress;
+    JeolSpectrometerCheck& check = JeolRlogin.Checks[spectrometer];
+    auto ask = [&](JeolCommand command) {
+        check.awaited = command;
+        if (!JeolRloginSendNow(check.awaited)) return false;
+        check.awaited.SetOrReadString.clear();
+        ++check.phase;
+        return true;
+    };
+    QString procedure = kProcedure;
+    QString failure;
+    const Progress progress = RunJeol(kProcedure, false, [&]() -> Progress {
+        if (check.phase == 0 && !ask(JeolRequest("spc_cryst", JeolOptionRead, spectrometer)))
+            return Progress::Failed;
+        if (!JeolRloginTakeReplyNow(check.awaited))
+            return Shell.ErrorFlag ? Progress::Failed : Progress::Waiting;
+        if (check.phase == 1) {
+            if (!CrystalInPlace(check.awaited, spectrometer, check.crystal, failure)) {
+                procedure = "JeolRloginGetCrystalPosition";
+                return Progress::Failed;
+            }
+            const int16_t index = MiscGetCrystalIndex(ScalerOf(spectrometer), check.crystal);
+            if (Shell.ErrorFlag) return Progress::Failed;
+            ask(JeolRequest("spc_cryname", JeolOptionRead, spectrometer,
+                            {JeolDataText(int(index))}));
+            return Shell.ErrorFlag ? Progress::Failed : Progress::Waiting;
         }
+        QString hostName;
+        if (!HostCrystalName(check.awaited, spectrometer, hostName, failure)) {
+            procedure = "JeolRloginGetCrystalName";
+            return Progress::Failed;
+        }
+        // a crystal table that does not match the host is shown, and the unit works
+        if (hostName.compare(check.crystal.trimmed(), Qt::CaseInsensitive) != 0) {
+            ReportFailure(kProcedure, "Jeol crystal name " + hostName + ", and TVX crystal name " +
+                                          check.crystal + ", do not match");
+            Shell.ErrorFlag = false;
+        }
+        return Progress::LoggedIn;
     });
+    if (progress == Progress::Failed || Shell.ErrorFlag) {
+        // a message shown already leaves the text empty
+        keeper.fail(procedure, failure);
+        return Progress::Failed;
+    }
+    return progress;
 }
 
 void JeolRloginFaraday(int16_t mode) {
@@ -180,11 +245,10 @@ void JeolRloginStartCounts(int16_t spectrometer, float countTime, int32_t) {
             JeolRequest("spc_xrcnt", JeolOptionRead, spectrometer, {JeolDataText(countTime)});
         JeolRloginSendCommand(command);
         if (Shell.ErrorFlag) return;
-        MiscDelay(0.2, Clock::now());
-        if (Shell.ErrorFlag) return;
-        JeolRloginGetResponse(JeolOptionRead, spectrometer, command);
-        if (Shell.ErrorFlag) return;
+        // the starts of every spectrometer go out at once; the host's first
+        // answer is looked for at the count's first poll
         JeolRlogin.JeolCountStartTimes[spectrometer] = Clock::now();
+        JeolRlogin.CountFirstPollPending[spectrometer] = true;
     });
 }
 
@@ -193,7 +257,18 @@ bool JeolRloginGetCounts(int16_t spectrometer, float& counts, float& countTime) 
     return RunJeol(kProcedure, true, [&]() -> bool {
         JeolCommand awaited = JeolRequest("spc_xrcnt", JeolOptionRead, spectrometer);
         awaited.SetOrReadString.clear();
-        JeolRloginGetResponse(JeolOptionRead, spectrometer, awaited);
+        if (spectrometer >= 1 && spectrometer < JeolUnitCount &&
+            JeolRlogin.CountFirstPollPending[spectrometer]) {
+            // the first poll gives the host its moment after the start: it
+            // waits until the count's reply has come or JeolCountStartSeconds
+            // have passed since the start, whichever is first
+            JeolRlogin.CountFirstPollPending[spectrometer] = false;
+            JeolRloginAwaitReply(awaited,
+                                 JeolRlogin.JeolCountStartTimes[spectrometer] +
+                                     JeolCountStartSeconds);
+        } else {
+            JeolRloginGetResponse(JeolOptionRead, spectrometer, awaited);
+        }
         if (Shell.ErrorFlag) return false;
         double elapsed = Clock::now() - JeolRlogin.JeolCountStartTimes[spectrometer];
         if (elapsed == 0) elapsed = 0.0001;
@@ -227,13 +302,8 @@ void JeolRloginGetCrystalPosition(int16_t spectrometer, QString& crystal) {
     RunJeol(kProcedure, true, [&] {
         JeolCommand read = JeolRequest("spc_cryst", JeolOptionRead, spectrometer);
         if (!Ask(read)) return;
-        if (read.ErrorCode == -6) return Fail(kProcedure, "Spectrometer number is out of range");
-        if (read.ErrorCode < 0) return Fail(kProcedure, UnknownCode(read.ErrorCode));
-        if (read.NumberOfData != 2) return Fail(kProcedure, WrongCount(read.NumberOfData));
-        const int16_t index = RoundToInt16(Value(read, 2));
-        if (index <= 0 || index > Tables.NumberOfCrystals[ScalerOf(spectrometer)])
-            return Fail(kProcedure, "Returned crystal index is out of range: " + NumberText(index));
-        crystal = Tables.ScalerCrystalNames[ScalerOf(spectrometer)][index];
+        QString failure;
+        if (!CrystalInPlace(read, spectrometer, crystal, failure)) Fail(kProcedure, failure);
     });
 }
 
@@ -282,13 +352,8 @@ void JeolRloginGetCrystalName(int16_t spectrometer, int16_t index, QString& name
         JeolCommand read =
             JeolRequest("spc_cryname", JeolOptionRead, spectrometer, {JeolDataText(int(index))});
         if (!Ask(read)) return;
-        if (read.ErrorCode == -1)
-            return Fail(kProcedure, "Crystal number is out of range for spectrometer " +
-                                        NumberText(spectrometer));
-        if (read.ErrorCode == -6) return Fail(kProcedure, "Spectrometer number is out of range");
-        if (read.ErrorCode < 0) return Fail(kProcedure, UnknownCode(read.ErrorCode));
-        if (read.NumberOfData != 3) return Fail(kProcedure, WrongCount(read.NumberOfData));
-        name = read.Data.value(2).trimmed();
+        QString failure;
+        if (!HostCrystalName(read, spectrometer, name, failure)) Fail(kProcedure, failure);
     });
 }
 

@@ -9,10 +9,15 @@
 #include <QString>
 #include <cstdint>
 
+#include "interfaces/links/session_keeper.h"
+
 
 void JeolRloginInitInterface();
 void JeolRloginCloseInterface();
-void JeolRloginInitSpectrometer(int16_t spectrometer);
+// The spectrometer check at the end of a unit's login, one look at a time
+// (links/session_keeper.h): the crystal in place, then its name on the host;
+// a name that differs is shown and the unit still works.
+SessionKeeper::Progress JeolRloginInitSpectrometer(int16_t spectrometer, SessionKeeper& keeper);
 
 void JeolRloginFaraday(int16_t mode);
 

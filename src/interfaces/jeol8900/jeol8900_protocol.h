@@ -116,18 +116,9 @@ class JeolReplyMailboxes {
 // The unit a reply is filed under (see JeolReplyMailboxes::file).
 int JeolReplyUnit(const JeolCommand& reply);
 
-// --- listings and addresses ---
+// --- listings ---
 
 // The debug listing of a command (direction 1, outgoing) or a reply (2): an
 // empty line, the command and its fields, then its data values.
 QStringList JeolRloginCommandListing(int direction, const JeolCommand& command);
 QStringList JeolRloginDataListing(const JeolCommand& command);
-
-// The host of Rlogin_IPAddress with an optional port: "probe-host",
-// "127.0.0.1:5513", "[::1]:5513"; a bare IPv6 address takes no port.
-struct RloginAddress {
-    QString host;
-    quint16 port = 513;
-    QString error;  // empty when the text is usable
-};
-RloginAddress ParseRloginAddress(const QString& text);

@@ -1,6 +1,8 @@
 #include "interfaces/jeol8900/jeol8900_rlogin.h"
 
 #include <QList>
+#include <algorithm>
+#include <memory>
 #include <functional>
 #include <QMetaObject>
 
@@ -9,7 +11,7 @@
 #include "interfaces/links/link_exchange.h"
 #include "interfaces/links/link_trace.h"
 #include "interfaces/links/rlogin_sessions.h"
-#include "realtime/driver_work.h"
+#include "interfaces/links/session_keeper.h"
 #include "shell/clock.h"
 #include "shell/failure.h"
 #include "shell/log.h"
@@ -90,6 +92,9 @@ bool NextLine(int unit, const char* procedure, double deadline, const QString& t
             promptTail ? "a line or the host prompt" : "a line")) {
         if (exchange.lastEnd() == ExchangeEnd::TimedOut) SetDefaultPointer();
         if (exchange.lastEnd() == ExchangeEnd::Cancelled) StatusAutoWindow().hide();
+        // the session's loss has been shown: the unit's later calls fail
+        // quietly until it answers again
+        if (exchange.lastEnd() == ExchangeEnd::LinkFailed) JeolRlogin.UnitDown[unit] = true;
         return false;
     }
     if (taken == Taken::TooLong) {
@@ -155,55 +160,175 @@ bool FileReplyLine(const QString& line, int16_t awaitedOption, int unit, JeolCom
     return true;
 }
 
+std::array<std::unique_ptr<SessionKeeper>, JeolUnitCount> Keepers;
+
 void ConnectSessions() {
     for (const auto& c : SessionConnections) QObject::disconnect(c);
     SessionConnections.clear();
     RloginSessions& sessions = RemoteCmdJeol();
     for (int u = 0; u < JeolUnitCount; ++u) {
         RloginClient& session = sessions[u];
-        // the login waits for the host: it runs from the event loop, not
-        // inside the socket's read notification, which does not come again
-        // while its handler runs
-        SessionConnections << QObject::connect(
-            &session, &RloginClient::sessionConnected, &session,
-            [](int index) { JeolRloginConnected(index); }, Qt::QueuedConnection);
-        SessionConnections << QObject::connect(&session, &RloginClient::sessionDisconnected,
+        SessionConnections << QObject::connect(&session, &RloginClient::sessionConnected,
                                                &session, [](int index) {
                                                    if (!JeolRlogin.Opened) return;
                                                    DebugLine("Jeol Rlogin [" + Unit(index) +
-                                                             "] disconnected by the host");
-                                                   if (JeolRlogin.Units[index] ==
-                                                       JeolUnitState::Ready)
-                                                       JeolRlogin.Units[index] =
-                                                           JeolUnitState::Closed;
+                                                             "] connection made");
+                                                   JeolKeeper(index).connected();
                                                });
         SessionConnections << QObject::connect(
-            &session, &ByteLink::linkLost, &session, [index = u](const QString& reason) {
+            &session, &RloginClient::sessionDisconnected, &session, [](int index) {
                 if (!JeolRlogin.Opened) return;
-                JeolUnitState& state = JeolRlogin.Units[index];
-                if (state == JeolUnitState::Connecting) {
-                    state = JeolUnitState::Failed;
-                    JeolRlogin.UnitFailures[index] = reason;
-                } else if (state == JeolUnitState::Ready) {
-                    state = JeolUnitState::Closed;
-                }
+                DebugLine("Jeol Rlogin [" + Unit(index) + "] disconnected by the host");
+                SessionKeeper& keeper = JeolKeeper(index);
+                if (keeper.state() == SessionState::Ready)
+                    keeper.lost(JeolSession(index).name() + " is not connected");
             });
+        SessionConnections << QObject::connect(&session, &ByteLink::linkLost, &session,
+                                               [index = u](const QString& reason) {
+                                                   if (!JeolRlogin.Opened) return;
+                                                   JeolKeeper(index).lost(reason);
+                                               });
+    }
+}
+
+bool RefusesLogin(const QString& line) {
+    return line.contains("incorrect", Qt::CaseInsensitive) ||
+           line.contains("denied", Qt::CaseInsensitive);
+}
+
+// One look at the login of `unit` (links/session_keeper.h): step 0 the host
+// asks for the password, 1 its first prompt, 2 the spectrometer check.
+SessionKeeper::Progress LoginStep(int unit, SessionKeeper& keeper, int step) {
+    using Progress = SessionKeeper::Progress;
+    RloginClient& session = JeolSession(unit);
+    if (step == 0) {
+        const qsizetype at = session.received().toLower().indexOf("password:");
+        if (at < 0) return Progress::Waiting;
+        if (Settings.Rlogin_Password.trimmed().isEmpty()) {
+            session.abort();
+            keeper.fail("RloginPassword", "Password is blank");
+            return Progress::Failed;
+        }
+        if (!session.sendPassword(Settings.Rlogin_Password)) {
+            session.abort();
+            keeper.fail("RloginPassword", session.lastError());
+            return Progress::Failed;
+        }
+        session.takeAll();
+        DebugLine("Jeol Rlogin [" + Unit(unit) + "] password negotiated");
+        DebugLine("Jeol Rlogin [" + Unit(unit) + "] waiting for prompt");
+        return Progress::Next;
+    }
+    if (step == 1) {
+        for (;;) {
+            QString line;
+            const Taken taken = TakeLine(unit, true, line);
+            if (taken == Taken::None) return Progress::Waiting;
+            if (taken == Taken::TooLong) {
+                const qsizetype size = session.bytesAvailable();
+                session.abort();
+                keeper.fail("JeolRloginGetPrompt", "The reply from " + session.name() + " grew to " +
+                                                       QString::number(size) +
+                                                       " bytes without a line end");
+                return Progress::Failed;
+            }
+            if (RefusesLogin(line)) {
+                session.abort();
+                keeper.fail("JeolRloginGetPrompt", "The host refused the login on Jeol Rlogin [" +
+                                                       Unit(unit) + "]: " + line.left(200));
+                return Progress::Failed;
+            }
+            if (!JeolRloginStripPrompt(line).prompt.isEmpty()) {
+                DebugLine("Jeol Rlogin [" + Unit(unit) + "] prompt received");
+                if (unit == 0) return Progress::LoggedIn;
+                JeolRlogin.Checks[unit] = JeolSpectrometerCheck{};
+                return Progress::Next;
+            }
+        }
+    }
+    return JeolRloginInitSpectrometer(static_cast<int16_t>(unit), keeper);
+}
+
+void TimeoutText(int unit, SessionState state, int step, QString& procedure, QString& text) {
+    const QString seconds = QString::number(JeolLoginSeconds);
+    if (state == SessionState::Connecting) {
+        procedure = "JeolRloginOpenConnection";
+        text = "Jeol Rlogin [" + Unit(unit) + "]: no answer from " + JeolRlogin.Address.host +
+               " within " + seconds + " seconds";
+    } else if (step == 0) {
+        procedure = "RloginPassword";
+        text = "No \"Password:\" prompt from the host on Jeol Rlogin [" + Unit(unit) + "] within " +
+               seconds + " seconds";
+    } else if (step == 1) {
+        procedure = "JeolRloginGetPrompt";
+        text = "No prompt from the host on Jeol Rlogin [" + Unit(unit) + "] within " + seconds +
+               " seconds of the password";
+    } else {
+        procedure = "JeolRloginInitSpectrometer";
+        text = "The host did not answer the spectrometer check on Jeol Rlogin [" + Unit(unit) +
+               "] within " + seconds + " seconds";
     }
 }
 
 void StartConnecting(int unit) {
     JeolRlogin.Mailboxes.clearUnit(static_cast<int16_t>(unit));
     JeolRlogin.Overlong[unit] = false;
-    JeolRlogin.Units[unit] = JeolUnitState::Connecting;
-    JeolRlogin.ConnectStarted[unit] = Clock::now();
-    JeolRlogin.UnitFailures[unit].clear();
-    JeolSession(unit).connectToHost(JeolRlogin.Address.host, JeolRlogin.Login,
-                                    JeolRlogin.Address.port);
+    JeolKeeper(unit).start();
+}
+
+// A unit that cannot be reached says so once an episode; later calls on it
+// fail quietly until it answers again.
+bool UnitDown(int unit, const QString& procedure, const QString& text) {
+    if (!JeolRlogin.UnitDown[unit]) {
+        JeolRlogin.UnitDown[unit] = true;
+        if (!text.isEmpty()) ReportFailure(procedure, text);
+    }
+    Shell.ErrorFlag = true;
+    return false;
+}
+
+bool UnitAnswers(int unit) {
+    if (JeolRlogin.UnitDown[unit]) {
+        JeolRlogin.UnitDown[unit] = false;
+        IOWriteLog("Jeol Rlogin [" + Unit(unit) + "] answers again");
+    }
+    return true;
+}
+
+// A unit whose session has gone has nothing more to give than the lines it
+// holds: true, after its message (once an episode), when it is gone.
+bool SessionGone(int unit, const char* procedure) {
+    const RloginClient& session = JeolSession(unit);
+    if (session.isOpen() || RloginLineLength(session.received()) >= 0) return false;
+    UnitDown(unit, procedure,
+             session.name() + " is not connected" +
+                 (session.lastError().isEmpty() ? QString() : ": " + session.lastError()));
+    return true;
 }
 
 }  // namespace
 
 RloginClient& JeolSession(int unit) { return RemoteCmdJeol()[unit]; }
+
+SessionKeeper& JeolKeeper(int unit) {
+    std::unique_ptr<SessionKeeper>& keeper = Keepers.at(unit);
+    if (!keeper) {
+        ReconnectPolicy policy;
+        policy.connectSeconds = JeolLoginSeconds;
+        policy.stepSeconds = JeolLoginSeconds;
+        keeper = std::make_unique<SessionKeeper>(
+            JeolSession(unit), policy,
+            [unit] {
+                JeolSession(unit).connectToHost(JeolRlogin.Address.host, JeolRlogin.Login,
+                                                JeolRlogin.Address.port);
+            },
+            [unit](SessionKeeper& k, int step) { return LoginStep(unit, k, step); },
+            [unit](SessionState state, int step, QString& procedure, QString& text) {
+                TimeoutText(unit, state, step, procedure, text);
+            });
+    }
+    return *keeper;
+}
 
 int JeolLastUnit() { return Settings.NumberOfTunableSpecs; }
 
@@ -212,23 +337,21 @@ void JeolRloginOpenConnection(const QString& hostAddress, const QString& login) 
         JeolRlogin.PromptMarker = JeolPromptMarker;
         JeolRlogin.Mailboxes.clear();
         JeolRlogin.OpeningFailureShown = false;
-        JeolRlogin.Units.fill(JeolUnitState::Closed);
-        for (auto& failure : JeolRlogin.UnitFailures) failure.clear();
+        JeolRlogin.UnitDown.fill(false);
+        for (int u = 0; u < JeolUnitCount; ++u) JeolKeeper(u).close();
         JeolRlogin.Login = login.trimmed();
-        JeolRlogin.Address = ParseRloginAddress(hostAddress);
+        JeolRlogin.Address = ParseHostAddress(hostAddress, RloginClient::Port);
         if (!JeolRlogin.Address.error.isEmpty())
             return ReportFailure("RloginOpenConnection",
                                  "Rlogin_IPAddress: " + JeolRlogin.Address.error);
+        if (!RloginSessions::validIndex(JeolLastUnit()))
+            return ReportFailure("RloginOpenConnection",
+                                 "There is no rlogin connection " + Unit(JeolLastUnit()) +
+                                     ": the Jeol Rlogin interface serves at most " +
+                                     Unit(RloginSessionCount - 1) + " tunable spectrometers");
         ConnectSessions();
         JeolRlogin.Opened = true;
         for (int u = 0; u <= JeolLastUnit(); ++u) {
-            if (!RloginSessions::validIndex(u)) {
-                JeolRloginCloseConnection();
-                return ReportFailure("RloginOpenConnection",
-                                     "There is no rlogin connection " + Unit(u) +
-                                         ": the Jeol Rlogin interface serves at most " +
-                                         Unit(RloginSessionCount - 1) + " tunable spectrometers");
-            }
             StartConnecting(u);
             DebugLine("Jeol Rlogin [" + Unit(u) + "] interface opened");
         }
@@ -247,111 +370,36 @@ void JeolRloginCloseConnection() {
                 YieldToEventLoop();
             }
             session.abort();
-            JeolRlogin.Units[u] = JeolUnitState::Closed;
+            JeolKeeper(u).close();
             DebugLine("Jeol Rlogin [" + Unit(u) + "] connection closed");
         }
     });
 }
 
 DriverReadiness JeolRloginReadiness() {
+    if (!JeolRlogin.Opened) return DriverReadiness::Failed;
     bool ready = true;
     for (int u = 0; u <= JeolLastUnit() && u < JeolUnitCount; ++u) {
-        JeolUnitState& state = JeolRlogin.Units[u];
-        // an address that swallows the connect (a host switched off) is given
-        // up on well before the system would
-        if (state == JeolUnitState::Connecting &&
-            Clock::now() - JeolRlogin.ConnectStarted[u] > JeolLoginSeconds) {
+        SessionKeeper& keeper = JeolKeeper(u);
+        // Cancel ends the opening without a message
+        if (Shell.CancelRequested && (keeper.state() == SessionState::Connecting ||
+                                      keeper.state() == SessionState::LoggingIn))
+            keeper.fail(QString(), QString());
+        if (keeper.poll() == SessionState::Failed) {
             JeolSession(u).abort();
-            state = JeolUnitState::Failed;
-            JeolRlogin.UnitFailures[u] = "Jeol Rlogin [" + Unit(u) + "]: no answer from " +
-                                         JeolRlogin.Address.host + " within " +
-                                         QString::number(JeolLoginSeconds) + " seconds";
-        }
-        if (state == JeolUnitState::Failed) {
             // one message for the opening, also when every unit fails alike
-            if (!JeolRlogin.OpeningFailureShown && !JeolRlogin.UnitFailures[u].isEmpty()) {
+            if (!JeolRlogin.OpeningFailureShown) {
                 JeolRlogin.OpeningFailureShown = true;
-                ReportFailure("JeolRloginOpenConnection", JeolRlogin.UnitFailures[u]);
+                if (!keeper.failureText().isEmpty())
+                    ReportFailure(keeper.failureProcedure().isEmpty() ? "JeolRloginOpenConnection"
+                                                                      : keeper.failureProcedure(),
+                                  keeper.failureText());
             }
             return DriverReadiness::Failed;
         }
-        if (state != JeolUnitState::Ready) ready = false;
+        if (keeper.state() != SessionState::Ready) ready = false;
     }
     return ready ? DriverReadiness::Ready : DriverReadiness::Opening;
-}
-
-void JeolRloginConnected(int unit) {
-    if (!JeolRlogin.Opened || unit < 0 || unit > JeolLastUnit()) return;
-    RunDriverWork([&] {
-        JeolRlogin.Units[unit] = JeolUnitState::LoggingIn;
-        JeolRloginPassword(unit);
-        if (!Shell.ErrorFlag) JeolRloginGetPrompt(unit);
-        if (Shell.ErrorFlag) {
-            JeolRlogin.Units[unit] = JeolUnitState::Failed;
-            JeolRlogin.OpeningFailureShown = true;
-            return;
-        }
-        JeolRlogin.Units[unit] = JeolUnitState::Ready;
-        JeolRloginInitSpectrometer(static_cast<int16_t>(unit));
-        // a crystal table that does not match the host has been shown and the
-        // unit works; a unit that cannot answer its check does not
-        if (Shell.ErrorFlag && !JeolRlogin.SpectrometerCheckMismatch) {
-            JeolRlogin.Units[unit] = JeolUnitState::Failed;
-            JeolRlogin.OpeningFailureShown = true;
-        }
-    });
-}
-
-void JeolRloginPassword(int unit) {
-    constexpr const char* kProcedure = "RloginPassword";
-    RunProcedure(kProcedure, [&] {
-        RloginClient& session = JeolSession(unit);
-        DebugLine("Jeol Rlogin [" + Unit(unit) + "] connection made");
-        LinkExchange exchange(session, kProcedure, JeolLoginSeconds);
-        exchange.timeoutText("No \"Password:\" prompt from the host on Jeol Rlogin [" + Unit(unit) +
-                             "] within " + QString::number(JeolLoginSeconds) + " seconds");
-        QByteArray prompt;
-        const ReplyEnd passwordPrompt = ReplyEnd::Predicate(
-            [](const QByteArray& buffer) {
-                const qsizetype at = buffer.toLower().indexOf("password:");
-                return at < 0 ? qsizetype(-1) : at + 9;
-            },
-            "\"Password:\"");
-        if (!exchange.read(passwordPrompt, prompt)) return;
-        if (Settings.Rlogin_Password.trimmed().isEmpty()) {
-            session.abort();
-            return ReportFailure(kProcedure, "Password is blank");
-        }
-        if (!session.sendPassword(Settings.Rlogin_Password)) {
-            session.abort();
-            return ReportFailure(kProcedure, session.lastError());
-        }
-        session.takeAll();
-        DebugLine("Jeol Rlogin [" + Unit(unit) + "] password negotiated");
-    });
-}
-
-void JeolRloginGetPrompt(int unit) {
-    constexpr const char* kProcedure = "JeolRloginGetPrompt";
-    RunProcedure(kProcedure, [&] {
-        DebugLine("Jeol Rlogin [" + Unit(unit) + "] waiting for prompt");
-        const double deadline = Clock::now() + JeolLoginSeconds;
-        const QString timeout = "No prompt from the host on Jeol Rlogin [" + Unit(unit) +
-                                "] within " + QString::number(JeolLoginSeconds) +
-                                " seconds of the password";
-        for (;;) {
-            QString line;
-            if (!NextLine(unit, kProcedure, deadline, timeout, true, line)) return;
-            if (line.contains("incorrect", Qt::CaseInsensitive) ||
-                line.contains("denied", Qt::CaseInsensitive)) {
-                JeolSession(unit).abort();
-                return ReportFailure(kProcedure, "The host refused the login on Jeol Rlogin [" +
-                                                     Unit(unit) + "]: " + line.left(200));
-            }
-            if (!JeolRloginStripPrompt(line).prompt.isEmpty()) break;
-        }
-        DebugLine("Jeol Rlogin [" + Unit(unit) + "] prompt received");
-    });
 }
 
 bool JeolRloginEnsureUnit(int unit, const char* procedure) {
@@ -364,35 +412,73 @@ bool JeolRloginEnsureUnit(int unit, const char* procedure) {
         return false;
     }
     RloginClient& session = JeolSession(unit);
-    JeolUnitState& state = JeolRlogin.Units[unit];
-    if (state == JeolUnitState::Ready && session.isOpen()) return true;
-    if (state != JeolUnitState::LoggingIn && state != JeolUnitState::Connecting) {
+    SessionKeeper& keeper = JeolKeeper(unit);
+    if (keeper.state() == SessionState::Ready) {
+        if (session.isOpen()) return UnitAnswers(unit);
+        keeper.lost(session.name() + " is not connected");
+    }
+    if (keeper.state() == SessionState::Closed || keeper.state() == SessionState::Failed) {
+        // a host that could not be reached a moment ago is not tried on every call
+        if (!keeper.mayTry())
+            return UnitDown(unit, keeper.failureProcedure().isEmpty() ? procedure
+                                                                       : keeper.failureProcedure(),
+                            keeper.failureText());
         IOWriteLog("Jeol Rlogin [" + Unit(unit) + "] connecting again to " +
                    JeolRlogin.Address.host);
         StartConnecting(unit);
     }
-    LinkExchange exchange(session, procedure, 2 * JeolLoginSeconds);
-    exchange.timeoutText("Jeol Rlogin [" + Unit(unit) + "] could not log in again within " +
-                         QString::number(2 * JeolLoginSeconds) + " seconds");
-    const bool done = exchange.waitFor(
-        [&] { return state == JeolUnitState::Ready || state == JeolUnitState::Failed; },
+    LinkExchange exchange(session, procedure, keeper.attemptSeconds(JeolLoginSteps) + 1.0);
+    exchange.quiet();
+    exchange.waitFor(
+        [&] {
+            const SessionState state = keeper.poll();
+            return state == SessionState::Ready || state == SessionState::Failed;
+        },
         "the login");
-    if (!done) {
-        if (state == JeolUnitState::Connecting || state == JeolUnitState::LoggingIn) {
-            session.abort();
-            state = JeolUnitState::Closed;
-        }
-        return false;
-    }
-    if (state == JeolUnitState::Failed) {
-        // the login has shown its message; a refused connection has not
-        if (!JeolRlogin.UnitFailures[unit].isEmpty())
-            ReportFailure(procedure, JeolRlogin.UnitFailures[unit]);
-        state = JeolUnitState::Closed;
+    if (keeper.state() == SessionState::Ready) return UnitAnswers(unit);
+    session.abort();
+    if (exchange.lastEnd() == ExchangeEnd::Cancelled) {
+        keeper.fail(QString(), QString());
         Shell.ErrorFlag = true;
         return false;
     }
-    return true;
+    if (keeper.state() != SessionState::Failed)
+        keeper.fail(procedure, session.failureText().isEmpty()
+                                   ? session.name() + " could not log in"
+                                   : session.failureText());
+    return UnitDown(unit,
+                    keeper.failureProcedure().isEmpty() ? procedure : keeper.failureProcedure(),
+                    keeper.failureText());
+}
+
+bool JeolRloginSendNow(JeolCommand& command) {
+    command.OutgoingString = JeolCommandLine(command);
+    if (Shell.DebugMode) {
+        JeolRloginPrintCommand(1, command);
+        JeolRloginPrintData(command);
+    }
+    RloginClient& session = JeolSession(command.UnitNumber);
+    if (session.write((command.OutgoingString + RloginLineTerminator).toLatin1())) return true;
+    ReportFailure("JeolRloginSendCommand", session.lastError());
+    return false;
+}
+
+bool JeolRloginTakeReplyNow(JeolCommand& awaited) {
+    Shell.ErrorFlag = false;
+    const int unit = awaited.UnitNumber;
+    const int16_t option = awaited.SetReadOption;
+    if (TakeAwaited(option, awaited)) return true;
+    for (;;) {
+        QString line;
+        const Taken taken = TakeLine(unit, false, line);
+        if (taken == Taken::None) return false;
+        if (taken == Taken::TooLong) {
+            ReportOverlong(unit, "JeolRloginGetResponse");
+            return false;
+        }
+        if (!FileReplyLine(line, option, unit, awaited)) return false;
+        if (!awaited.SetOrReadString.isEmpty()) return true;
+    }
 }
 
 void JeolRloginSendCommand(JeolCommand& command) {
@@ -455,12 +541,50 @@ void JeolRloginGetResponse(int16_t awaitedOption, int unit, JeolCommand& awaited
             case Taken::None:
                 break;
         }
-        const RloginClient& session = JeolSession(unit);
-        if (!session.isOpen())
-            ReportFailure(kProcedure, session.name() + " is not connected" +
-                                          (session.lastError().isEmpty()
-                                               ? QString()
-                                               : ": " + session.lastError()));
+        SessionGone(unit, kProcedure);
+    });
+}
+
+void JeolRloginAwaitReply(JeolCommand& awaited, double until) {
+    constexpr const char* kProcedure = "JeolRloginGetResponse";
+    RunProcedure(kProcedure, [&] {
+        const int unit = awaited.UnitNumber;
+        const int16_t option = awaited.SetReadOption;
+        if (TakeAwaited(option, awaited)) return;
+        if (SessionGone(unit, kProcedure)) return;
+        RloginClient& session = JeolSession(unit);
+        LinkExchange exchange(session, kProcedure, std::max(0.0, until - Clock::now()));
+        exchange.quiet();
+        Taken taken = Taken::None;
+        bool unreadable = false;  // a reply that could not be read, its message shown
+        const bool ended = exchange.waitFor(
+            [&] {
+                if (TakeAwaited(option, awaited)) return true;
+                QString line;
+                taken = TakeLine(unit, false, line);
+                if (taken == Taken::TooLong) return true;
+                if (taken == Taken::Line) {
+                    unreadable = !FileReplyLine(line, option, unit, awaited);
+                    if (unreadable) return false;
+                    if (!awaited.SetOrReadString.isEmpty()) return true;
+                }
+                return Clock::now() >= until;
+            },
+            "the reply to " + awaited.Command);
+        if (!ended) {
+            // the moment is over without the reply: no failure, the count goes on
+            if (exchange.lastEnd() == ExchangeEnd::TimedOut) {
+                Shell.ErrorFlag = false;
+                return;
+            }
+            if (exchange.lastEnd() == ExchangeEnd::Cancelled) StatusAutoWindow().hide();
+            if (exchange.lastEnd() == ExchangeEnd::LinkFailed && !unreadable)
+                UnitDown(unit, kProcedure,
+                         session.failureText().isEmpty() ? session.name() + " is not connected"
+                                                         : session.failureText());
+            return;
+        }
+        if (taken == Taken::TooLong) ReportOverlong(unit, kProcedure);
     });
 }
 

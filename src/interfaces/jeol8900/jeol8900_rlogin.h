@@ -23,31 +23,45 @@
 
 #include "config/tables.h"
 #include "interfaces/jeol8900/jeol8900_protocol.h"
+#include "interfaces/links/host_address.h"
 #include "realtime/interface_driver.h"
 
 class RloginClient;
+class SessionKeeper;
 
-// How long the host may take to answer a connect, to ask for the password
-// and to show its first prompt after it; twice this to log a dropped session
-// in again.
+// How long the host may take to answer a connect, to ask for the password,
+// to show its first prompt after it, and to answer the spectrometer check:
+// each is a step of the login with this bound (links/session_keeper.h).
 inline constexpr double JeolLoginSeconds = 60.0;
+// The steps: the connect, the password, the prompt, the spectrometer check.
+inline constexpr int JeolLoginSteps = 3;
+// Every unit logs in side by side, so the whole opening takes at most this.
+inline constexpr double JeolOpeningSeconds = (JeolLoginSteps + 1) * JeolLoginSeconds;
 
-enum class JeolUnitState { Closed, Connecting, LoggingIn, Ready, Failed };
+// How long a count's first poll gives the host after the start before it
+// reads its first answer (the count's reply, should it come sooner, ends the
+// wait at once).
+inline constexpr double JeolCountStartSeconds = 0.2;
+
+// The spectrometer check of one unit as it goes on during the login.
+struct JeolSpectrometerCheck {
+    int phase = 0;  // 0 nothing sent, 1 the crystal in place asked, 2 its name asked
+    JeolCommand awaited;
+    QString crystal;  // the crystal in place, by the program's table
+};
 
 struct JeolRloginState {
     bool Opened = false;  // from JeolRloginInitInterface to JeolRloginCloseInterface
-    RloginAddress Address;
+    HostAddress Address;
     QString Login;
     QString PromptMarker = JeolPromptMarker;
-    std::array<JeolUnitState, JeolUnitCount> Units{};
-    // why a unit failed while connecting, and whether that has been shown
-    std::array<QString, JeolUnitCount> UnitFailures;
+    // one message for a failed opening, also when every unit fails alike
     bool OpeningFailureShown = false;
-    // the last spectrometer check found the host's crystal name different
-    bool SpectrometerCheckMismatch = false;
+    // a unit that cannot be reached has said so once: later calls on it fail
+    // quietly until it answers again
+    std::array<bool, JeolUnitCount> UnitDown{};
+    std::array<JeolSpectrometerCheck, JeolUnitCount> Checks{};
     JeolReplyMailboxes Mailboxes;
-    // when each unit began to connect (a clock reading)
-    std::array<double, JeolUnitCount> ConnectStarted{};
     // the rest of a line that grew too long is still to be dropped
     std::array<bool, JeolUnitCount> Overlong{};
 
@@ -56,29 +70,35 @@ struct JeolRloginState {
     std::array<int16_t, JeolUnitCount> JeolTargetCrystalIndexes{};
     std::array<double, MaxMotors + 1> JeolMotionDeadlines{};
     std::array<double, JeolUnitCount> JeolCountStartTimes{};
+    // a count started and not polled yet
+    std::array<bool, JeolUnitCount> CountFirstPollPending{};
 };
 
 inline JeolRloginState JeolRlogin;
 
-// The session of unit `unit`.
+// The session of unit `unit`, and what keeps it logged in.
 RloginClient& JeolSession(int unit);
+SessionKeeper& JeolKeeper(int unit);
 // The units in use: 0..NumberOfTunableSpecs.
 int JeolLastUnit();
 
 // --- transport ---
 
 // Connects units 0..NumberOfTunableSpecs to `hostAddress` (with an optional
-// port) as `login`; the logins follow in the sessions' connect events.
+// port) as `login`; the units log in side by side as the host answers,
+// moved on by JeolRloginReadiness.
 void JeolRloginOpenConnection(const QString& hostAddress, const QString& login);
 void JeolRloginCloseConnection();
 // The readiness of the opening: Ready once every unit has logged in, Failed
-// (with its message shown) once one cannot.
+// (with its message shown) once one cannot. Never waits.
 DriverReadiness JeolRloginReadiness();
 
-// The login sequence of one unit's connect event.
-void JeolRloginPassword(int unit);
-void JeolRloginGetPrompt(int unit);
-void JeolRloginConnected(int unit);
+// Sends `command` on its unit at once, whatever the unit's state (the
+// spectrometer check during the login); false with the message shown.
+bool JeolRloginSendNow(JeolCommand& command);
+// Files the replies that have come on the unit of `awaited`; true once its
+// own is among them (copied into it). Never waits; ErrorFlag after a message.
+bool JeolRloginTakeReplyNow(JeolCommand& awaited);
 
 // Structured commands.
 void JeolRloginSendCommand(JeolCommand& command);
@@ -88,6 +108,12 @@ void JeolRloginWaitResponse(JeolCommand& command);
 // `awaited` holds a reply for its unit, that reply is copied into `awaited`
 // (its SetOrReadString is then not empty).
 void JeolRloginGetResponse(int16_t awaitedOption, int unit, JeolCommand& awaited);
+
+// Reads and files replies on the unit of `awaited` until its own reply has
+// come (then copied into it, as JeolRloginGetResponse does) or `until` (a
+// clock reading) has passed, which is no failure. False only after a message
+// or Cancel.
+void JeolRloginAwaitReply(JeolCommand& awaited, double until);
 
 // Raw console commands.
 void JeolRloginStringOutput(int unit, const QString& text);
@@ -102,5 +128,6 @@ void JeolRloginPrintCommand(int direction, const JeolCommand& command);
 void JeolRloginPrintData(const JeolCommand& command);
 
 // Unit `unit` open and logged in, connecting it again when the host dropped
-// it; false, with the message shown, when that cannot be done.
+// it; false when that cannot be done, with the message shown once an
+// episode (JeolRloginState::UnitDown).
 bool JeolRloginEnsureUnit(int unit, const char* procedure);

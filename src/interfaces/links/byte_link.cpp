@@ -21,7 +21,7 @@ bool ByteLink::writeSecret(const QByteArray& bytes) {
         return false;
     }
     LinkTraceSecret(name_);
-    secret_ = bytes.trimmed();
+    echoMask_.watch(bytes.trimmed());
     return writeBytes(bytes);
 }
 
@@ -44,10 +44,7 @@ void ByteLink::clear() {
 
 void ByteLink::appendReceived(const QByteArray& bytes) {
     if (bytes.isEmpty()) return;
-    if (!secret_.isEmpty() && bytes.contains(secret_))
-        LinkTrace(name_, LinkDirection::Received, QByteArray(bytes).replace(secret_, "********"));
-    else
-        LinkTrace(name_, LinkDirection::Received, bytes);
+    LinkTrace(name_, LinkDirection::Received, echoMask_.pass(bytes));
     buffer_.append(bytes);
     emit dataArrived(bytes.size());
 }
@@ -81,6 +78,7 @@ void ByteLink::noteShownFailure(const QString& text) {
 }
 
 void ByteLink::resetState() {
+    echoMask_.reset();
     buffer_.clear();
     lastError_.clear();
     lost_ = false;

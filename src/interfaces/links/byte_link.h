@@ -12,6 +12,8 @@
 #include <QObject>
 #include <QString>
 
+#include "interfaces/links/secret_echo.h"
+
 class ByteLink : public QObject {
     Q_OBJECT
 
@@ -26,8 +28,8 @@ class ByteLink : public QObject {
     // not open or the write failed.
     bool write(const QByteArray& bytes);
     // The same for a password: the trace shows asterisks in its place, and
-    // so does every trace of bytes received from now on that hold it (a far
-    // end that echoes what it is sent).
+    // so does the trace of its echo, should the far end send it back
+    // (secret_echo.h).
     bool writeSecret(const QByteArray& bytes);
 
     // The bytes received and not yet taken.
@@ -85,7 +87,7 @@ class ByteLink : public QObject {
   private:
     QString name_;
     QByteArray buffer_;
-    QByteArray secret_;
+    SecretEchoMask echoMask_;
     QString lastError_;
     bool lost_ = false;
     bool reportsLoss_ = true;
