@@ -30,5 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FuzzAtMostOneMessage("RecalbGetSetCrystalMotorPositions");
     }
     QFile::remove(path);
+    QFile::remove(path + ".unreadable");
     return 0;
 }

@@ -13,6 +13,7 @@
 #include "shell/dialogs.h"
 #include "shell/failure.h"
 #include "shell/free_format_reader.h"
+#include "shell/log.h"
 #include "shell/misc_lookup.h"
 #include "shell/number_format.h"
 
@@ -189,8 +190,16 @@ void RecalbGetDataFromFile() {
         try {
             ElementSetupData = ReadElementSetup(path);
         } catch (const std::exception&) {
-            // a damaged file goes, so that the next update starts from the defaults
-            QFile::remove(path);
+            // a damaged file makes way, so that the next update starts from the
+            // defaults; it is kept beside, since its channel lines are the
+            // sibling program's and may still be read by a person
+            const QString kept = path + ".unreadable";
+            QFile::remove(kept);
+            if (QFile::rename(path, kept))
+                IOWriteLog("\r\nThe element setup file " + path +
+                           " could not be read; it is kept as " + kept);
+            else
+                QFile::remove(path);
             throw;
         }
     });

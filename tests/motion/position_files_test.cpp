@@ -204,7 +204,7 @@ TEST_F(PositionFilesTest, WithoutAnElementFileTheFixedScalersAreFilledIn) {
               " 3 \"  \"\"  \"\"TAP\"\r\n");
 }
 
-TEST_F(PositionFilesTest, ADamagedElementFileIsReportedAndDeleted) {
+TEST_F(PositionFilesTest, ADamagedElementFileIsReportedAndKeptBeside) {
     struct Damage {
         const char* name;
         QByteArray bytes;
@@ -224,6 +224,8 @@ TEST_F(PositionFilesTest, ADamagedElementFileIsReportedAndDeleted) {
         ASSERT_EQ(Dialogs().shownMessages.size(), 1);
         EXPECT_EQ(lastMessage().title, "RecalbGetDataFromFile");
         EXPECT_FALSE(QFile::exists(elm()));
+        // the sibling's lines are not lost: the file is kept under another name
+        EXPECT_EQ(ReadFile(elm() + ".unreadable"), damage.bytes);
 
         // the next update starts from the defaults
         RecalbUpdateCrystalPositionsOnly();
