@@ -25,6 +25,12 @@ SampleSetup* runningSetup = &ownSetup;
 
 void ChartStartChart() {
     RunProcedure("ChartStartChart", [] {
+        // the beam is not put on the sample under a spectrometer or stage on its way
+        if (Shell.MoveInProgress) {
+            ReportFailure("ChartStartChart",
+                          "A move is in progress: start the strip chart once it has ended");
+            return;
+        }
         RealTimeFaraday(2);
         if (Shell.ErrorFlag) return;
         FormCHART& form = ChartWindow();

@@ -525,6 +525,12 @@ void MoveSetEnables() {
                  form->CommandGo, form->CommandStage, form->SpinX, form->SpinY})
             control->setEnabled(!busy);
         if (busy || !keepBeam) form->CommandBeamOnOff->setEnabled(!busy);
+        // no crystal is picked for a spectrometer while a move runs
+        for (int s = 1; s <= std::min(SpectrometersInUse(), int(FormMOVE::kSpecColumns)); ++s) {
+            const int16_t scaler = SpectrometerScaler(s);
+            form->ComboSpecCrystalPos[s - 1]->setEnabled(
+                !busy && scaler <= MaxScalers && Tables.CrystalFlipFlags[scaler] > 0);
+        }
 
         if (Settings.StageBitMapCount <= 0) form->CommandStage->setEnabled(false);
         if (Settings.NumberOfStageMotors <= 0) {

@@ -491,3 +491,22 @@ TEST_F(ChartTest, AClickOnAGraphEnlargesItAndASecondClickBringsTheOthersBack) {
     EXPECT_TRUE(form.Row[1]->isVisibleTo(&form));
     EXPECT_FALSE(form.CommandPrint->isVisibleTo(&form));
 }
+
+// Start while a move runs is refused: the beam is not put on the sample under
+// a spectrometer or stage on its way.
+TEST_F(ChartTest, StartIsRefusedWhileAMoveRuns) {
+    FormCHART& form = ChartWindow();
+    form.show();
+    RealTimeFaraday(1);
+    Shell.MoveInProgress = true;
+    QTest::mouseClick(form.CommandStart, Qt::LeftButton);
+    EXPECT_FALSE(Shell.ChartAcquisitionRunning);
+    EXPECT_FALSE(Shell.BeamOnSample);
+    ASSERT_EQ(Dialogs().shownMessages.size(), 1);
+    EXPECT_EQ(Dialogs().shownMessages[0].text,
+              "A move is in progress: start the strip chart once it has ended");
+    Shell.MoveInProgress = false;
+    QTest::mouseClick(form.CommandStart, Qt::LeftButton);
+    EXPECT_TRUE(Shell.ChartAcquisitionRunning);
+    form.CommandStopClick();
+}

@@ -123,8 +123,10 @@ TEST_F(MoveWindowTest, GoMovesToTheTypedTargetAndTheControlsWaitForTheEnd) {
         EXPECT_FALSE(Find<QPushButton>(form, name)->isEnabled()) << name;
     EXPECT_FALSE(Find<SpinButton>(form, "SpinX")->isEnabled());
     EXPECT_FALSE(Find<SpinButton>(form, "SpinY")->isEnabled());
+    EXPECT_FALSE(Find<QComboBox>(form, "ComboSpecCrystalPos_0")->isEnabled());
     EXPECT_TRUE(Find<QPushButton>(form, "CommandFreeClear")->isEnabled());
     RunMoveToEnd();
+    EXPECT_TRUE(Find<QComboBox>(form, "ComboSpecCrystalPos_0")->isEnabled());
     EXPECT_NEAR(RealTime.MotorPositions[3], 180.25f, 1e-3f);
     EXPECT_EQ(Find<QLineEdit>(form, "TextSpecTargetPos_2")->text().trimmed(), "180.250");
     for (const char* name : {"CommandGo", "CommandBeamOnOff", "CommandUpdatePositions",
