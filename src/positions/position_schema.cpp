@@ -257,6 +257,9 @@ void PositionUpdateMDBFile() {
         if (!QFileInfo::exists(path)) return;
         const float version = FileInfoGetVersion(path, "POSITION");
         if (Shell.ErrorFlag) return;
+        // a file that is up to date is only read: no write lock is taken, so
+        // the sibling program writing meanwhile is not kept waiting (nor is this one)
+        if (version > 4.85f && version >= kMultiple) return;
         Hourglass hourglass;
         DatabaseConnection connection(path, DatabaseConnection::Access::ReadWrite);
         RunTransaction("PositionUpdateMDBFile", connection, [&] {

@@ -581,3 +581,27 @@ TEST_F(PositionWindowTest, StageOpensTheStageMapBesideTheWindow) {
     EXPECT_TRUE(form.isVisible());
     delete StageMapWindowIfCreated();
 }
+
+// Reading takes no write lock: while the sibling program holds the file for
+// writing (readers still allowed), a click on a sample type and Re-Load read
+// it without waiting and without a message.
+TEST_F(PositionWindowTest, ReadingTheFileWhileTheSiblingWritesTakesNoWriteLock) {
+    MakeDemoFile();
+    FormPOSITION& form = OpenFromMoveWindow();
+    QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "sibling-writer");
+    other.setDatabaseName(Settings.PositionDatabaseFile);
+    ASSERT_TRUE(other.open());
+    {
+        QSqlQuery lock(other);
+        ASSERT_TRUE(lock.exec("BEGIN IMMEDIATE")) << lock.lastError().text().toStdString();
+        Click(form.OptionUnknown);
+        EXPECT_EQ(form.ListDigitize->count(), 3);
+        Click(form.CommandReLoad);  // back to the newest sample's type: the wavescan
+        EXPECT_EQ(ListTexts(form), QStringList({"Wa    1 Fid 0 scan"}));
+        EXPECT_TRUE(Dialogs().shownMessages.isEmpty()) << messagesText().toStdString();
+        lock.exec("ROLLBACK");
+    }
+    other.close();
+    other = QSqlDatabase();
+    QSqlDatabase::removeDatabase("sibling-writer");
+}
