@@ -40,6 +40,14 @@ const SimulatorProgramCase kSimulators[] = {
     {"jeol8900", VELLOGRAPH_JEOL8900_SIM, 7},
 };
 
+// The program recording `points` points unattended into `exportFile`.
+ProcessResult Record(const QString& folder, int points, const QString& exportFile,
+                     const QString& lockFile) {
+    return RunProgram({"--program-dir", folder, "--non-interactive", "--record",
+                       QString::number(points), "--export", exportFile},
+                      lockFile, 90000, Offscreen(lockFile));
+}
+
 // The arguments a simulator needs to listen somewhere free.
 QStringList Own(int type) { return type == 7 ? QStringList{"--port", "0"} : QStringList{}; }
 
@@ -172,16 +180,8 @@ TEST(MakeFolder, EachInterfacesFolderRecordsAgainstItsSimulator) {
             EXPECT_EQ(Key(ReadText(folder + "/TARNIVEX.INI"), "PortName"), simulator->endpoint());
         }
         const QString exportFile = root.filePath("run.dat");
-        QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("VELLOGRAPH_LOCK_FILE", root.filePath("lock"));
-        program.setProcessEnvironment(env);
-        program.start(VELLOGRAPH_BINARY, {"--program-dir", folder, "--non-interactive", "--record",
-                                          "2", "--export", exportFile});
-        ASSERT_TRUE(program.waitForFinished(90000));
-        const QString err = QString::fromLocal8Bit(program.readAllStandardError());
-        ASSERT_EQ(program.exitCode(), 0) << err.toStdString();
+        const ProcessResult run = Record(folder, 2, exportFile, root.filePath("lock"));
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         const QStringList lines = FileLines(exportFile);
         ASSERT_GE(lines.size(), 3);
         for (int point = 1; point <= 2; ++point) {
@@ -207,15 +207,8 @@ TEST(SimulatorPrograms, ASeedRepeatsTheNoiseAndNoNoiseGivesTheMeans) {
         EXPECT_FALSE(simulator.endpoint().isEmpty());
         const QString exportFile = root.filePath("run.dat");
         QFile::remove(exportFile);
-        QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("VELLOGRAPH_LOCK_FILE", root.filePath("lock"));
-        program.setProcessEnvironment(env);
-        program.start(VELLOGRAPH_BINARY, {"--program-dir", folder, "--non-interactive", "--record",
-                                          "3", "--export", exportFile});
-        EXPECT_TRUE(program.waitForFinished(60000));
-        EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+        const ProcessResult run = Record(folder, 3, exportFile, root.filePath("lock"));
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
         QStringList counts;
         const QStringList lines = FileLines(exportFile);
         for (int point = 1; point <= 3; ++point)
