@@ -651,6 +651,21 @@ TEST_F(Jeol8900Test, TheCrystalFlipAndTheMotorMoveTimeOutOnTheirDeadlines) {
     EXPECT_TRUE(sim->host().faradayIn());
 }
 
+TEST_F(Jeol8900Test, ClosingTheInterfaceUnderAWaitEndsTheWaitAtOnceWithoutAMessage) {
+    StartHost();
+    ASSERT_EQ(Open(), DriverReadiness::Ready);
+    sim->host().setSilent(true);
+    // the program ends (its close box) while a reply is waited for
+    Clock::useManual(1000.0);
+    Clock::setAdvancePerRead(0.001);
+    QTimer::singleShot(0, [] { JeolRloginCloseInterface(); });
+    JeolRloginGetMotorPosition(2);
+    EXPECT_TRUE(Shell.ErrorFlag);
+    EXPECT_LT(Clock::now() - 1000.0, 1.0) << "not the reply's 1000 s";
+    EXPECT_FALSE(JeolRlogin.Opened);
+    EXPECT_EQ(messageCount(), 0) << texts().join("\n").toStdString();
+}
+
 TEST_F(Jeol8900Test, AStructuredReplyIsWaitedForAThousandSeconds) {
     StartHost();
     ASSERT_EQ(Open(), DriverReadiness::Ready);

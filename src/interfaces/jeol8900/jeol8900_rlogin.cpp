@@ -83,8 +83,12 @@ bool NextLine(int unit, const char* procedure, double deadline, const QString& t
     LinkExchange exchange(JeolSession(unit), procedure, remaining);
     exchange.timeoutText(timeoutText);
     Taken taken = Taken::None;
+    bool closed = false;
     if (!exchange.waitFor(
             [&] {
+                // the interface closed under the wait (the program ends):
+                // nothing more will come, and nothing is to be said
+                if (!JeolRlogin.Opened) return closed = true;
                 if (settled && settled()) return true;
                 taken = TakeLine(unit, promptTail, line);
                 return taken != Taken::None;
@@ -95,6 +99,10 @@ bool NextLine(int unit, const char* procedure, double deadline, const QString& t
         // the session's loss has been shown: the unit's later calls fail
         // quietly until it answers again
         if (exchange.lastEnd() == ExchangeEnd::LinkFailed) JeolRlogin.UnitDown[unit] = true;
+        return false;
+    }
+    if (closed) {
+        Shell.ErrorFlag = true;
         return false;
     }
     if (taken == Taken::TooLong) {
@@ -431,10 +439,15 @@ bool JeolRloginEnsureUnit(int unit, const char* procedure) {
     exchange.quiet();
     exchange.waitFor(
         [&] {
+            if (!JeolRlogin.Opened) return true;
             const SessionState state = keeper.poll();
             return state == SessionState::Ready || state == SessionState::Failed;
         },
         "the login");
+    if (!JeolRlogin.Opened) {
+        Shell.ErrorFlag = true;
+        return false;
+    }
     if (keeper.state() == SessionState::Ready) return UnitAnswers(unit);
     session.abort();
     if (exchange.lastEnd() == ExchangeEnd::Cancelled) {
@@ -559,6 +572,7 @@ void JeolRloginAwaitReply(JeolCommand& awaited, double until) {
         bool unreadable = false;  // a reply that could not be read, its message shown
         const bool ended = exchange.waitFor(
             [&] {
+                if (!JeolRlogin.Opened) return true;
                 if (TakeAwaited(option, awaited)) return true;
                 QString line;
                 taken = TakeLine(unit, false, line);
@@ -582,6 +596,10 @@ void JeolRloginAwaitReply(JeolCommand& awaited, double until) {
                 UnitDown(unit, kProcedure,
                          session.failureText().isEmpty() ? session.name() + " is not connected"
                                                          : session.failureText());
+            return;
+        }
+        if (!JeolRlogin.Opened) {
+            Shell.ErrorFlag = true;
             return;
         }
         if (taken == Taken::TooLong) ReportOverlong(unit, kProcedure);
