@@ -180,18 +180,23 @@ TEST(Program, ARecordingEndedByASignalKeepsItsPoints) {
     }
 }
 
+// A copy of the demo folder whose motors a command-line move has taken to
+// `list`: a known start for a test.
+bool DemoFolderMovedTo(const QString& folder, const QString& list) {
+    return CopyDemoFolder(folder) &&
+           RunProgram({"--program-dir", folder, "--move", list}, folder + "/test.lock", 60000,
+                      NoDisplay())
+                   .exitCode == 0;
+}
+
 // A signal in the middle of a command-line move stops the motors as Stop
 // does: the positions reached are recorded, flag 2 is back to 0, and the exit
 // code says the move did not complete.
 TEST(Program, AMoveEndedByASignalRecordsWhereTheMotorsStopped) {
     QTemporaryDir root;
     const QString folder = root.filePath("probe");
-    ASSERT_TRUE(CopyDemoFolder(folder));
     // first a move that completes, to a known place at the high end
-    ASSERT_EQ(RunProgram({"--program-dir", folder, "--move", "1=250"}, root.filePath("lock"),
-                         60000, NoDisplay())
-                  .exitCode,
-              0);
+    ASSERT_TRUE(DemoFolderMovedTo(folder, "1=250"));
     // the simulated motors stop within a ten-thousandth of the target
     ASSERT_NEAR(FirstNumber(FileLines(folder + "/TARNIVEX.COR").value(0)), 250.0, 0.0125);
 
@@ -346,11 +351,7 @@ TEST(Program, MovesFromTheCommandLine) {
 TEST(Program, ACommandLineMoveIsRefusedWhileTheSiblingAcquiresAndItsFlagStays) {
     QTemporaryDir root;
     const QString folder = root.filePath("probe");
-    ASSERT_TRUE(CopyDemoFolder(folder));
-    ASSERT_EQ(RunProgram({"--program-dir", folder, "--move", "1=150"}, root.filePath("lock"),
-                         60000, NoDisplay())
-                  .exitCode,
-              0);
+    ASSERT_TRUE(DemoFolderMovedTo(folder, "1=150"));
     // the sibling program starts an acquisition: flag 2 is 1
     QStringList flags = ProcessFlagTexts(folder);
     ASSERT_EQ(flags.size(), 12);
