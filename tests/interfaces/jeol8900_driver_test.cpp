@@ -103,7 +103,9 @@ class Jeol8900Test : public ::testing::Test {
         o.host.startPositions = {77.5, 134.6351};
         o.host.spectrometerSpeed = 5000;
         o.host.stageSpeed = 1000;
-        o.host.crystalSeconds = 0.2;
+        // long enough that a status read right after the change is certain to
+        // find it still going, even on a loaded machine
+        o.host.crystalSeconds = 1.0;
         return o;
     }
     void StartHost(Jeol8900SimOptions options = FastHost()) {
