@@ -23,6 +23,7 @@
 #include "realtime/realtime.h"
 #include "shell/clock.h"
 #include "shell/shell_state.h"
+#include "shell/window_places.h"
 
 void ResetProgramState() {
     Shell = ShellState{};
@@ -30,6 +31,8 @@ void ResetProgramState() {
     DialogService::instance().resetScripted();
     Clock::useSystem();
     ResetProcessFlagsPoll();
+    // every test starts as a first run of the program on this account
+    QFile::remove(ProgramSettingsPath());
 }
 
 DialogService& Dialogs() { return DialogService::instance(); }

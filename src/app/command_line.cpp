@@ -67,7 +67,8 @@ QString CommandLineUsage() {
         "Vellograph records x-ray intensities of an electron microprobe.\n"
         "\n"
         "  --program-dir DIR   the program folder holding TARNIVEX.INI and the data files\n"
-        "                      (default: the folder of the executable)\n"
+        "                      (default: $VELLOGRAPH_HOME, else ~/.local/share/vellograph,\n"
+        "                      prepared from the demo folder on the first start)\n"
         "  --non-interactive   no one at the screen: messages go to standard error and\n"
         "                      questions take their default answer\n"
         "  --move LIST         first move the motors, e.g. 2=Fe:Ka:LIF,X=12.5; without\n"
@@ -75,5 +76,13 @@ QString CommandLineUsage() {
         "  --record N          record N points on every ticked scaler, then exit\n"
         "  --export FILE       with --record: the file the recorded points are written to\n"
         "  --version           print the version and exit\n"
-        "  --help              print this help and exit\n");
+        "  --help              print this help and exit\n"
+        "\n"
+        "Motors in --move LIST are numbered as in MOTORS.DAT: the tunable spectrometers\n"
+        "first (1, 2, ...), then the stage axes X, Y, Z and W, which may also be given\n"
+        "by their letter. A target is a position, or Element:Line[:Crystal] for a\n"
+        "spectrometer (2=Fe:Ka:LIF).\n"
+        "\n"
+        "Exit codes: 0 done, 1 the start-up or the run failed, 2 a wrong command line,\n"
+        "no program folder, or no display for the windows.\n");
 }

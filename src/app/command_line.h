@@ -17,6 +17,9 @@ struct CommandLine {
     bool showVersion = false;
     bool showHelp = false;
     QString error;  // non-empty: the command line was refused
+    // set at start, not by the command line: the note that the program folder
+    // was just prepared from the demo folder, for the log
+    QString preparedNote;
 };
 
 // `arguments` starts with the program's own name, as argv does.

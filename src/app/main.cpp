@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/command_line.h"
+#include "app/program_folder.h"
 #include "app/startup_wiring.h"
 
 namespace {
@@ -30,8 +31,7 @@ int main(int argc, char** argv) {
     // the command line first: answering it needs no display
     CommandLine cl = ParseCommandLine(argc, argv);
     if (!cl.error.isEmpty()) {
-        std::fprintf(stderr, "vellograph: %s\n\n%s", qPrintable(cl.error),
-                     qPrintable(CommandLineUsage()));
+        std::fprintf(stderr, "vellograph: %s (see vellograph --help)\n", qPrintable(cl.error));
         return 2;
     }
     if (cl.showHelp) {
@@ -48,6 +48,32 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         cl.nonInteractive = true;
     }
+    // a folder named on the command line that is not there is the first thing wrong
+    if (!cl.programDirectory.isEmpty()) {
+        const ProgramFolderChoice named = ChooseProgramFolder(cl.programDirectory);
+        if (!named.error.isEmpty()) {
+            std::fprintf(stderr, "vellograph: %s\n", qPrintable(named.error));
+            return 2;
+        }
+    }
+    // the windows need a display: say so rather than let the platform abort
+    if (!HasDisplay()) {
+        std::fprintf(stderr,
+                     "vellograph: there is no display to show the windows on (DISPLAY and "
+                     "WAYLAND_DISPLAY are not set). Start it on the desktop, or run it without "
+                     "windows with --non-interactive, --record or --move (see vellograph "
+                     "--help)\n");
+        return 2;
+    }
+    const ProgramFolderChoice folder = ChooseProgramFolder(cl.programDirectory);
+    if (!folder.error.isEmpty()) {
+        std::fprintf(stderr, "vellograph: %s\n", qPrintable(folder.error));
+        return 2;
+    }
+    cl.programDirectory = folder.folder;
+    cl.preparedNote = folder.prepared;
+    if (!folder.prepared.isEmpty()) std::printf("vellograph: %s\n", qPrintable(folder.prepared));
+    std::fflush(stdout);
 
     qInstallMessageHandler(QuietPlatformNotes);
     QApplication app(argc, argv);

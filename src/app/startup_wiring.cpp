@@ -130,6 +130,15 @@ struct UnattendedRecording {
         // the whole export, as Export Data writes it
         file.close();
         ChartWriteData(exportFile);
+        if (!Shell.ErrorFlag) {
+            QStringList scalers;
+            for (int scaler = 1; scaler <= ScalersInUse(); ++scaler)
+                if (form.CheckEnabled[scaler - 1]->isChecked()) scalers << QString::number(scaler);
+            std::printf("vellograph: recorded %d points on scaler%s %s into %s\n", points,
+                        scalers.size() == 1 ? "" : "s", qPrintable(scalers.join(", ")),
+                        qPrintable(QDir::toNativeSeparators(exportFile)));
+            std::fflush(stdout);
+        }
         finish(Shell.ErrorFlag ? 1 : 0);
     }
 
@@ -164,6 +173,10 @@ struct UnattendedRecording {
 
 UnattendedRecording recording;
 
+// The note that the program folder was just prepared, written under the
+// welcome lines.
+QString preparedFolderNote;
+
 // Moves from the command line (--move LIST): armed once the program is up and
 // carried out by the move engine on the real-time timer, as Go does. When
 // every motor has arrived the recording starts, or the program ends with
@@ -188,10 +201,13 @@ struct CommandLineMove {
             running = false;
             if (failed) return EndProgram(1);
             IOWriteLog("Command line move done: " + list + "\r\n");
-            if (recording.points > 0)
+            if (recording.points > 0) {
                 recording.start();
-            else
+            } else {
+                std::printf("vellograph: moved %s; every motor has arrived\n", qPrintable(list));
+                std::fflush(stdout);
                 EndProgram(0);
+            }
         });
     }
 };
@@ -243,6 +259,7 @@ MainWindowLinks programLinks() {
         data.ResetCurrentDetectorSettings = ResetCurrentDetectorSettings;
         data.SelectFirstStageMap = [] { StageMap.CurrentStageBitMap = 1; };
         InitData(data);
+        if (!Shell.ErrorFlag && !preparedFolderNote.isEmpty()) IOWriteLog(preparedFolderNote);
     };
     links.RecalbLoadCrystalMotorPositions = RecalbLoadCrystalMotorPositions;
     links.RealTimeInitInterface = RealTimeInitInterface;
@@ -309,6 +326,7 @@ int RunProgram(const CommandLine& commandLine) {
     recording.points = commandLine.recordPoints;
     recording.exportFile = QFileInfo(commandLine.exportFile).absoluteFilePath();
     commandMove.list = commandLine.moveList;
+    preparedFolderNote = commandLine.preparedNote;
     InstallTerminationSignals(EndOnSignal);
 
     HelpContextLookup = [](const QString& window) { return int(IOGetHelpContextID(window)); };

@@ -8,11 +8,10 @@
 #include "config/file_lookup.h"
 #include "config/settings.h"
 #include "shell/failure.h"
+#include "shell/help.h"
 #include "shell/misc_text.h"
 
 namespace {
-
-const QString kHelpFile = QStringLiteral("TARNIVEX.HLP");
 
 // The executable's name as the windows show it: "VELLOGRAPH" -> "Vellograph".
 QString DisplayName(const QString& executableName) {
@@ -119,7 +118,7 @@ void InitFiles() {
             return;
         }
 
-        Settings.HelpFileName = FilePathInFolder(folder, kHelpFile);
+        Settings.HelpFileName = UserGuidePath();
 
         // the folder that holds the program folder becomes the current folder,
         // as the programs of the shared installation expect

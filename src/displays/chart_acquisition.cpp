@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStringList>
 
 #include "config/settings.h"
 #include "displays/chart_state.h"
@@ -13,6 +14,7 @@
 #include "shell/misc_delay.h"
 #include "shell/number_format.h"
 #include "shell/status_auto.h"
+#include "shell/window_places.h"
 
 namespace {
 
@@ -22,6 +24,23 @@ SampleSetup ownSetup;
 SampleSetup* runningSetup = &ownSetup;
 
 }  // namespace
+
+// The intervals of a run that started are the next run's, also after a new
+// start of the program.
+void ChartRememberIntervals() {
+    QStringList intervals;
+    for (int scaler = 1; scaler <= ScalersInUse(); ++scaler)
+        intervals << QString::number(double(Chart.ChartIntervals[scaler]), 'g', 9);
+    OpenProgramSettings()->setValue("chart/intervals", intervals);
+}
+
+float ChartRememberedInterval(int scaler) {
+    const QStringList intervals = OpenProgramSettings()->value("chart/intervals").toStringList();
+    bool ok = false;
+    const float interval = intervals.value(scaler - 1).toFloat(&ok);
+    if (!ok || interval < MinCountTime() || interval > MaxCountTime()) return 0.0f;
+    return interval;
+}
 
 void ChartStartChart() {
     RunProcedure("ChartStartChart", [] {
@@ -46,6 +65,7 @@ void ChartStartChart() {
             }
             Chart.ChartIntervals[scaler] = interval;
         }
+        ChartRememberIntervals();
         for (int scaler = 1; scaler <= n; ++scaler) {
             Chart.ChartCountStates[scaler] = kStartOnCount;
             Chart.ChartYMin[scaler] = 1e20f;

@@ -5,6 +5,11 @@
 // is cleared (the ticked ones are set up for the run) and the main window's
 // timer begins to drive the chart.
 void ChartStartChart();
+// The intervals of the last run that started, kept between runs of the
+// program in its own settings (never in TARNIVEX.INI); 0 for a scaler with
+// none, or with one out of the count-time limits.
+void ChartRememberIntervals();
+float ChartRememberedInterval(int scaler);
 // One acquisition step for every ticked scaler (the main window's timer); a
 // scaler ticked during the run gets its graph set up on its first step.
 void ChartDoChart();

@@ -14,6 +14,7 @@
 #include "displays/form_chart.h"
 #include "realtime/realtime_state.h"
 #include "shell/clock.h"
+#include "shell/dialogs.h"
 #include "shell/failure.h"
 #include "shell/log.h"
 #include "shell/output_services.h"
@@ -42,20 +43,29 @@ QString UnusedFileName(const QString& path) {
     }
 }
 
-// The printer's file name for one print job; the printer keeps the name it
-// had, so the next print starts from the same name again.
+// The printer's file name for one print job: the print dialog proposes the
+// first free name after the one the printer keeps. A name the user typed in
+// the dialog becomes the one the printer keeps; a proposal taken as it was
+// leaves it, so the next print proposes the next number.
 class PrintFileForOneJob {
   public:
     explicit PrintFileForOneJob(QPrinter& printer)
         : printer_(printer), kept_(printer.outputFileName()) {
-        if (!kept_.isEmpty()) printer_.setOutputFileName(UnusedFileName(kept_));
+        if (!kept_.isEmpty()) {
+            proposed_ = UnusedFileName(kept_);
+            printer_.setOutputFileName(proposed_);
+        }
     }
-    ~PrintFileForOneJob() { printer_.setOutputFileName(kept_); }
+    ~PrintFileForOneJob() {
+        const QString chosen = printer_.outputFileName();
+        printer_.setOutputFileName(chosen.isEmpty() || chosen == proposed_ ? kept_ : chosen);
+    }
     QString path() const { return printer_.outputFileName(); }
 
   private:
     QPrinter& printer_;
     QString kept_;
+    QString proposed_;
 };
 
 // The graph as it is printed: screen fonts are sized in points, which the
@@ -160,6 +170,13 @@ void ZoomPrintGraph(QCustomPlot* graph) {
     RunProcedure("ZoomPrintGraph", [&] {
         QPrinter& printer = ProgramPrinter();
         const PrintFileForOneJob file(printer);
+        // the print dialog: a printer, or the PDF file the user names
+        PrinterDialogRequest request;
+        request.options = 8;  // one page: no page numbers
+        if (!DialogService::instance().printerDialog(printer, request)) {
+            Shell.ErrorFlag = true;  // cancelled: nothing printed, nothing said
+            return;
+        }
         const PrintLook look(*graph);
         QCPPainter painter;
         if (!painter.begin(&printer))

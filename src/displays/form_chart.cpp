@@ -332,6 +332,8 @@ void ChartLoadForm(FormCHART& form) {
     const int n = ScalersInUse();
     for (int scaler = 1; scaler <= n; ++scaler) {
         if (Chart.ChartIntervals[scaler] == 0.0f)
+            Chart.ChartIntervals[scaler] = ChartRememberedInterval(scaler);
+        if (Chart.ChartIntervals[scaler] == 0.0f)
             Chart.ChartIntervals[scaler] = Settings.OnPeakCountTime / 10.0f;
         form.TextCountTime[scaler - 1]->setText(NumberText(Chart.ChartIntervals[scaler]).trimmed());
     }

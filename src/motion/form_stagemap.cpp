@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "config/settings.h"
@@ -98,6 +99,16 @@ FormSTAGEMAP::FormSTAGEMAP(QWidget* parent) : QDialog(parent) {
     CommandBeamOnOff->setObjectName("CommandBeamOnOff");
     CommandBeamOnOff->setAutoDefault(false);
     CommandBeamOnOff->setCursor(Qt::ArrowCursor);
+    // wide enough for every caption the button takes, at any font and scale
+    int widest = 0;
+    for (const char* caption : {"Remove Faraday", "Insert Faraday", "UnBlank Beam", "Blank Beam"}) {
+        CommandBeamOnOff->setText(caption);
+        widest = std::max(widest, CommandBeamOnOff->sizeHint().width());
+    }
+    CommandBeamOnOff->setText("Insert Faraday");
+    CommandBeamOnOff->setMinimumWidth(widest);
+    // and the picture list for the longest name it holds
+    ComboStageMap->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     LabelX = new QLabel(Frame1);
     LabelX->setObjectName("LabelX");
     LabelY = new QLabel(Frame1);
@@ -330,6 +341,8 @@ void MoveLoadStageMapList() {
         for (int map = 1; map <= count; ++map)
             form->ComboStageMap->addItem(Settings.StageBitMapFile[map]);
         form->ComboStageMap->setCurrentIndex(StageMap.CurrentStageBitMap - 1);
+        // the frame grows with the names; it sits in no layout that would
+        form->Frame1->adjustSize();
         StageMap.CurrentStageBitMap = static_cast<int16_t>(form->ComboStageMap->currentIndex() + 1);
         MoveLoadStageMap();
     });

@@ -2,6 +2,7 @@
 
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QSysInfo>
 #include <QVBoxLayout>
 
 #include "config/settings.h"
@@ -12,7 +13,7 @@
 QStringList FormABOUT::AboutLines() {
     return {
         "Program " + Settings.ExecutableName + " v. " + NumberText(5.41f),
-        "32 Bit for Windows NT",
+        QString::number(QSysInfo::WordSize) + " Bit for Linux (Qt " + qVersion() + ")",
         "",
         "Vellograph records x-ray intensities of electron microprobe spectrometers as",
         "strip charts and rate meters, and moves spectrometers, crystals and the stage.",

@@ -9,7 +9,6 @@
 #include <QLockFile>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QShortcut>
 #include <QTimer>
 #include <cmath>
 
@@ -22,10 +21,20 @@
 #include "shell/log.h"
 #include "shell/misc_window.h"
 #include "shell/output_services.h"
+#include "shell/window_places.h"
 
-const char* const kAlreadyRunningText =
-    "VELLOGRAPH for Windows is already running, click OK, then type <ctrl> <esc> for the Task "
-    "Manager and select VELLOGRAPH.EXE from the Task List";
+// The running copy is named by its process number: its window is on one of the
+// desktops, and a copy that hangs can be ended by that number.
+QString AlreadyRunningText(qint64 pid) {
+    if (pid <= 0)
+        return "VELLOGRAPH is already running, click OK, then switch to its window (the "
+               "Vellograph (Intensity Recording Utility) window, perhaps on another desktop)";
+    return QStringLiteral(
+               "VELLOGRAPH is already running (process %1), click OK, then switch to its window "
+               "(the Vellograph (Intensity Recording Utility) window, perhaps on another "
+               "desktop); if it no longer answers, end it with: kill %1")
+        .arg(pid);
+}
 const char* const kAlreadyRunningTitle = "VELLOGRAPH";
 
 class LogTextEdit : public QPlainTextEdit {
@@ -85,10 +94,10 @@ FormMAIN::FormMAIN(MainWindowLinks links, QWidget* parent)
     resize(TwipsToPixels(8250), TwipsToPixels(3525));
     DialogService::instance().parentWindow = this;
 
-    // F1 in any window of the program opens the help
-    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    help->setContext(Qt::ApplicationShortcut);
-    connect(help, &QShortcut::activated, this, &FormMAIN::showHelp);
+    // F1 in any window of the program opens that window's help
+    InstallHelpKey();
+    // every window opens where it hides nothing, then where the user left it
+    InstallWindowPlaces();
 }
 
 FormMAIN::~FormMAIN() {
@@ -198,7 +207,10 @@ bool FormMAIN::FormLoad(const QString& lockFilePath) {
         // only a lock held by a running copy means one is running; a lock that
         // cannot be made at all is named, so the user can mend its folder
         if (instanceLock_->error() == QLockFile::LockFailedError) {
-            IOMsgBox(kAlreadyRunningText, MsgBox::Exclamation, kAlreadyRunningTitle);
+            qint64 pid = 0;
+            QString host, application;
+            instanceLock_->getLockInfo(&pid, &host, &application);
+            IOMsgBox(AlreadyRunningText(pid), MsgBox::Exclamation, kAlreadyRunningTitle);
         } else {
             const QDir folder = QFileInfo(lockFilePath).absoluteDir();
             const QString reason =
@@ -213,7 +225,7 @@ bool FormMAIN::FormLoad(const QString& lockFilePath) {
         return false;
     }
     MiscCenterForm(this);
-    Settings.HelpFileName = Settings.ApplicationDirectory + "TARNIVEX.HLP";
+    Settings.HelpFileName = UserGuidePath();
     SetHelpContext(this);
     MiscLoadIcon(this);
     return true;
@@ -308,6 +320,7 @@ void FormMAIN::TimerProcessTimer() {
 void FormMAIN::shutDown() {
     if (closing_) return;
     closing_ = true;
+    RememberOpenWindowPlaces();
     if (links_.RealTimeCloseInterface) links_.RealTimeCloseInterface();
     TimerLogWindow->stop();
     TimerPositionCount->stop();
@@ -339,4 +352,5 @@ void FormMAIN::showAbout() {
     about.exec();
 }
 
+// the guide from its start: its contents, then the main window's section
 void FormMAIN::showHelp() { ShowHelp(); }

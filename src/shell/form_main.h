@@ -77,6 +77,7 @@ class FormMAIN : public QMainWindow {
     bool closing_ = false;
 };
 
-// The single-instance warning text and title.
-extern const char* const kAlreadyRunningText;
+// The single-instance warning: its text, naming the running copy's process
+// number when the lock tells it, and its title.
+QString AlreadyRunningText(qint64 pid);
 extern const char* const kAlreadyRunningTitle;

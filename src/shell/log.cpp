@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QScrollBar>
+#include <QSysInfo>
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -272,7 +273,7 @@ void LogWriteWelcome() {
     Log.WelcomeWritten = true;
     if (Shell.DebugMode) IOWriteLog("");
     IOWriteLog("Welcome to " + Settings.ExecutableName +
-               " (Quorra for Windows 95/98/NT (32 bit) v. " + NumberText(5.41f) + ")");
+               " (Quorra for Linux (" + QString::number(QSysInfo::WordSize) + " bit) v. " + NumberText(5.41f) + ")");
     IOWriteLog("");
     IOWriteLog("Press the F1 key in any window for context sensitive help");
     IOWriteLog("");

@@ -15,5 +15,5 @@ void IOGetFileName(int mode, const QString& type, QString& fileName);
 void IOGetMDBFileName(int kind, QString& fileName);
 
 // The printer every print job of the program uses; without a printer on the
-// machine it writes a PDF file into the user data folder.
+// machine its print dialog proposes a PDF file in the user data folder.
 QPrinter& ProgramPrinter();

@@ -23,6 +23,8 @@ TEST(Program, CommandLineAnswersAndRefusals) {
     ProgramRun help = RunProgram({"--help"}, {}, 30000, NoDisplay());
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.contains("--program-dir DIR"));
+    EXPECT_TRUE(help.out.contains("the tunable spectrometers\nfirst (1, 2, ...), then the stage axes X, Y, Z and W"))
+        << help.out.toStdString();
 
     ProgramRun unknown = RunProgram({"--frobnicate"}, {}, 30000, NoDisplay());
     EXPECT_EQ(unknown.exitCode, 2);
@@ -49,8 +51,8 @@ TEST(Program, CommandLineAnswersAndRefusals) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
         ProgramRun record = RunProgram(c.arguments, {}, 30000, NoDisplay());
         EXPECT_EQ(record.exitCode, 2);
-        EXPECT_TRUE(record.err.startsWith("vellograph: " + c.message + "\n\nUsage"))
-            << record.err.toStdString();
+        // the one thing that is wrong, not the whole help
+        EXPECT_EQ(record.err, "vellograph: " + c.message + " (see vellograph --help)\n");
     }
 
     ProgramRun move = RunProgram({"--move", "2=Fe", "--non-interactive"}, {}, 30000, NoDisplay());
@@ -74,6 +76,9 @@ TEST(Program, AnUnattendedRecordingRunsWithoutADisplay) {
     EXPECT_TRUE(lines[0].contains("Time 1")) << lines[0].toStdString();
     EXPECT_EQ(FirstNumber(lines[2]), 2.0) << lines[2].toStdString();
     EXPECT_EQ(FirstNumber(lines[3]), 0.0) << "padding: " << lines[3].toStdString();
+    // and one line on the terminal says what was done
+    EXPECT_EQ(run.out, "vellograph: recorded 2 points on scalers 1, 2, 3, 4, 5, 6, 7 into " +
+                           exportFile + "\n");
 }
 
 // An instrument with a stage and no spectrometer at all: nothing to record.
@@ -301,7 +306,8 @@ TEST(Program, ASecondCopyIsRefusedAndTheFirstGoesOn) {
     ProgramRun second = RunProgram({"--program-dir", programFolder, "--non-interactive"}, lock);
     EXPECT_EQ(second.exitCode, 1);
     EXPECT_TRUE(
-        second.err.contains("VELLOGRAPH [warning]: VELLOGRAPH for Windows is already running"))
+        second.err.contains("VELLOGRAPH [warning]: VELLOGRAPH is already running (process " +
+                            QString::number(first.processId()) + ")"))
         << second.err.toStdString();
     EXPECT_EQ(first.state(), QProcess::Running);
     first.kill();
@@ -340,6 +346,9 @@ TEST(Program, MovesFromTheCommandLine) {
             EXPECT_TRUE(run.err.contains("MoveCommandLine [warning]: " + c.message))
                 << run.err.toStdString();
         }
+        EXPECT_EQ(run.out, c.exitCode == 0
+                               ? "vellograph: moved " + c.list + "; every motor has arrived\n"
+                               : QString());
         const QStringList positions = FileLines(folder + "/TARNIVEX.COR");
         EXPECT_NEAR(FirstNumber(positions.value(0)), c.motor1, 0.01);
         EXPECT_NEAR(FirstNumber(positions.value(5)), c.x, 0.01);

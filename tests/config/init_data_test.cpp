@@ -151,8 +151,8 @@ TEST_F(InitDataTest, TheDemoFolderLoadsEveryTable) {
 
     // the welcome lines
     EXPECT_TRUE(
-        Log.PendingLogText.contains("Welcome to VELLOGRAPH (Quorra for Windows 95/98/NT "
-                                    "(32 bit) v.  5.41)\r\n"))
+        Log.PendingLogText.contains("Welcome to VELLOGRAPH (Quorra for Linux (64 bit) "
+                                    "v.  5.41)\r\n"))
         << qPrintable(Log.PendingLogText);
 }
 

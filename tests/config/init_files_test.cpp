@@ -10,6 +10,7 @@
 #include "config/file_lookup.h"
 #include "config/init_ini.h"
 #include "config/settings.h"
+#include "shell/help.h"
 #include "shell/shell_state.h"
 #include "test_support.h"
 #include "test_paths.h"
@@ -128,7 +129,7 @@ TEST_F(InitFilesTest, SetsEveryPathTheHelpFileAndTheDisplayName) {
 
     const QString dir = Settings.ApplicationDirectory;
     EXPECT_EQ(Settings.ProgramDisplayName, "Vellograph");
-    EXPECT_EQ(Settings.HelpFileName, dir + "TARNIVEX.HLP");
+    EXPECT_EQ(Settings.HelpFileName, UserGuidePath());
     const std::pair<QString, QString> paths[] = {
         {Settings.XLineFile, "XLINE.DAT"},
         {Settings.XEdgeFile, "XEDGE.DAT"},

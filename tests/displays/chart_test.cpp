@@ -5,6 +5,7 @@
 #include <qcustomplot.h>
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
@@ -30,9 +31,11 @@
 #include "realtime/realtime.h"
 #include "shell/clock.h"
 #include "shell/log.h"
+#include "shell/number_format.h"
 #include "shell/output_services.h"
 #include "shell/status_auto.h"
 #include "program_runs.h"
+#include "shell/window_places.h"
 #include "test_support.h"
 
 namespace {
@@ -190,6 +193,47 @@ TEST_F(ChartTest, UntickingAfterStartSkipsTheScalerFromTheNextTick) {
     for (int t = 0; t < 12; ++t) tick();
     EXPECT_EQ(Chart.Series[2].size(), 1);
     EXPECT_EQ(Chart.Series[1].size(), 3);
+}
+
+// The next start of the program finds the chart where the user left it, with
+// the intervals of the last run that started; TARNIVEX.INI is not touched.
+TEST_F(ChartTest, TheNextStartFindsTheWindowAndTheIntervalsAsTheyWere) {
+    InstallWindowPlaces();  // as the main window does at start
+    ChartUpdateForm();
+    FormCHART& form = ChartWindow();
+    form.show();
+    EXPECT_EQ(form.TextCountTime[0]->text(), "1");  // OnPeakCountTime / 10 the first time
+    form.resize(640, 420);
+    form.move(60, 70);
+    const QRect place(form.frameGeometry().topLeft(), form.size());
+    form.TextCountTime[0]->setText("2.5");
+    form.TextCountTime[1]->setText(".75");
+    form.CommandStart->click();
+    ASSERT_TRUE(Shell.ChartAcquisitionRunning);
+    form.CommandStop->click();
+    form.close();
+
+    // the program ends and starts again: a new window, the chart's state anew
+    DestroyChartWindow();
+    Chart = ChartState{};
+    ChartUpdateForm();
+    FormCHART& again = ChartWindow();
+    again.show();
+    EXPECT_EQ(QRect(again.frameGeometry().topLeft(), again.size()), place);
+    EXPECT_EQ(again.TextCountTime[0]->text(), "2.5");
+    EXPECT_EQ(again.TextCountTime[1]->text(), ".75");
+    // kept in the program's own settings, under the test's XDG config folder
+    EXPECT_TRUE(QFile::exists(ProgramSettingsPath()));
+    EXPECT_TRUE(ProgramSettingsPath().startsWith(qEnvironmentVariable("XDG_CONFIG_HOME")));
+
+    // an interval the instrument no longer allows falls back to the default
+    const float kept = Settings.OnPeakCountTime;
+    OpenProgramSettings()->setValue("chart/intervals", QStringList{"1e9", "x"});
+    DestroyChartWindow();
+    Chart = ChartState{};
+    ChartUpdateForm();
+    EXPECT_EQ(ChartWindow().TextCountTime[0]->text(), NumberText(kept / 10.0f).trimmed());
+    EXPECT_EQ(ChartWindow().TextCountTime[1]->text(), NumberText(kept / 10.0f).trimmed());
 }
 
 // A scaler ticked during a run starts at point 1 like the others, so that its
@@ -457,6 +501,32 @@ TEST_F(ChartTest, PrintingToAFileNamesTheFileAndKeepsEarlierPrints) {
     EXPECT_EQ(Dialogs().shownMessages[0].text, "Cannot write the file " + nowhere);
     EXPECT_EQ(Dialogs().shownMessages[0].title, "ZoomPrintGraph");
     EXPECT_FALSE(logText().contains("Graph printed to the file " + nowhere));
+}
+
+// Print asks where to print first: a printer, or the file the dialog proposes
+// (the next free name); a cancelled dialog prints nothing and says nothing.
+TEST_F(ChartTest, PrintOpensThePrintDialogAndItsCancelPrintsNothing) {
+    FormCHART& form = ChartWindow();
+    ChartStartChart();
+    for (float counts : {10.f, 20.f}) ChartUpdateGraph(1, counts);
+    form.CommandStopClick();
+    form.ChartToggleGraph(true, 0);
+    const QString file = folder.filePath("vellograph-print.pdf");
+    ProgramPrinter().setOutputFormat(QPrinter::PdfFormat);
+    ProgramPrinter().setOutputFileName(file);
+
+    Dialogs().printerAnswers = {false, true};
+    form.CommandPrint->click();
+    ASSERT_EQ(Dialogs().shownPrinterDialogs.size(), 1);
+    EXPECT_EQ(Dialogs().shownPrinterDialogs[0].options & 8, 8);  // one page, no page numbers
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_TRUE(Dialogs().shownMessages.isEmpty());
+    EXPECT_FALSE(logText().contains("Graph printed"));
+
+    form.CommandPrint->click();
+    EXPECT_EQ(Dialogs().shownPrinterDialogs.size(), 2);
+    EXPECT_TRUE(ReadFile(file).startsWith("%PDF"));
+    EXPECT_TRUE(logText().contains("Graph printed to the file " + file));
 }
 
 TEST_F(ChartTest, WithTwoScalersThreeRowsShowAndTheMouseReadsSeconds) {

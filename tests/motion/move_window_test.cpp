@@ -19,6 +19,8 @@
 #include "motion/spin_button.h"
 #include "move_fixture.h"
 #include "realtime/process_flags.h"
+#include "shell/help.h"
+#include "url_catcher.h"
 
 namespace {
 
@@ -88,6 +90,20 @@ TEST_F(MoveWindowTest, OpeningShowsEveryMotorWithItsLabelAndPosition) {
     EXPECT_EQ(Find<QLineEdit>(form, "TextIncrement")->text(), ".05000");  // 100 mm / 2000
     EXPECT_EQ(Find<QPushButton>(form, "CommandBeamOnOff")->text(), "Remove Faraday");
     EXPECT_TRUE(Find<QPushButton>(form, "CommandGo")->isDefault());
+}
+
+// F1 in the move window opens the guide's move-window section in the browser.
+TEST_F(MoveWindowTest, F1OpensTheGuidesMoveWindowSection) {
+    UrlCatcher browser;
+    InstallHelpKey();  // as the main window does at start
+    Settings.HelpFileName = UserGuidePath();
+    FormMOVE& form = Open();
+    form.show();
+    QTest::keyClick(Find<QLineEdit>(form, "TextSpecTargetPos_1"), Qt::Key_F1);
+    ASSERT_EQ(browser.urls.size(), 1);
+    EXPECT_EQ(browser.urls[0].toLocalFile(), UserGuidePath());
+    EXPECT_EQ(browser.urls[0].fragment(), "FormMOVE");
+    EXPECT_TRUE(Dialogs().shownMessages.isEmpty());
 }
 
 TEST_F(MoveWindowTest, ATargetWithinOneHundredThousandthOfThePositionDoesNotMove) {

@@ -243,6 +243,22 @@ TEST_F(StageMapTest, ThePictureIsShownInTheStagesProportionsWithTheCurrentPositi
     EXPECT_EQ(form.PictureRenderCount(), renders);
 }
 
+// The frame on the map shows its captions whole: the Faraday button's longest
+// caption and the picture's name, also after the list is filled.
+TEST_F(StageMapTest, TheFramesCaptionsAreNotCutOff) {
+    ShowStageMap();
+    FormSTAGEMAP& form = StageMapWindow();
+    form.show();
+    form.CommandBeamOnOff->setText("Remove Faraday");
+    EXPECT_GE(form.CommandBeamOnOff->width(), form.CommandBeamOnOff->sizeHint().width());
+    const QFontMetrics metrics(form.ComboStageMap->font());
+    for (int i = 0; i < form.ComboStageMap->count(); ++i)
+        EXPECT_GT(form.ComboStageMap->width(),
+                  metrics.horizontalAdvance(form.ComboStageMap->itemText(i)))
+            << form.ComboStageMap->itemText(i).toStdString();
+    EXPECT_GE(form.ComboStageMap->width(), form.ComboStageMap->sizeHint().width());
+}
+
 TEST_F(StageMapTest, AMovedMarkerErasesTheOldOneUnlessItStoodOnAnEdge) {
     FormSTAGEMAP& form = Open();
     MoveStageMapCurrent(100, 100);

@@ -125,8 +125,12 @@ TEST_F(FormMainTest, ASecondCopyIsRefusedWithTheWarning) {
     ASSERT_EQ(Dialogs().shownMessages.size(), 1);
     EXPECT_EQ(Dialogs().shownMessages[0].title, "VELLOGRAPH");
     EXPECT_EQ(Dialogs().shownMessages[0].buttons, MsgBox::Exclamation);
-    EXPECT_TRUE(
-        Dialogs().shownMessages[0].text.startsWith("VELLOGRAPH for Windows is already running"));
+    // the running copy is named by its process number, with no advice for another system
+    EXPECT_EQ(Dialogs().shownMessages[0].text, AlreadyRunningText(QCoreApplication::applicationPid()));
+    EXPECT_TRUE(Dialogs().shownMessages[0].text.contains(
+        "VELLOGRAPH is already running (process " +
+        QString::number(QCoreApplication::applicationPid()) + ")"));
+    EXPECT_FALSE(Dialogs().shownMessages[0].text.contains("Task Manager"));
     EXPECT_TRUE(r2.calls.isEmpty());
 }
 
@@ -364,22 +368,22 @@ TEST_F(FormMainTest, EveryWindowTakesTheHelpTopicOfItsName) {
     HelpContextLookup = nullptr;
     EXPECT_EQ(HelpContext(&main), 42);
     EXPECT_EQ(HelpContext(&about), 7);
-    EXPECT_EQ(Settings.HelpFileName, Settings.ApplicationDirectory + "TARNIVEX.HLP");
-    EXPECT_FALSE(ShowHelp());  // no help file in this folder
+    EXPECT_EQ(Settings.HelpFileName, UserGuidePath());
 }
 
-// Without a help file, F1 and the Help menu say once where it was looked for.
+// Without a guide, F1 and the Help menu say once where it was looked for.
 TEST_F(FormMainTest, AMissingHelpFileIsSaidOnceWithWhereItWasLookedFor) {
     HelpProblemReported = false;
     FormMAIN main{MainWindowLinks{}};
     ASSERT_TRUE(main.FormLoad(lockPath()));
+    Settings.HelpFileName = folder.filePath("guide/index.html");
     main.show();
     main.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
     QTest::keyClick(main.TextLog, Qt::Key_F1);
     ASSERT_EQ(Dialogs().shownMessages.size(), 1);
     EXPECT_EQ(Dialogs().shownMessages[0].text,
-              "The help file TARNIVEX.HLP was not found in " + folder.path());
+              "The user guide index.html was not found in " + folder.filePath("guide"));
     EXPECT_EQ(Dialogs().shownMessages[0].buttons, MsgBox::Exclamation);
 
     QTest::keyClick(main.TextLog, Qt::Key_F1);

@@ -141,7 +141,7 @@ TEST_F(LogTest, DebugStartUpWritesTheDiskLogButViewingSaysThereIsNone) {
     EXPECT_TRUE(Log.SaveToDiskLog);
     EXPECT_TRUE(Log.DiskLogFileName.isEmpty());
     const QByteArray expected =
-        "\r\nWelcome to VELLOGRAPH (Quorra for Windows 95/98/NT (32 bit) v.  5.41)\r\n\r\n"
+        "\r\nWelcome to VELLOGRAPH (Quorra for Linux (64 bit) v.  5.41)\r\n\r\n"
         "Press the F1 key in any window for context sensitive help\r\n\r\n";
     EXPECT_EQ(ReadFile(folder.filePath("VELLOGRAPH.OUT")), expected);
 

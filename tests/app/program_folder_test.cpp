@@ -1,0 +1,109 @@
+// Where a program started without --program-dir finds its folder, and a start
+// that cannot show its windows.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+struct Started {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// The program started as a user starts it from a terminal: `home` is their
+// home folder, with its data folder inside; no display unless `display`.
+Started Start(const QStringList& arguments, const QString& home, bool display = false,
+          const QString& vellographHome = {}) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "VELLOGRAPH_HOME",
+                             "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
+        env.remove(name);
+    env.insert("HOME", home);
+    env.insert("VELLOGRAPH_LOCK_FILE", home + "/vellograph.lock");
+    if (display) env.insert("QT_QPA_PLATFORM", "offscreen");
+    if (!vellographHome.isEmpty()) env.insert("VELLOGRAPH_HOME", vellographHome);
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(VELLOGRAPH_BINARY, arguments);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromLocal8Bit(process.readAllStandardOutput()),
+            QString::fromLocal8Bit(process.readAllStandardError())};
+}
+
+}  // namespace
+
+// The first start prepares ~/.local/share/vellograph from the demo folder
+// beside the program and says so; the next start uses it as it is.
+TEST(ProgramFolder, TheFirstStartPreparesTheUsersDataFolder) {
+    QTemporaryDir home;
+    const QString folder = home.filePath(".local/share/vellograph");
+    const Started first = Start({"--move", "X=10"}, home.path());
+    ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+    EXPECT_TRUE(first.out.startsWith("vellograph: Prepared the program folder " + folder +
+                                     " from the demo folder "))
+        << first.out.toStdString();
+    for (const char* name : {"TARNIVEX.INI", "MOTORS.DAT", "XLINE.DAT", "POSITION.MDB"})
+        EXPECT_TRUE(QFile::exists(folder + "/" + name)) << name;
+    EXPECT_TRUE(QDir(folder + "/UserData").exists());
+    // the prepared copies are the user's to write
+    EXPECT_TRUE(QFileInfo(folder + "/TARNIVEX.INI").isWritable());
+    // nothing was left beside the program
+    EXPECT_FALSE(QDir(QFileInfo(VELLOGRAPH_BINARY).absolutePath() + "/UserData").exists());
+
+    // a changed file is the user's: the next start keeps it and prepares nothing
+    QFile motors(folder + "/GRIDMIN.DAT");
+    ASSERT_TRUE(motors.open(QIODevice::WriteOnly | QIODevice::Append));
+    motors.write("\r\n");
+    motors.close();
+    const qint64 size = QFileInfo(folder + "/GRIDMIN.DAT").size();
+    const Started second = Start({"--move", "X=20"}, home.path());
+    ASSERT_EQ(second.exitCode, 0) << second.err.toStdString();
+    EXPECT_FALSE(second.out.contains("Prepared")) << second.out.toStdString();
+    EXPECT_EQ(QFileInfo(folder + "/GRIDMIN.DAT").size(), size);
+}
+
+// $VELLOGRAPH_HOME names the program folder instead.
+TEST(ProgramFolder, VellographHomeNamesTheFolder) {
+    QTemporaryDir home;
+    const QString folder = home.filePath("probe");
+    const Started run = Start({"--move", "X=10"}, home.path(), false, folder);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.startsWith("vellograph: Prepared the program folder " + folder + " "))
+        << run.out.toStdString();
+    EXPECT_TRUE(QFile::exists(folder + "/TARNIVEX.INI"));
+    EXPECT_FALSE(QDir(home.filePath(".local/share/vellograph")).exists());
+}
+
+// With no display and nothing that runs without windows, the program says so
+// and ends with exit code 2, a missing --program-dir folder included; it
+// prepares no folder for a start that cannot happen.
+TEST(ProgramFolder, AStartThatCannotShowWindowsEndsWithExitCode2) {
+    QTemporaryDir home;
+    const Started plain = Start({}, home.path());
+    EXPECT_EQ(plain.exitCode, 2);
+    EXPECT_TRUE(plain.err.startsWith("vellograph: there is no display to show the windows on"))
+        << plain.err.toStdString();
+    EXPECT_FALSE(plain.err.contains("Reinstalling")) << plain.err.toStdString();
+    EXPECT_FALSE(QDir(home.filePath(".local/share/vellograph")).exists());
+
+    // a folder that is not there is named first, with or without a display
+    for (bool display : {false, true}) {
+        const Started missing =
+            Start({"--program-dir", home.filePath("nowhere")}, home.path(), display);
+        EXPECT_EQ(missing.exitCode, 2);
+        EXPECT_EQ(missing.err, "vellograph: the program folder " + home.filePath("nowhere") +
+                                   " does not exist\n");
+    }
+}
