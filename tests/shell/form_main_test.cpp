@@ -7,6 +7,10 @@
 #include <QClipboard>
 #include <QFileInfo>
 #include <QMenu>
+#include <QProcess>
+#include <QPrinter>
+#include <QLabel>
+#include <QDialog>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -22,6 +26,7 @@
 #include "shell/form_about.h"
 #include "shell/help.h"
 #include "shell/log.h"
+#include "shell/output_services.h"
 #include "pump.h"
 #include "test_support.h"
 
@@ -481,4 +486,55 @@ TEST_F(FormMainTest, SaveToDiskLogTicksTheItemAndViewDiskLogShowsTheFile) {
     IOWriteLog("not in the file");
     IODumpLog();
     EXPECT_EQ(ReadFile(diskLog), QByteArray("Spectrometer 1 at 160.000\r\n"));
+}
+
+// Help > About shows what the program is, on this system.
+TEST_F(FormMainTest, HelpAboutShowsTheProgramAndItsSystem) {
+    Settings.ExecutableName = "VELLOGRAPH";
+    FormMAIN main{MainWindowLinks{}};
+    main.show();
+    // what the box shows is read when it appears, and OK is pressed then
+    struct AboutReader : QObject {
+        QString shown;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            auto* about = qobject_cast<QDialog*>(watched);
+            if (event->type() == QEvent::Show && about && about->objectName() == "FormABOUT") {
+                shown = about->windowTitle() + "\n" +
+                        about->findChild<QLabel*>("LabelText")->text();
+                QTimer::singleShot(0, about, [about] { QTest::keyClick(about, Qt::Key_Return); });
+            }
+            return false;
+        }
+    } reader;
+    qApp->installEventFilter(&reader);
+    ChooseMenuItem(main, "menuHelp", "menuAbout");
+    qApp->removeEventFilter(&reader);
+    ASSERT_FALSE(reader.shown.isEmpty()) << "the About box did not open";
+    EXPECT_TRUE(reader.shown.startsWith("About VELLOGRAPH\nProgram VELLOGRAPH v.  5.41\n"))
+        << reader.shown.toStdString();
+    EXPECT_TRUE(reader.shown.contains("Bit for Linux")) << reader.shown.toStdString();
+    EXPECT_FALSE(reader.shown.contains("Windows")) << reader.shown.toStdString();
+}
+
+// File > Print Log asks the print dialog and prints the log's lines; a page
+// printed to a PDF file is read back.
+TEST_F(FormMainTest, FilePrintLogPrintsTheLogsLines) {
+    FormMAIN main{MainWindowLinks{}};
+    main.show();
+    AttachLogWindow(main.TextLog);
+    main.TextLog->setPlainText("Strip chart started\nSpectrometer 2 at 134.623");
+    const QString pdf = folder.filePath("log.pdf");
+    ProgramPrinter().setOutputFormat(QPrinter::PdfFormat);
+    ProgramPrinter().setOutputFileName(pdf);
+    Dialogs().printerAnswers.push_back(true);
+    ChooseMenuItem(main, "menuFile", "menuPrintLog");
+    EXPECT_TRUE(Dialogs().shownMessages.isEmpty());
+    ASSERT_EQ(Dialogs().shownPrinterDialogs.size(), 1);
+    QProcess text;
+    text.start("pdftotext", {pdf, "-"});
+    ASSERT_TRUE(text.waitForFinished(30000)) << "pdftotext did not run";
+    const QString page = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(page.contains("Strip chart started")) << page.toStdString();
+    EXPECT_TRUE(page.contains("Spectrometer 2 at 134.623")) << page.toStdString();
+    AttachLogWindow(nullptr);
 }
