@@ -421,6 +421,24 @@ TEST_F(Jeol8900Test, TheHostsErrorRepliesEachHaveTheirMessageAndPutTheCupInFirst
                                    "Rlogin interface -3"});
 }
 
+TEST_F(Jeol8900Test, AFailureWhileUnitZeroIsDownSaysTheCupCouldNotGoIn) {
+    StartHost();
+    ASSERT_EQ(Open(), DriverReadiness::Ready);
+    sim->host().dropOnNext("eos_pcd");
+    JeolRloginFaraday(2);
+    ASSERT_TRUE(Shell.ErrorFlag);
+    ASSERT_TRUE(PumpUntil([] { return !JeolSession(0).isOpen(); }));
+    Dialogs().shownMessages.clear();
+    sim->host().failNext("spc_posit", -2);
+    JeolRloginMoveMotor(1, 100.0f);
+    EXPECT_EQ(texts(), QStringList{"JeolRloginMoveMotor: Position  100 is out of range for "
+                                   "spectrometer  1"});
+    IODumpLog();
+    EXPECT_TRUE(log().contains("The Faraday cup could not be put in: Jeol Rlogin [0] is not "
+                               "connected"))
+        << log().toStdString();
+}
+
 TEST_F(Jeol8900Test, ARawLineWithErrorInItEndsTheWaitWithItsWarning) {
     StartHost();
     ASSERT_EQ(Open(), DriverReadiness::Ready);

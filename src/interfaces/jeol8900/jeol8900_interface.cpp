@@ -24,18 +24,9 @@ constexpr double kCrystalSeconds = 20.0;
 // A single stage axis is not moved by less than this.
 constexpr float kStageSkipDifference = 0.0002f;
 
-// A failed operation puts the beam off the sample first, through unit 0
-// when it is logged in; the cup is never a reason to connect.
-void InsertCup() {
-    if (!JeolRlogin.Opened || JeolKeeper(0).state() != SessionState::Ready ||
-        !JeolSession(0).isOpen())
-        return;
-    JeolRloginFaraday(1);
-}
-
 // The operation's own failure: the cup in, then the warning.
 void Fail(const char* procedure, const QString& text) {
-    InsertCup();
+    JeolRloginBeamOff();
     ReportFailure(procedure, text);
 }
 
@@ -44,7 +35,7 @@ void Fail(const char* procedure, const QString& text) {
 // its text.
 template <class Body>
 auto RunJeol(const char* procedure, bool cup, Body&& body) -> std::invoke_result_t<Body> {
-    return RunProcedure(procedure, std::forward<Body>(body), cup ? InsertCup : nullptr);
+    return RunProcedure(procedure, std::forward<Body>(body), cup ? JeolRloginBeamOff : nullptr);
 }
 
 // Sends `command` and waits for its reply; false with the message shown.
@@ -140,6 +131,19 @@ bool HostCrystalName(const JeolCommand& read, int16_t spectrometer, QString& nam
 }
 
 }  // namespace
+
+void JeolRloginBeamOff() {
+    // through unit 0 when it is logged in; the cup is never a reason to
+    // connect, and when it cannot go in the log says so
+    if (!JeolRlogin.Opened || JeolKeeper(0).state() != SessionState::Ready ||
+        !JeolSession(0).isOpen()) {
+        IOWriteLog("The Faraday cup could not be put in: " +
+                   (JeolRlogin.Opened ? JeolSession(0).name() + " is not connected"
+                                      : QString("the Jeol Rlogin interface is not open")));
+        return;
+    }
+    JeolRloginFaraday(1);
+}
 
 void JeolRloginInitInterface() {
     constexpr const char* kProcedure = "JeolRloginInitInterface";

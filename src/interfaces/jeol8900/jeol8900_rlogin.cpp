@@ -615,7 +615,7 @@ void JeolRloginStringOutput(int unit, const QString& text) {
         LinkExchange exchange(JeolSession(unit), kProcedure, 0);
         if (!exchange.send((text + RloginLineTerminator).toLatin1())) return;
         JeolRloginWaitStringEcho(unit, text);
-    });
+    }, JeolRloginBeamOff);
 }
 
 QString JeolRloginStringInput(int unit) {
@@ -631,7 +631,7 @@ QString JeolRloginStringInput(int unit) {
             ReportFailure(kProcedure, "String response error (" + line +
                                           ") on Jeol Rlogin interface [" + Unit(unit) + "]");
         return line;
-    });
+    }, JeolRloginBeamOff);
 }
 
 namespace {
@@ -737,7 +737,7 @@ void JeolRloginStringClear(int unit) {
             if (taken != Taken::Line || line.isEmpty()) return;
             DebugLine("JEOL Rlogin [" + Unit(unit) + "] STRING (clear): " + line);
         }
-    });
+    }, JeolRloginBeamOff);
 }
 
 void JeolRloginPrintCommand(int direction, const JeolCommand& command) {
