@@ -12,6 +12,7 @@
 #include <span>
 #include <cstdio>
 
+#include "config/file_lookup.h"
 #include "config/help_context.h"
 #include "config/init_data.h"
 #include "config/init_files.h"
@@ -248,10 +249,50 @@ void EndOnSignal(int signal) {
     EndWhenIdle(signal, Clock::now() + kSignalGraceSeconds);
 }
 
+// The files of the program folder that this program or the sibling program
+// reads or keeps: an unattended recording may not write its export over one.
+QStringList ProgramFolderFiles() {
+    const ConfigSettings& s = Settings;
+    const QString folder = s.ApplicationDirectory;
+    QStringList files = {s.IniFileName,        s.ElementsFile,     s.CrystalsFile,
+                         s.MotorsFile,         s.ScalersFile,      s.ChargesFile,
+                         s.DetectorsFile,      s.XLineFile,        s.XEdgeFile,
+                         s.XFlurFile,          s.AbsorbFile,       s.EmpMacFile,
+                         s.EmpApfFile,         s.EmpFacFile,       s.EmpPhaFile,
+                         s.XrayDatabaseFile,   s.UserDatabaseFile, s.PositionDatabaseFile,
+                         s.SetupDatabaseFile,  s.ProcessFlagsFile, s.AlphaFactorFile,
+                         CurrentPositionsFilePath(), ElementSetupFilePath()};
+    for (const QString& calibration : s.CrystalCalibrationFiles) files << calibration;
+    for (const char* name : {"STANDARD.MDB", "LINEMU.DAT", "CITZMU.DAT", "QUORRAHLP.INI"})
+        files << FilePathInFolder(folder, QString::fromLatin1(name));
+    for (int map = 1; map <= s.StageBitMapCount && map <= ConfigSettings::MaxStageBitMaps; ++map)
+        if (!s.StageBitMapFile[map].isEmpty())
+            files << FilePathInFolder(folder, s.StageBitMapFile[map]);
+    files.removeAll(QString());
+    return files;
+}
+
+// An export that would overwrite a file of the program folder is refused
+// before anything starts, naming the file.
+void CheckExportFile() {
+    if (recording.points <= 0) return;
+    const QString kept =
+        ChartExportOverwrites(recording.exportFile, Settings.ApplicationDirectory,
+                              ProgramFolderFiles());
+    if (kept.isEmpty()) return;
+    ReportFailure("ChartWriteData",
+                  "Cannot write " + QDir::toNativeSeparators(recording.exportFile) + ": it is " +
+                      QDir::toNativeSeparators(kept) +
+                      ", a file of the program folder; please choose another export file");
+}
+
 MainWindowLinks programLinks() {
     MainWindowLinks links;
     links.InitFiles = InitFiles;
-    links.InitINI = InitINI;
+    links.InitINI = [] {
+        InitINI();
+        if (!Shell.ErrorFlag) CheckExportFile();
+    };
     // the reference data, with the log's start-up state and welcome lines
     links.InitData = [] {
         InitDataLinks data;

@@ -1,6 +1,49 @@
 #include "displays/chart_record_file.h"
 
+#include <sys/stat.h>
+
+#include <QFileInfo>
+
 #include "displays/chart_export.h"
+#include "shell/misc_text.h"
+
+namespace {
+
+// The file a path names, links followed.
+struct FileIdentity {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileIdentity& o) const {
+        return exists && o.exists && device == o.device && inode == o.inode;
+    }
+};
+
+FileIdentity IdentityOf(const QString& path) {
+    struct stat st {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
+    return {true, st.st_dev, st.st_ino};
+}
+
+}  // namespace
+
+QString ChartExportOverwrites(const QString& exportPath, const QString& programFolder,
+                              const QStringList& keptFiles) {
+    const QFileInfo target(exportPath);
+    const FileIdentity targetFile = IdentityOf(target.absoluteFilePath());
+    for (const QString& kept : keptFiles)
+        if (targetFile == IdentityOf(kept)) return kept;
+
+    if (!(IdentityOf(target.absolutePath()) == IdentityOf(programFolder))) return {};
+    const QString name = target.fileName();
+    for (const QString& kept : keptFiles)
+        if (name.compare(QFileInfo(kept).fileName(), Qt::CaseInsensitive) == 0) return kept;
+    QStringList stems = {QStringLiteral("TARNIVEX.")};
+    for (const char* stem : kSiblingProgramStems) stems << QString::fromLatin1(stem);
+    for (const QString& stem : stems)
+        if (name.startsWith(stem, Qt::CaseInsensitive)) return target.absoluteFilePath();
+    return {};
+}
 
 bool ChartRecordFile::open(const QString& path, size_t scalers) {
     file_.close();

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QString>
+#include <QStringList>
 #include <span>
 
 #include "displays/chart_series.h"
@@ -34,3 +35,13 @@ class ChartRecordFile {
     int64_t written_ = 0;
     QString error_;
 };
+
+// The file of `keptFiles` (full paths of files in `programFolder` that this
+// program or the sibling program reads or keeps) that an export to
+// `exportPath` would overwrite: the same file under any name (a link, another
+// spelling of the path), or the same name in the program folder up to case,
+// where the programs' case-blind look-up would later take the export for it.
+// Names of the installation's programs (TARNIVEX.*, the sibling's stems) in
+// the program folder count as kept too. Empty when the export harms none.
+QString ChartExportOverwrites(const QString& exportPath, const QString& programFolder,
+                              const QStringList& keptFiles);

@@ -143,6 +143,56 @@ TEST(Program, AnUnattendedRecordingThatCannotRecordEndsWithExitCode1) {
     }
 }
 
+// An export over a file the programs keep in the program folder is refused
+// before anything starts, under any spelling of its path, and the file stays
+// as it was; an export beside them under a name of its own is written.
+TEST(Program, AnExportOverAFileOfTheProgramFolderIsRefused) {
+    QTemporaryDir root;
+    const QString folder = root.filePath("probe");
+    ASSERT_TRUE(CopyDemoFolder(folder));
+    ASSERT_TRUE(QFile::link(folder + "/SCALERS.DAT", root.filePath("scalers-link.dat")));
+    {
+        QFile positions(folder + "/TARNIVEX.COR");
+        ASSERT_TRUE(positions.open(QIODevice::WriteOnly));
+        positions.write("the positions the sibling program left\r\n");
+    }
+    auto contents = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+    };
+    const struct {
+        QString exportFile;
+        QString kept;  // the file named, which must not change
+    } cases[] = {
+        {folder + "/POSITION.MDB", folder + "/POSITION.MDB"},
+        {folder + "/TARNIVEX.INI", folder + "/TARNIVEX.INI"},
+        {folder + "/TARNIVEX.COR", folder + "/TARNIVEX.COR"},
+        {folder + "/position.mdb", folder + "/POSITION.MDB"},
+        {folder + "/../probe/MOTORS.DAT", folder + "/MOTORS.DAT"},
+        {root.filePath("scalers-link.dat"), folder + "/SCALERS.DAT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.exportFile.toStdString());
+        const QByteArray before = contents(c.kept);
+        ASSERT_NE(before, "(missing)");
+        ProgramRun run =
+            RunProgram({"--program-dir", folder, "--record", "2", "--export", c.exportFile},
+                       root.filePath("lock"), 60000, NoDisplay());
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(MessageCount(run.err), 1) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains("ChartWriteData [warning]: Cannot write ")) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains("it is " + c.kept + ", a file of the program folder"))
+            << run.err.toStdString();
+        EXPECT_EQ(contents(c.kept), before);
+        EXPECT_FALSE(QFile::exists(folder + "/position.mdb"));
+    }
+    ProgramRun run = RunProgram(
+        {"--program-dir", folder, "--record", "2", "--export", folder + "/run.dat"},
+        root.filePath("lock"), 60000, NoDisplay());
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(FileLines(folder + "/run.dat").size(), 201);
+}
+
 // A shutdown, Ctrl-C or a closed ssh session in the middle of a recording:
 // every completed line is in the export, the beam is back in its default
 // state (the cup in), process flag 2 is back to 0 for the sibling program,
