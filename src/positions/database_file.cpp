@@ -6,6 +6,10 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cmath>
 
 #include "positions/jet_convert.h"
@@ -79,11 +83,29 @@ DatabaseFileKind DatabaseFileKindOfBytes(const QByteArray& head) {
 }
 
 DatabaseFileKind DatabaseFileKindOf(const QString& path) {
-    QFileInfo info(path);
-    if (!info.exists() || info.isDir()) return DatabaseFileKind::Missing;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return DatabaseFileKind::Other;
-    return DatabaseFileKindOfBytes(file.read(32));
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (path.isEmpty() || ::stat(name.constData(), &st) != 0) return DatabaseFileKind::Missing;
+    if (!S_ISREG(st.st_mode)) return DatabaseFileKind::NotRegular;
+    // opened without waiting, and looked at again through the descriptor: a
+    // pipe put in its place meanwhile neither blocks the open nor is read
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return DatabaseFileKind::Other;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return DatabaseFileKind::NotRegular;
+    }
+    QByteArray head(32, '\0');
+    qsizetype got = 0;
+    while (got < head.size()) {
+        const ssize_t n = ::read(fd, head.data() + got, size_t(head.size() - got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += n;
+    }
+    ::close(fd);
+    head.truncate(got);
+    return DatabaseFileKindOfBytes(head);
 }
 
 QString DatabaseFileRefusal(const QString& path, DatabaseFileKind kind) {
@@ -98,6 +120,10 @@ QString DatabaseFileRefusal(const QString& path, DatabaseFileKind kind) {
             return "File " + path +
                    " is not a database file (neither SQLite nor Microsoft Jet), or it cannot "
                    "be read";
+        case DatabaseFileKind::NotRegular:
+            return "File " + path +
+                   " is not a regular file (it is a folder, a pipe, a socket or a device), so it "
+                   "is not read as a database file";
         case DatabaseFileKind::SQLite: return {};
     }
     return {};
@@ -130,7 +156,10 @@ DatabaseConnection::DatabaseConnection(const QString& path, Access access)
     // A writer killed in the middle of a transaction leaves a hot journal
     // that only a writable connection can roll back; do that first, so that
     // a read-only open sees the file as it was before.
-    if (access == Access::ReadOnly && QFile::exists(path + "-journal")) {
+    const QString journal = path + "-journal";
+    if (DatabaseFileKindOf(journal) == DatabaseFileKind::NotRegular)
+        throw RuntimeFailure(DatabaseFileRefusal(journal, DatabaseFileKind::NotRegular));
+    if (access == Access::ReadOnly && QFile::exists(journal)) {
         DatabaseConnection recover(path, Access::ReadWrite);
         recover.run("SELECT count(*) FROM sqlite_master");
     }

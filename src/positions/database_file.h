@@ -33,9 +33,10 @@ inline PositionDatabaseState PositionDb;
 // The version this program writes into the "File" record.
 inline constexpr float ProgramVersion = 5.41f;
 
-enum class DatabaseFileKind { Missing, Empty, SQLite, Jet, Other };
+enum class DatabaseFileKind { Missing, Empty, SQLite, Jet, Other, NotRegular };
 
-// What the first bytes of `path` say it is.
+// What the first bytes of `path` say it is. A folder, a pipe, a socket or a
+// device is NotRegular and is never read (a pipe would block the read for ever).
 DatabaseFileKind DatabaseFileKindOf(const QString& path);
 DatabaseFileKind DatabaseFileKindOfBytes(const QByteArray& head);
 

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <functional>
+#include <sys/stat.h>
 
 #include "motion/form_move.h"
 #include "motion/form_stagemap.h"
@@ -525,6 +526,39 @@ TEST_F(PositionWindowTest, ARefusedFileShowsNothing) {
     EXPECT_EQ(Dialogs().shownMessages[0].title, "FileInfoGetVersion");
     EXPECT_EQ(form.ListDigitize->count(), 0);
     EXPECT_EQ(form.GridDigitize->rowCount(), 0);
+}
+
+// A position file that is a pipe (or a folder) is refused, naming it, and
+// never read: a read would wait for a writer for ever.
+TEST_F(PositionWindowTest, APositionFileThatIsNotARegularFileIsRefusedWithoutReadingIt) {
+    const struct {
+        const char* name;
+        std::function<bool(const QByteArray&)> make;
+        mode_t type;
+    } cases[] = {
+        {"a pipe", [](const QByteArray& p) { return ::mkfifo(p.constData(), 0600) == 0; }, S_IFIFO},
+        {"a folder", [](const QByteArray& p) { return ::mkdir(p.constData(), 0700) == 0; }, S_IFDIR},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder.filePath(QString("POSITION-%1.MDB").arg(&c - cases));
+        Settings.PositionDatabaseFile = path;
+        ASSERT_TRUE(c.make(QFile::encodeName(path)));
+        Dialogs().shownMessages.clear();
+        FormPOSITION& form = OpenFromMoveWindow();
+        ASSERT_EQ(Dialogs().shownMessages.size(), 1) << messagesText().toStdString();
+        EXPECT_EQ(Dialogs().shownMessages[0].text,
+                  "File " + path +
+                      " is not a regular file (it is a folder, a pipe, a socket or a device), so "
+                      "it is not read as a database file");
+        EXPECT_EQ(form.ListDigitize->count(), 0);
+        EXPECT_EQ(form.GridDigitize->rowCount(), 0);
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IFMT, c.type) << "the file is left as it was";
+        EXPECT_FALSE(QFile::exists(path + ".new"));
+        form.close();
+    }
 }
 
 TEST_F(PositionWindowTest, CloseBoxAndEscapeHideTheWindow) {
