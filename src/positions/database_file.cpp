@@ -85,7 +85,11 @@ DatabaseFileKind DatabaseFileKindOfBytes(const QByteArray& head) {
 DatabaseFileKind DatabaseFileKindOf(const QString& path) {
     const QByteArray name = QFile::encodeName(path);
     struct stat st {};
-    if (path.isEmpty() || ::stat(name.constData(), &st) != 0) return DatabaseFileKind::Missing;
+    if (path.isEmpty()) return DatabaseFileKind::Missing;
+    if (::stat(name.constData(), &st) != 0) {
+        const bool link = ::lstat(name.constData(), &st) == 0 && S_ISLNK(st.st_mode);
+        return link ? DatabaseFileKind::DanglingLink : DatabaseFileKind::Missing;
+    }
     if (!S_ISREG(st.st_mode)) return DatabaseFileKind::NotRegular;
     // opened without waiting, and looked at again through the descriptor: a
     // pipe put in its place meanwhile neither blocks the open nor is read
@@ -124,6 +128,10 @@ QString DatabaseFileRefusal(const QString& path, DatabaseFileKind kind) {
             return "File " + path +
                    " is not a regular file (it is a folder, a pipe, a socket or a device), so it "
                    "is not read as a database file";
+        case DatabaseFileKind::DanglingLink:
+            return "File " + path + " is a link to " + QFileInfo(path).symLinkTarget() +
+                   ", which is missing (is the disk or share it lies on mounted?). The link is "
+                   "left as it is; please make its target available and try again";
         case DatabaseFileKind::SQLite: return {};
     }
     return {};

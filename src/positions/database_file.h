@@ -33,10 +33,12 @@ inline PositionDatabaseState PositionDb;
 // The version this program writes into the "File" record.
 inline constexpr float ProgramVersion = 5.41f;
 
-enum class DatabaseFileKind { Missing, Empty, SQLite, Jet, Other, NotRegular };
+enum class DatabaseFileKind { Missing, Empty, SQLite, Jet, Other, NotRegular, DanglingLink };
 
 // What the first bytes of `path` say it is. A folder, a pipe, a socket or a
 // device is NotRegular and is never read (a pipe would block the read for ever).
+// A symbolic link whose target is missing (a shared file on a share that is
+// not mounted) is DanglingLink: it is not "no file", and no file may replace it.
 DatabaseFileKind DatabaseFileKindOf(const QString& path);
 DatabaseFileKind DatabaseFileKindOfBytes(const QByteArray& head);
 

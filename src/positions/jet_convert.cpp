@@ -183,7 +183,7 @@ void JetFinishCutShortConversion(const QString& path) {
         // new empty database is built under, and renamed the Jet file away first
         const QString earlierScratch = path + ".new";
         const QStringList originals = OriginalNamesInUse(path);
-        if (!QFileInfo::exists(path)) {
+        if (DatabaseFileKindOf(path) == DatabaseFileKind::Missing) {
             for (const QString& built : {scratch, earlierScratch}) {
                 if (!QFileInfo::exists(built) || originals.isEmpty()) continue;
                 if (DatabaseFileKindOf(built) != DatabaseFileKind::SQLite) continue;

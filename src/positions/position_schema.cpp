@@ -172,6 +172,17 @@ void FileInfoMakeNewTable(int kind, QString path) {
 void PositionOpenNewFile() {
     RunProcedure("PositionOpenNewFile", [] {
         const QString path = Settings.PositionDatabaseFile;
+        // only where nothing is: a link whose target is missing is no place
+        // for a new file, which would take the link's place
+        const DatabaseFileKind kind = DatabaseFileKindOf(path);
+        if (kind == DatabaseFileKind::DanglingLink) {
+            ReportFailure("PositionOpenNewFile", DatabaseFileRefusal(path, kind));
+            return;
+        }
+        if (kind != DatabaseFileKind::Missing) {
+            ReportFailure("PositionOpenNewFile", "File " + path + " already exists");
+            return;
+        }
         IOMsgBox("Creating a new Position database: " + path, MsgBox::Information,
                  "PositionOpenNewFile");
         Hourglass hourglass;
@@ -254,7 +265,7 @@ void PositionUpdateMDBFile() {
         if (Settings.PositionDatabaseFile.isEmpty())
             FileInfoGetMDBFileName(5, Settings.PositionDatabaseFile);
         const QString path = Settings.PositionDatabaseFile;
-        if (!QFileInfo::exists(path)) return;
+        if (DatabaseFileKindOf(path) == DatabaseFileKind::Missing) return;
         const float version = FileInfoGetVersion(path, "POSITION");
         if (Shell.ErrorFlag) return;
         // a file that is up to date is only read: no write lock is taken, so

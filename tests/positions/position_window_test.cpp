@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -559,6 +560,38 @@ TEST_F(PositionWindowTest, APositionFileThatIsNotARegularFileIsRefusedWithoutRea
         EXPECT_FALSE(QFile::exists(path + ".new"));
         form.close();
     }
+}
+
+// A shared position file on a share that is not mounted: the link is not "no
+// file". It is named with its missing target and stays the same link; no new
+// file takes its place, now or on the next open.
+TEST_F(PositionWindowTest, ALinkWhoseTargetIsMissingIsNamedAndKept) {
+    const QString target = folder.filePath("share/POSITION.MDB");
+    const QString link = Settings.PositionDatabaseFile;
+    ASSERT_TRUE(QFile::link(target, link));
+    EXPECT_EQ(DatabaseFileKindOf(link), DatabaseFileKind::DanglingLink);
+    const QString refusal = "File " + link + " is a link to " + target +
+                            ", which is missing (is the disk or share it lies on mounted?). The "
+                            "link is left as it is; please make its target available and try again";
+    FormPOSITION& form = OpenFromMoveWindow();
+    for (int open = 1; open <= 2; ++open) {
+        SCOPED_TRACE(open);
+        ASSERT_EQ(Dialogs().shownMessages.size(), 1) << messagesText().toStdString();
+        EXPECT_EQ(Dialogs().shownMessages[0].text, refusal);
+        EXPECT_EQ(form.ListDigitize->count(), 0);
+        EXPECT_EQ(QFileInfo(link).symLinkTarget(), target) << "still the same link";
+        EXPECT_FALSE(QFileInfo::exists(target));
+        EXPECT_FALSE(QFileInfo::exists(link + ".new"));
+        Dialogs().shownMessages.clear();
+        Click(form.CommandReLoad);
+    }
+    // creating a new file is refused too, whoever asks
+    Dialogs().shownMessages.clear();
+    PositionOpenNewFile();
+    EXPECT_TRUE(Shell.ErrorFlag);
+    ASSERT_EQ(Dialogs().shownMessages.size(), 1) << messagesText().toStdString();
+    EXPECT_EQ(Dialogs().shownMessages[0].text, refusal);
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), target);
 }
 
 TEST_F(PositionWindowTest, CloseBoxAndEscapeHideTheWindow) {
