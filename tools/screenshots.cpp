@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
 #include <QPixmap>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -106,7 +107,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: vellograph-screenshots OUTPUT-FOLDER\n");
         return 2;
     }
-    output = QString::fromLocal8Bit(argv[1]);
+    // absolute: the program makes its folder's parent the current folder at start
+    output = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
     QDir().mkpath(output);
     QTemporaryDir home;
     // a first start: a fresh program folder and nothing remembered

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QWidget>
@@ -15,7 +16,19 @@ namespace {
 constexpr int kGap = 8;            // pixels between windows placed side by side
 constexpr int kTitleReach = 40;    // how much of the title bar must be on a screen
 constexpr double kMainWeight = 1000.0;  // covering the main window is worst of all
+constexpr double kLastWeight = 100.0;   // then the window opened last (the one worked in)
 const char* const kPlacedProperty = "vellographPlaced";
+const char* const kPlacedAtProperty = "vellographPlacedAt";
+
+// The program's windows in the order they were last shown.
+QList<QPointer<QWidget>>& ShownOrder() {
+    static QList<QPointer<QWidget>> order;
+    return order;
+}
+
+QRect PlaceOf(const QWidget* window) {
+    return QRect(window->frameGeometry().topLeft(), window->size());
+}
 
 bool IsProgramWindow(const QWidget* w) {
     return w && w->isWindow() && w->objectName().startsWith(QLatin1String("Form")) &&
@@ -39,15 +52,26 @@ QMargins FrameMargins() {
 QList<QRect> OpenProgramWindows(const QWidget* except) {
     QList<QRect> frames;
     const QWidget* main = nullptr;
+    QList<const QWidget*> open;
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w == except || !w->isVisible() || !IsProgramWindow(w)) continue;
         if (w->objectName() == QLatin1String("FormMAIN"))
             main = w;
         else
-            frames.append(w->frameGeometry());
+            open.append(w);
     }
-    // the main window first: it counts most; then the others as they are stacked
-    if (main) frames.prepend(main->frameGeometry());
+    // the main window first: it counts most; the others in the order they were
+    // shown, so the last is the one the user works in
+    std::stable_sort(open.begin(), open.end(), [](const QWidget* a, const QWidget* b) {
+        const auto rank = [](const QWidget* w) {
+            for (qsizetype i = 0; i < ShownOrder().size(); ++i)
+                if (ShownOrder()[i] == w) return i;
+            return qsizetype(-1);
+        };
+        return rank(a) < rank(b);
+    });
+    if (main) frames.append(main->frameGeometry());
+    for (const QWidget* w : open) frames.append(w->frameGeometry());
     return frames;
 }
 
@@ -80,9 +104,14 @@ class WindowPlaces : public QObject {
         if (event->type() != QEvent::Show && event->type() != QEvent::Hide) return false;
         auto* window = qobject_cast<QWidget*>(watched);
         if (!IsProgramWindow(window)) return false;
-        if (event->type() == QEvent::Show && !window->property(kPlacedProperty).toBool()) {
+        if (event->type() == QEvent::Show) {
+            // every show: where the user left it, else beside what is open now
+            // (a window that showed during the start-up is not kept where it was then)
             window->setProperty(kPlacedProperty, true);
             PlaceWindow(window);
+            window->setProperty(kPlacedAtProperty, PlaceOf(window));
+            ShownOrder().removeAll(window);
+            ShownOrder().append(window);
         } else if (event->type() == QEvent::Hide && window->property(kPlacedProperty).toBool()) {
             RememberWindowPlace(window);
         }
@@ -124,7 +153,8 @@ QPoint FirstPlace(const QSize& size, const QList<QRect>& open, const QRect& scre
         const QRect frame = OntoScreen(QRect(candidate, size), screen);
         double score = 0.0;
         for (qsizetype i = 0; i < open.size(); ++i)
-            score += Overlap(frame, open[i]) * (i == 0 ? kMainWeight : 1.0);
+            score += Overlap(frame, open[i]) *
+                     (i == 0 ? kMainWeight : i == open.size() - 1 ? kLastWeight : 1.0);
         if (score < bestScore) {
             bestScore = score;
             best = frame.topLeft();
@@ -164,9 +194,16 @@ void PlaceWindow(QWidget* window) {
 
 void RememberWindowPlace(const QWidget* window) {
     if (!window || window->isMaximized() || window->isMinimized()) return;
-    // the frame's top left, where move() puts it back, and the inner size
-    const QRect place(window->frameGeometry().topLeft(), window->size());
-    OpenProgramSettings()->setValue(Key(window) + "/geometry", place);
+    // the frame's top left, where move() puts it back, and the inner size; a
+    // window still where it was placed keeps no place, so that it is placed
+    // beside what is open at its next show
+    const QRect place = PlaceOf(window);
+    const QVariant placedAt = window->property(kPlacedAtProperty);
+    const auto settings = OpenProgramSettings();
+    if (placedAt.isValid() && placedAt.toRect() == place &&
+        !settings->contains(Key(window) + "/geometry"))
+        return;
+    settings->setValue(Key(window) + "/geometry", place);
 }
 
 void RememberOpenWindowPlaces() {

@@ -7,7 +7,8 @@
 // the windows already open (the strip chart beside the main window, the stage
 // map beside the move window), on the side where it covers the least of them
 // and never the main window when there is room. After that each window opens
-// where the user left it, with its size. A place on a screen that is no longer
+// where the user left it, with its size (a window the user never moved is
+// placed anew at each show, beside what is open then). A place on a screen that is no longer
 // there (a projector unplugged) is given up for a first placement.
 //
 // The places and the strip chart's intervals are kept in the program's own

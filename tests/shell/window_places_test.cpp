@@ -119,3 +119,29 @@ TEST(WindowPlaces, AWindowOpensWhereItWasLeftButNeverOffTheScreens) {
     other.show();
     EXPECT_EQ(other.pos(), QPoint(7, 9));
 }
+
+// A window shown once where nothing else was open (the status window during
+// the start-up) and not moved by the user is placed anew at its next show,
+// beside what is open then, instead of over it.
+TEST(WindowPlaces, AWindowTheUserDidNotMoveIsPlacedAnewAtItsNextShow) {
+    ResetProgramState();
+    InstallWindowPlaces();
+    QWidget main;
+    main.setObjectName("FormMAIN");
+    main.resize(300, 150);
+    main.show();
+    QWidget status;
+    status.setObjectName("FormSTATUSAUTO");
+    status.resize(280, 60);
+    status.show();
+    status.hide();
+    QWidget chart;
+    chart.setObjectName("FormCHART");
+    chart.resize(300, 250);
+    chart.show();
+    status.show();
+    EXPECT_TRUE(status.frameGeometry().intersected(main.frameGeometry()).isEmpty());
+    EXPECT_TRUE(status.frameGeometry().intersected(chart.frameGeometry()).isEmpty())
+        << status.frameGeometry().x() << "," << status.frameGeometry().y();
+    EXPECT_FALSE(OpenProgramSettings()->contains("windows/FormSTATUSAUTO/geometry"));
+}
