@@ -215,38 +215,23 @@ struct CommandLineMove {
 
 CommandLineMove commandMove;
 
-// SIGTERM, SIGINT or SIGHUP: whatever runs is cancelled and stopped as its
-// Stop or Cancel would, then the program ends as the main window's close does.
-// An operation in the middle of an instrument exchange is let finish first
-// (Cancel ends its waits), for at most a few seconds.
-constexpr double kSignalGraceSeconds = 5.0;
-
-void EndWhenIdle(int signal, double deadline) {
-    if (Shell.HardwareBusy && Clock::now() < deadline) {
-        Shell.CancelRequested = true;
-        QTimer::singleShot(20, [=] { EndWhenIdle(signal, deadline); });
-        return;
-    }
-    if (Shell.ChartAcquisitionRunning) {
-        Shell.CancelRequested = true;
-        ChartStopChart();
-    }
-    if (Shell.MoveInProgress) {
-        Shell.CancelRequested = true;
-        MoveStop();
-        Shell.CancelRequested = false;
-    }
-    int exitCode = recording.interrupt(signal);
-    if (commandMove.running) exitCode = 1;
-    EndProgram(exitCode);
-}
-
+// SIGTERM, SIGINT or SIGHUP: the program ends as the main window's close box
+// ends it (FormMAIN::CloseProgram: what runs is cancelled and stopped as its
+// Stop would, an operation inside a driver call is let end for at most a few
+// seconds); an interrupted recording keeps its points and the exit code says
+// the run did not complete.
 void EndOnSignal(int signal) {
     if (endingOnSignal) return;
     endingOnSignal = true;
     IOWriteLog(QStringLiteral("Ending on signal %1\r\n").arg(signal));
     Shell.CancelRequested = true;
-    EndWhenIdle(signal, Clock::now() + kSignalGraceSeconds);
+    auto lastStep = [signal](int) {
+        int exitCode = recording.interrupt(signal);
+        if (commandMove.running) exitCode = 1;
+        return exitCode;
+    };
+    if (mainWindow) return mainWindow->CloseProgram(0, lastStep);
+    QCoreApplication::exit(lastStep(0));
 }
 
 // The files of the program folder that this program or the sibling program

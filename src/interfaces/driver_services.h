@@ -16,6 +16,28 @@
 #include <QString>
 #include <cstdint>
 
+// Opening an interface, the same way for every driver: the counter-timer
+// board is opened by the rule of the interface types (Part of the boards:
+// OpenInterfaceCounterTimer), and when the opening fails after it (a port
+// that refuses, a controller that does not answer) the board is closed
+// again; the opening's failure and its one message stand.
+class InterfaceOpening {
+  public:
+    InterfaceOpening() = default;
+    ~InterfaceOpening();
+    InterfaceOpening(const InterfaceOpening&) = delete;
+    InterfaceOpening& operator=(const InterfaceOpening&) = delete;
+
+    // Opens the board where the configuration has one; false after its message.
+    bool openCounterTimer();
+    // The interface is open: the board stays open until the interface closes.
+    void succeeded() { succeeded_ = true; }
+
+  private:
+    bool boardOpened_ = false;
+    bool succeeded_ = false;
+};
+
 // Writes the current-positions file; ErrorFlag set (after its message) when
 // it could not.
 void DriverSaveCurrentPositions();

@@ -19,6 +19,16 @@
 enum class DriverReadiness { Opening, Ready, Failed };
 
 struct InterfaceDriver {
+    // What the interface cannot drive, declared by its driver and refused by
+    // the instrument layer before the driver opens: a configuration with
+    // fixed spectrometers ("The <Name> interface does not support FIXED
+    // spectrometers") or with a W (rotation) motor ("... does not support a
+    // W (rotation) motor"), each a warning titled `OpenProcedure`.
+    QString Name;           // "TRACOR"
+    QString OpenProcedure;  // "TRACORInitInterface"
+    bool FixedSpectrometers = true;
+    bool RotationAxis = true;
+
     // opening and closing the interface
     std::function<void()> InitInterface;
     std::function<void()> CloseInterface;
@@ -30,6 +40,14 @@ struct InterfaceDriver {
     // InitInterface returns.
     std::function<DriverReadiness()> Readiness;
     double ReadinessTimeout = 120.0;
+
+    // The driver's quiet beam-off: the Faraday cup in (or the beam blanked)
+    // at once, best effort, showing nothing and bounded by the time of one
+    // short exchange. The foundation runs it before any failure of an
+    // instrument operation is shown (shell/failure.h), so the beam is off the
+    // sample while the message waits for its OK. Empty: the interface has
+    // no beam of its own to put off.
+    std::function<void()> BeamOff;
 
     // counting; a driver that counts for a different time than asked (a board
     // that takes 4 significant digits) hands the time it counts for back in

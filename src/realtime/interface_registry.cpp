@@ -24,7 +24,15 @@ const InterfaceDriver* StageTableOf(const InterfaceDriver& driver) {
 
 }  // namespace
 
+// The configured driver's quiet beam-off, run by the failure convention
+// before a failure of an instrument operation is shown.
+void ConfiguredBeamOff() {
+    const InterfaceDriver& driver = ConfiguredDriver();
+    if (driver.BeamOff) driver.BeamOff();
+}
+
 bool InstallInterfaceDriver(int type, InterfaceDriver driver) {
+    SetBeamOffHook(ConfiguredBeamOff);
     if (type < 0 || type >= NumberOfInterfaceTypes) return false;
     const QStringList lacking = OperationsTheTypeLacks(type, driver);
     if (!lacking.isEmpty()) {

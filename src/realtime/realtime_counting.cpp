@@ -2,6 +2,8 @@
 
 #include "realtime/dispatch.h"
 #include "realtime/interface_registry.h"
+#include "shell/bounded_wait.h"
+#include "shell/clock.h"
 #include "shell/number_format.h"
 
 using namespace realtime;
@@ -45,6 +47,9 @@ void RealTimeStartCounts(int16_t scaler, float countTime, int32_t maxCounts, int
                    NumberText(countTime) + ", maxcounts " + NumberText(int(maxCounts));
         });
         RealTime.ScalerCountDone[scaler] = false;
+        RealTime.ScalerCountOverdue[scaler] = false;
+        RealTime.ScalerCountBounds[scaler] = double(countTime) + kCountOverdueMarginSeconds;
+        RealTime.ScalerCountDeadlines[scaler] = Clock::now() + RealTime.ScalerCountBounds[scaler];
     });
 }
 
@@ -59,6 +64,11 @@ void RealTimeGetCounts(int16_t scaler, int16_t channel, bool& done) {
         done = false;
         if (!PaceCommands()) return;
         if (!ScalerInUse(scaler)) return Refuse(kOperation, "Invalid scaler number");
+        // reported once as never ending: quiet until the next count starts
+        if (RealTime.ScalerCountOverdue[scaler]) {
+            Shell.ErrorFlag = true;
+            return;
+        }
 
         float counts = 0.0f;
         float countTime = 0.0f;
@@ -70,6 +80,13 @@ void RealTimeGetCounts(int16_t scaler, int16_t channel, bool& done) {
                 done = false;
                 return;
             }
+        }
+
+        const double deadline = RealTime.ScalerCountDeadlines[scaler];
+        if (!done && deadline > 0.0 && Clock::now() > deadline) {
+            RealTime.ScalerCountOverdue[scaler] = true;
+            return Refuse(kOperation, WaitTimeoutText("The count on scaler " + NumberText(int(scaler)),
+                                                      RealTime.ScalerCountBounds[scaler]));
         }
 
         if (done)

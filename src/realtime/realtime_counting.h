@@ -16,8 +16,18 @@ float MaxCountTime();
 // for it, handed back in `countTimeUsed`.
 void RealTimeStartCounts(int16_t scaler, float countTime, int32_t maxCounts, int16_t channel,
                          const SampleSetup& sample, float* countTimeUsed = nullptr);
+// How long past its count time a count may go unfinished before it is
+// reported: generous, since it only ends the wait for a device that never
+// says the count is done (a count that reaches its maximum counts ends
+// sooner, never later).
+inline constexpr double kCountOverdueMarginSeconds = 60.0;
+
 // `done` is true once the count has finished; a finished count answers at
-// once, without asking the interface.
+// once, without asking the interface. Every count ends: one that the
+// interface has not reported done by its count time plus
+// kCountOverdueMarginSeconds takes the beam off the sample and fails with a
+// message naming the scaler; the polls after it fail without another
+// message until the next count starts on that scaler.
 void RealTimeGetCounts(int16_t scaler, int16_t channel, bool& done);
 void RealTimeStopAllCounters();
 

@@ -72,6 +72,23 @@ bool AwaitDriverReadiness(const InterfaceDriver& driver) {
     return false;
 }
 
+// What the driver declares it cannot drive is refused before it opens.
+bool DriverTakesConfiguration(const InterfaceDriver& driver) {
+    const QString title = driver.OpenProcedure.isEmpty() ? QStringLiteral("RealTimeInitInterface")
+                                                         : driver.OpenProcedure;
+    const QString name = driver.Name.isEmpty() ? InterfaceTypeLabel(Settings.InterfaceType)
+                                               : driver.Name;
+    if (!driver.FixedSpectrometers && Settings.NumberOfFixedSpecs > 0) {
+        ReportFailure(title, "The " + name + " interface does not support FIXED spectrometers");
+        return false;
+    }
+    if (!driver.RotationAxis && Settings.NumberOfStageMotors == 4) {
+        ReportFailure(title, "The " + name + " interface does not support a W (rotation) motor");
+        return false;
+    }
+    return true;
+}
+
 template <class Row>
 QString OptionName(const Row& names, int index) {
     return index >= 1 && index < static_cast<int>(names.size()) ? names[index] : QString();
@@ -130,6 +147,7 @@ void RealTimeInitInterface() {
                               ") is not available in this version of the program");
             return;
         }
+        if (!DriverTakesConfiguration(driver)) return;
         driver.InitInterface();
         if (Shell.ErrorFlag) return;
         if (const InterfaceDriver* stage = SeparateStageDriver(); stage && stage->InitInterface) {

@@ -33,6 +33,11 @@ struct RealTimeState {
     OneBased<float, MaxScalers> ScalerCounts{};
     OneBased<float, MaxScalers> ScalerCountTimes{};
     OneBased<bool, MaxScalers> ScalerCountDone = AllTrue<MaxScalers>();
+    // when a count under way must have ended (clock-service time, 0: no
+    // bound), and whether it was reported as never ending
+    OneBased<double, MaxScalers> ScalerCountDeadlines{};
+    OneBased<double, MaxScalers> ScalerCountBounds{};  // seconds from the start
+    OneBased<bool, MaxScalers> ScalerCountOverdue{};
 
     // Rowland circles, per tunable spectrometer
     OneBased<float, MaxScalers> RowlandPositions{};

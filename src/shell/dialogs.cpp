@@ -108,6 +108,7 @@ int DialogService::messageBox(const QString& text, int buttons, const QString& t
     int answer = defaultAnswer(buttons);
     if (mode == DialogMode::Scripted) {
         answer = takeNext(messageAnswers, answer);
+        if (onMessageShown) onMessageShown(ShownMessage{text, buttons, title, answer});
     } else if (mode == DialogMode::NonInteractive) {
         writeToStandardError(title, iconName(buttons), text);
     } else {

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <deque>
+#include <functional>
 #include <optional>
 
 class QPrinter;
@@ -90,6 +91,9 @@ class DialogService {
     std::deque<bool> printerAnswers;
     std::deque<std::optional<QString>> passwordAnswers;
     QList<ShownMessage> shownMessages;
+    // Asked as each message is shown, before it is answered (a test looks at
+    // what had happened by then).
+    std::function<void(const ShownMessage&)> onMessageShown;
     QList<FileDialogRequest> shownFileDialogs;
     QList<PrinterDialogRequest> shownPrinterDialogs;
     QList<PasswordDialogRequest> shownPasswordDialogs;

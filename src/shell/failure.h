@@ -11,6 +11,7 @@
 #include <QString>
 #include <stdexcept>
 #include <type_traits>
+#include <utility>
 
 #include "shell/shell_state.h"
 
@@ -28,6 +29,25 @@ void ReportFailure(const QString& procedure, const QString& text);
 
 // Same, with the text built in Shell.MessageText.
 void ReportMessageText(const QString& procedure);
+
+// The rule that every failed instrument operation first puts the beam off
+// the sample, in one place. The instrument layer installs the hook: the
+// configured driver's quiet beam-off (its Faraday cup in, declared in its
+// InterfaceDriver table). The bounded exchange runs it before it shows a
+// failure, and so do a driver's procedures (RunDriverProcedure,
+// ReportInstrumentFailure) before their messages, run-time failures
+// included. The hook runs once at a time: what fails inside it is not
+// shown (BeamOffRunning) and does not run it again. ErrorFlag and
+// MessageText are kept as they were.
+using BeamOffHookFunction = void (*)();
+void SetBeamOffHook(BeamOffHookFunction hook);
+void TakeBeamOffBeforeReport();
+bool BeamOffRunning();
+
+// A failure an instrument driver detects: the beam off first, then the
+// exclamation message titled `procedure`; ErrorFlag set. Inside the beam-off
+// itself nothing is shown.
+void ReportInstrumentFailure(const QString& procedure, const QString& text);
 
 // Runs `body` as the procedure `procedure`: ErrorFlag is cleared first; an
 // exception escaping the body is reported as a run-time failure and the
@@ -50,6 +70,13 @@ auto RunProcedure(const char* procedure, Body&& body, void (*beforeReport)() = n
         ReportRuntimeFailure(QString::fromLocal8Bit(procedure), QString::fromStdString(e.what()));
     }
     if constexpr (!std::is_void_v<Result>) return Result{};
+}
+
+// RunProcedure for a driver's procedure: a run-time failure puts the beam
+// off the sample before its message.
+template <class Body>
+auto RunDriverProcedure(const char* procedure, Body&& body) -> std::invoke_result_t<Body> {
+    return RunProcedure(procedure, std::forward<Body>(body), TakeBeamOffBeforeReport);
 }
 
 // Window event handlers do not touch ErrorFlag and run a failing statement

@@ -294,7 +294,7 @@ void FormMAIN::TimerLogWindowTimer() { IODumpLog(); }
 
 void FormMAIN::TimerPositionCountTimer() {
     // a yield inside a step delivers the next tick; each step runs once per tick
-    if (inRealTimeTick_) return;
+    if (inRealTimeTick_ || ending_) return;
     if (!Shell.InterfaceReady || Shell.HardwareBusy || Shell.AutomationPaused) return;
     inRealTimeTick_ = true;
     if (Shell.MoveInProgress && links_.MoveDoMove) {
@@ -309,7 +309,7 @@ void FormMAIN::TimerPositionCountTimer() {
 }
 
 void FormMAIN::TimerProcessTimer() {
-    if (inProcessTick_) return;
+    if (inProcessTick_ || ending_) return;
     if (!Shell.InterfaceReady || Shell.HardwareBusy || !links_.RealtimeProcessFlagsGet) return;
     inProcessTick_ = true;
     Shell.BeamOnSample = !links_.RealtimeProcessFlagsGet(1, 1);
@@ -329,22 +329,49 @@ void FormMAIN::shutDown() {
 }
 
 void FormMAIN::closeEvent(QCloseEvent* e) {
-    shutDown();
-    e->accept();
-    // the other windows go with the main window
-    QCoreApplication::exit(0);
+    // the close box and File > Exit: the one way out; the window goes once
+    // whatever ran has ended
+    if (!closing_) CloseProgram(0);
+    if (closing_)
+        e->accept();
+    else
+        e->ignore();
 }
 
-void FormMAIN::CloseProgram(int exitCode) {
-    // asked from inside a real-time tick (an unattended run that failed, whose
-    // tick then stops the chart and puts the beam back): the interface closes
-    // once that tick is over, not under it
-    if (inRealTimeTick_) {
-        QTimer::singleShot(20, this, [this, exitCode] { CloseProgram(exitCode); });
+void FormMAIN::CloseProgram(int exitCode, std::function<int(int)> lastStep) {
+    if (ending_) return;
+    ending_ = true;
+    endingExitCode_ = exitCode;
+    endingLastStep_ = std::move(lastStep);
+    endingDeadline_ = Clock::now() + kCloseGraceSeconds;
+    Shell.CancelRequested = true;
+    finishEnding();
+}
+
+void FormMAIN::finishEnding() {
+    // a driver call waiting in a yield (or the tick around it) ends first:
+    // Cancel ends its waits; the link it waits on is not freed under it
+    if ((Shell.HardwareBusy || inRealTimeTick_) && Clock::now() < endingDeadline_) {
+        Shell.CancelRequested = true;
+        QTimer::singleShot(20, this, [this] { finishEnding(); });
         return;
     }
+    if (Shell.ChartAcquisitionRunning && links_.ChartStopChart) {
+        Shell.CancelRequested = true;
+        links_.ChartStopChart();
+    }
+    if (Shell.MoveInProgress && links_.MoveStop) {
+        Shell.CancelRequested = true;
+        links_.MoveStop();
+    }
+    // the interface closes with its own bounded waits, not cancelled ones
+    Shell.CancelRequested = false;
+    if (endingLastStep_) endingExitCode_ = endingLastStep_(endingExitCode_);
     shutDown();
-    QCoreApplication::exit(exitCode);
+    // a close box that waited for the driver call was turned down: it goes now
+    if (isVisible()) close();
+    // the other windows go with the main window
+    QCoreApplication::exit(endingExitCode_);
 }
 
 void FormMAIN::showAbout() {

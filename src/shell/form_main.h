@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // The main window: hosts the log, the menus and the three timers that drive
 // the real-time work, and runs the start-up sequence on its first activation.
 //
@@ -34,10 +35,20 @@ class FormMAIN : public QMainWindow {
     void FormActivate();
     bool StartupDone() const { return alreadyActivated_ && startupFinished_; }
 
-    // Ends the program as closing the window does (the interface closed, the
-    // timers stopped, the disk log written out), with `exitCode`. Used when
-    // the system asks the program to end.
-    void CloseProgram(int exitCode);
+    // Every way out (the close box, File > Exit, a signal, an unattended run
+    // that is over) ends here, with `exitCode`: what runs is cancelled; an
+    // operation inside a driver call (or a real-time tick) is let end, for
+    // at most kCloseGraceSeconds; a running strip chart and move are stopped
+    // as Stop does (the beam to its default state, process flag 2 back to 0,
+    // the position files written); then the interface closes, the timers
+    // stop, the disk log is written out and the event loop ends.
+    // `lastStep`, when given, runs after the stops and before the close and
+    // gives the exit code (an interrupted recording keeps its points).
+    void CloseProgram(int exitCode, std::function<int(int exitCode)> lastStep = nullptr);
+    // Whether the program has begun to end.
+    bool Ending() const { return ending_; }
+
+    static constexpr double kCloseGraceSeconds = 5.0;
 
     // The timer ticks, callable directly by tests.
     void TimerLogWindowTimer();
@@ -65,6 +76,8 @@ class FormMAIN : public QMainWindow {
     void showHelp();
     void endProgram(int exitCode);
     void shutDown();
+    // the rest of CloseProgram, tried again until the driver call is over
+    void finishEnding();
     // runs one start-up step; false when it failed and the program ends
     bool step(const std::function<void()>& fn);
 
@@ -75,6 +88,10 @@ class FormMAIN : public QMainWindow {
     bool inRealTimeTick_ = false;
     bool inProcessTick_ = false;
     bool closing_ = false;
+    bool ending_ = false;
+    double endingDeadline_ = 0.0;
+    int endingExitCode_ = 0;
+    std::function<int(int)> endingLastStep_;
 };
 
 // The single-instance warning: its text, naming the running copy's process

@@ -725,6 +725,9 @@ TEST_F(Jeol8900KitHostTest, EachRawWaitTimesOutOnItsOwnLimit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message.toStdString());
         Dialogs().shownMessages.clear();
+        // each wait on a host that has answered since the last time-out (a
+        // silent host's later waits are one episode, reported once)
+        JeolSession(0).closeEpisode();
         Clock::useManual(1e6);
         Clock::setAdvancePerRead(20.0);
         c.wait();
@@ -738,6 +741,7 @@ TEST_F(Jeol8900KitHostTest, EachRawWaitTimesOutOnItsOwnLimit) {
     for (int i = 0; i < 200; ++i) server.send("line " + QByteArray::number(i) + "\r\n");
     ASSERT_TRUE(PumpUntil([] { return JeolSession(0).received().contains("line 199"); }));
     Dialogs().shownMessages.clear();
+    JeolSession(0).closeEpisode();
     Clock::useManual(1e6);
     Clock::setAdvancePerRead(1.0);
     JeolRloginStringClear(0);

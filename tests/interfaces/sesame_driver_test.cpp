@@ -5,21 +5,28 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cmath>
 #include <memory>
 
 #include "config/settings.h"
 #include "config/tables.h"
+#include "displays/chart_acquisition.h"
+#include "displays/chart_state.h"
+#include "displays/form_chart.h"
 #include "interfaces/links/serial_link.h"
 #include "interfaces/register_drivers.h"
 #include "interfaces/sesame/sesame_interface.h"
+#include "close_while_waiting.h"
 #include "pump.h"
 #include "realtime/interface_registry.h"
 #include "realtime/realtime.h"
 #include "sesame_simulator.h"
 #include "shell/clock.h"
+#include "shell/failure.h"
 #include "shell/log.h"
 #include "test_support.h"
 
@@ -151,18 +158,22 @@ TEST_F(SesameDriverTest, OpeningRefusesWhatTheAutomationCannotDrive) {
         {0, 4, sim->devicePath(), "The SESAME interface does not support a W (rotation) motor"},
         {0, 3, "/dev/ttyNoSuchSesame", "/dev/ttyNoSuchSesame"},
     };
+    // the instrument layer opens the interface, as the program's start does
+    Clock::useManual(1.0e6);
+    Clock::setAdvancePerRead(0.1);
     for (const Case& c : cases) {
         Dialogs().shownMessages.clear();
         Settings.NumberOfFixedSpecs = c.fixed;
         Settings.NumberOfStageMotors = c.stage;
         Settings.SerialPortName = c.port;
-        SESAMEInitInterface();
+        RealTimeInitInterface();
         EXPECT_TRUE(Shell.ErrorFlag);
         ASSERT_EQ(messageCount(), 1) << messages().toStdString();
         EXPECT_EQ(lastMessage().title, "SESAMEInitInterface");
         EXPECT_TRUE(lastMessage().text.contains(c.message)) << lastMessage().text.toStdString();
         EXPECT_EQ(SESAMEPort(), nullptr);
     }
+    Clock::useSystem();
     PumpFor(20);
     EXPECT_TRUE(sim->lines().isEmpty());
 }
@@ -396,11 +407,17 @@ TEST_F(SesameDriverTest, CancelEndsAWaitForAReplyWithoutAMessage) {
     EXPECT_EQ(messageCount(), 0) << messages().toStdString();
     Shell.CancelRequested = false;
 
-    // the reply that comes after the wait ended is not the next one's
-    sim->sendRaw(" 33.3300\r");
-    sim->setSilent(false);
-    PumpFor(20);
+    // the reply that comes after the wait ended is not the next one's: it is
+    // still on its way when the next inquiry is made, and comes before the
+    // true answer
+    QTimer::singleShot(20, sim.get(), [this] { sim->sendRaw(" 33.3300\r"); });
+    const auto answer = QObject::connect(
+        sim.get(), &SesameSimulator::lineReceived, sim.get(), [this](const QString& line) {
+            if (line == "2INQ SP")
+                QTimer::singleShot(60, sim.get(), [this] { sim->sendRaw(" 160.0000\r"); });
+        });
     EXPECT_FLOAT_EQ(SESAMEGetMotorPosition(2), 160.0f);
+    QObject::disconnect(answer);
     EXPECT_EQ(messageCount(), 0) << messages().toStdString();
 }
 
@@ -453,4 +470,117 @@ TEST_F(SesameDriverTest, TheInstrumentLayerReachesTheSesameTable) {
         },
         [] { PumpFor(5); }, 400, "the move through the operations"));
     EXPECT_FALSE(Shell.ErrorFlag) << messages().toStdString();
+}
+
+TEST_F(SesameDriverTest, TheCupIsInBeforeAnyMessageAppears) {
+    open();
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+        QString title;
+    };
+    const Case cases[] = {
+        {"a reply without a number",
+         [this] {
+             const auto answer = answerWith("1INQ SP", "garbage\r");
+             SESAMEGetMotorPosition(1);
+             QObject::disconnect(answer);
+             sim->setSilent(false);
+         },
+         "SESAMEGetMotorPosition"},
+        {"silence",
+         [this] {
+             sim->setSilent(true);
+             Clock::useManual(1.0e6);
+             Clock::setAdvancePerRead(0.25);
+             SESAMEGetMotorPosition(1);
+             Clock::useSystem();
+             sim->setSilent(false);
+         },
+         "SESAMEStringInput"},
+        {"a run-time failure",
+         [] { RunDriverProcedure("SESAMEGetCounts", [] { throw RuntimeFailure("Overflow"); }); },
+         "SESAMEGetCounts"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dialogs().shownMessages.clear();
+        sim->clearLines();
+        bool cupInFirst = false;
+        Dialogs().onMessageShown = [&](const ShownMessage&) {
+            // the cup-in is on the wire: the automation reads it
+            cupInFirst = PumpUntil([&] { return sim->lines().contains("IN"); }, 1000);
+        };
+        c.fail();
+        Dialogs().onMessageShown = nullptr;
+        EXPECT_TRUE(Shell.ErrorFlag);
+        ASSERT_EQ(messageCount(), 1) << messages().toStdString();
+        EXPECT_EQ(lastMessage().title, c.title);
+        EXPECT_TRUE(cupInFirst) << "the automation had the cup-in before the message showed";
+        PumpFor(20);
+        SESAMEStringClear();
+    }
+}
+
+TEST_F(SesameDriverTest, AChartOnASilentAutomationShowsOneMessageInThirtyTicks) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    Settings.ProcessFlagsFile = QDir(folder.path()).filePath("PROCESS.DAT");
+    Settings.OnPeakCountTime = 10.0f;
+    open();
+    Shell.InterfaceReady = true;
+    DestroyChartWindow();
+    Chart = ChartState{};
+    ChartStartChart();
+    ASSERT_FALSE(Shell.ErrorFlag) << messages().toStdString();
+    // attached, but silent from now on
+    sim->setSilent(true);
+    Clock::useManual(1.0e6);
+    Clock::setAdvancePerRead(0.05);
+    // the main window's real-time tick, thirty times
+    auto tick = [] {
+        Shell.ErrorFlag = false;
+        ChartDoChart();
+        if (Shell.ErrorFlag) ChartStopChart();
+    };
+    for (int n = 0; n < 30; ++n) tick();
+    EXPECT_TRUE(Shell.ChartAcquisitionRunning);
+    ASSERT_EQ(messageCount(), 1) << messages().toStdString();
+    EXPECT_EQ(lastMessage().title, "SESAMEStringInput");
+    // it answers again: the log says so, and the chart goes on without a
+    // message (the clock set back within the count's bound, which the
+    // silent minutes above have used up)
+    Clock::useManual(1.0e6);
+    Clock::setAdvancePerRead(0.001);
+    sim->setSilent(false);
+    Log.PendingLogText.clear();
+    EXPECT_TRUE(TickUntil(
+        [] { return Log.PendingLogText.contains("CommSerialPort: the instrument answers again"); },
+        [&] {
+            tick();
+            PumpFor(5);
+        },
+        50, "the log line"));
+    EXPECT_EQ(messageCount(), 1) << messages().toStdString();
+    Clock::useSystem();
+    Shell.ChartAcquisitionRunning = false;
+    DestroyChartWindow();
+}
+
+TEST_F(SesameDriverTest, TheCloseBoxMidExchangeEndsTheWaitStopsWhatRunsAndThenCloses) {
+    open();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    sim->setSilent(true);
+    const CloseWhileWaiting closed =
+        PressCloseBoxWhileWaiting(folder.filePath("lock"), [] { RealTimeGetMotorPosition(2); });
+    EXPECT_TRUE(closed.windowGone);
+    EXPECT_LT(closed.milliseconds, 5000);
+    EXPECT_EQ(closed.order, QStringList({"close box", "operation ended", "stop chart",
+                                         "stop move", "close"}));
+    EXPECT_EQ(SESAMEPort(), nullptr);
+    // the automation had its baseline back before the line went
+    EXPECT_TRUE(PumpUntil([&] { return sim->lines().contains("AUTOBL " + SESAME.SavedAutoBaseline); }));
+    PumpFor(50);
+    EXPECT_EQ(messageCount(), 0) << messages().toStdString();
 }

@@ -4,15 +4,22 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
 #include <QTimer>
 #include <initializer_list>
 
 #include "config/settings.h"
 #include "config/tables.h"
+#include "interfaces/boards/counter_timer.h"
 #include "interfaces/links/serial_link.h"
+#include "interfaces/register_drivers.h"
 #include "interfaces/tracor/tracor_interface.h"
+#include "close_while_waiting.h"
 #include "pump.h"
+#include "realtime/interface_registry.h"
+#include "realtime/realtime.h"
 #include "shell/clock.h"
+#include "shell/failure.h"
 #include "shell/log.h"
 #include "test_support.h"
 #include "tracor_sim.h"
@@ -33,6 +40,9 @@ class TracorDriverTest : public ::testing::Test {
     void SetUp() override {
         ResetProgramState();
         Log.PendingLogText.clear();
+        // the TRACOR table, whose beam-off the failure convention runs
+        ResetInterfaceDrivers();
+        RegisterInterfaceDrivers();
     }
     void TearDown() override {
         TRACORCloseInterface();
@@ -80,8 +90,7 @@ class TracorDriverTest : public ::testing::Test {
     }
     // The driver has cleared its side of the link: nothing unread, no reply kept.
     bool linkCleared() const {
-        for (const QByteArray& reply : Tracor.PACReplies)
-            if (!reply.isEmpty()) return false;
+        if (!Tracor.PACReplies.empty()) return false;
         return TracorPort() && TracorPort()->bytesAvailable() == 0;
     }
 
@@ -140,20 +149,30 @@ TEST_F(TracorDriverTest, OpeningRefusalsNameTheirCause) {
          "The TRACOR interface does not support FIXED spectrometers"},
         {"rotation axis", [] { Settings.NumberOfStageMotors = 4; },
          "The TRACOR interface does not support a W (rotation) motor"},
-        {"no such device", [] { Settings.SerialPortName = "/dev/tracor-not-here"; },
+        {"no such device, with a counter-timer board",
+         [] {
+             Settings.SerialPortName = "/dev/tracor-not-here";
+             Settings.CounterTimerType = 0;
+             Settings.CounterTimerDeviceNames[1] = "DCC20";
+         },
          "/dev/tracor-not-here"},
     };
+    // the instrument layer opens the interface, as the program's start does
+    Clock::useManual(1.0e6);
+    Clock::setAdvancePerRead(0.1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Dialogs().shownMessages.clear();
         Configure("/dev/null");
         c.configure();
-        TRACORInitInterface();
+        RealTimeInitInterface();
         EXPECT_TRUE(Shell.ErrorFlag);
         ASSERT_EQ(messages(), 1);
         EXPECT_EQ(last().title, "TRACORInitInterface");
         EXPECT_TRUE(last().text.contains(c.text)) << last().text.toStdString();
         EXPECT_EQ(TracorPort(), nullptr);
+        // a board opened for an interface that then failed to open is closed again
+        EXPECT_EQ(CounterTimer.TCHandles[1], 0);
     }
 }
 
@@ -396,14 +415,13 @@ TEST_F(TracorDriverTest, SilenceAndATruncatedMessageEndAtTheirDeadlines) {
               "TRACOR Input String:  170   6");
     EXPECT_TRUE(linkCleared());
 
-    // a count the controller never answers ends once, not on every poll
+    // a count the controller does not answer is still counting: the
+    // instrument layer bounds it (RealTimeGetCounts), not the driver
     Dialogs().shownMessages.clear();
     float time = 1.0f, counts = 0.0f;
     TRACORStartCounts(1, time, 0, 1, SampleSetup{});
-    for (int poll = 0; poll < 400; ++poll) TRACORGetCounts(1, counts, time, 1);
-    ASSERT_EQ(messages(), 1);
-    EXPECT_EQ(last().text,
-              "No reply from CommSerialPort within 61 seconds (waiting for the counts of scaler 1)");
+    for (int poll = 0; poll < 400; ++poll) EXPECT_FALSE(TRACORGetCounts(1, counts, time, 1));
+    EXPECT_EQ(messages(), 0);
 }
 
 TEST_F(TracorDriverTest, CancelEndsEveryWaitWithoutAMessage) {
@@ -449,3 +467,66 @@ TEST_F(TracorDriverTest, AControllerThatGoesAwayMidCommandIsReportedOnce) {
 }
 
 }  // namespace
+
+TEST_F(TracorDriverTest, TheCupIsInBeforeAnyMessageAppears) {
+    ASSERT_TRUE(Open());
+    Tracor.MessageSeconds = 2.0;
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+        QString title;
+    };
+    const Case cases[] = {
+        {"a bad status", [this] { sim->failNext(5, 129); TRACORVariableRead(16, 1); },
+         "TRACORVariableRead"},
+        {"silence",
+         [this] {
+             sim->setSilent(true);
+             Clock::useManual(1.0e6);
+             Clock::setAdvancePerRead(0.25);
+             TRACORVariableRead(16, 1);
+             Clock::useSystem();
+             sim->setSilent(false);
+         },
+         "TRACORVariableRead"},
+        {"a run-time failure",
+         [] { RunDriverProcedure("TRACORGetCounts", [] { throw RuntimeFailure("Overflow"); }); },
+         "TRACORGetCounts"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRACORFaraday(2);
+        ASSERT_FALSE(sim->faradayInserted());
+        Dialogs().shownMessages.clear();
+        const qsizetype before = sim->received().size();
+        bool cupInFirst = false;
+        Dialogs().onMessageShown = [&](const ShownMessage&) {
+            cupInFirst = sim->received().mid(before).contains(kFaradayIn);
+        };
+        c.fail();
+        Dialogs().onMessageShown = nullptr;
+        EXPECT_TRUE(Shell.ErrorFlag);
+        ASSERT_EQ(messages(), 1);
+        EXPECT_EQ(last().title, c.title);
+        EXPECT_TRUE(cupInFirst) << "the controller had the cup-in before the message showed";
+        PumpFor(20);
+        TRACORStringClear();
+    }
+}
+
+TEST_F(TracorDriverTest, TheCloseBoxMidExchangeEndsTheWaitStopsWhatRunsAndThenCloses) {
+    ASSERT_TRUE(Open());
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    sim->setSilent(true);
+    const CloseWhileWaiting closed =
+        PressCloseBoxWhileWaiting(folder.filePath("lock"), [] { RealTimeGetMotorPosition(1); });
+    EXPECT_TRUE(closed.windowGone);
+    EXPECT_LT(closed.milliseconds, 5000);
+    EXPECT_EQ(closed.order, QStringList({"close box", "operation ended", "stop chart",
+                                         "stop move", "close"}));
+    EXPECT_EQ(TracorPort(), nullptr);
+    // nothing said after the window went (no "CommSerialPort is not open")
+    PumpFor(50);
+    EXPECT_EQ(messages(), 0) << (messages() ? last().text.toStdString() : std::string());
+}

@@ -6,6 +6,7 @@
 
 #include "interfaces/links/link_exchange.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include "interfaces/links/serial_link.h"
@@ -13,6 +14,7 @@
 #include "link_fixture.h"
 #include "pty_peer.h"
 #include "pump.h"
+#include "shell/log.h"
 #include "tcp_peer.h"
 
 namespace {
@@ -156,8 +158,22 @@ TEST_P(ExchangeTest, ASilentPeerEndsAtTheDeadlineOnTheClockServiceWithTheDrivers
                                       " within 90 seconds (waiting for a reply ending in <CR>)");
     EXPECT_EQ(lastMessage().buttons, MsgBox::Exclamation);
 
-    // the instrument's own text where it has one
+    // silent again: the waits after it fail quietly, and only briefly
     Dialogs().shownMessages.clear();
+    const double again = Clock::now();
+    EXPECT_FALSE(exchange.read(ReplyEnd::Terminator("\r"), reply));
+    EXPECT_LT(Clock::now() - again, ByteLink::QuietProbeSeconds + 2.5);
+    EXPECT_EQ(messageCount(), 0);
+    // until it answers: that is logged, and the next silence is a new episode
+    Shell.DebugMode = true;
+    peer().send("late\r");
+    Clock::useSystem();
+    ASSERT_TRUE(exchange.seconds(5.0).read(ReplyEnd::Terminator("\r"), reply));
+    EXPECT_TRUE(Log.PendingLogText.contains(link().name() + ": the instrument answers again"));
+    Clock::useManual(2.0e9);
+    Clock::setAdvancePerRead(0.5);
+
+    // the instrument's own text where it has one
     exchange.timeoutText("Timeout waiting for TRACOR response");
     EXPECT_FALSE(exchange.read(ReplyEnd::Terminator("\r"), reply));
     ASSERT_EQ(messageCount(), 1);
@@ -204,11 +220,13 @@ TEST_P(ExchangeTest, APeerThatGoesAwayMidReplyEndsTheWaitWithOneMessage) {
         ASSERT_EQ(messageCount(), 1) << "the link's message, not another";
         EXPECT_EQ(lastMessage().title, link().name());
 
-        // the next exchange on the lost link says so at once, in the driver's name
+        // the next exchange on the lost link fails at once: the loss has been said
         Dialogs().shownMessages.clear();
+        real.restart();
         EXPECT_FALSE(exchange.request("?", ReplyEnd::Terminator("\r"), reply));
-        ASSERT_EQ(messageCount(), 1);
-        EXPECT_EQ(lastMessage().title, "JeolGetCounts");
+        EXPECT_LT(real.elapsed(), 1000);
+        EXPECT_TRUE(Shell.ErrorFlag);
+        EXPECT_EQ(messageCount(), 0);
     }
 }
 
@@ -334,4 +352,201 @@ TEST_P(ExchangeTest, AQuietExchangeEndsLikeAnyOtherButShowsNothing) {
     EXPECT_EQ(exchange.lastEnd(), ExchangeEnd::TooLong);
     EXPECT_EQ(link().bytesAvailable(), 0);
     EXPECT_EQ(messageCount(), 0);
+}
+
+TEST_P(ExchangeTest, AnAbsoluteDeadlineBoundsEveryWaitOfTheExchangeTogether) {
+    peer().goSilent();
+    Clock::useManual(1.0e9);
+    Clock::setAdvancePerRead(0.25);
+    const double start = Clock::now();
+    LinkExchange exchange(link(), "JeolStringClear", 60.0);
+    exchange.until(start + 20.0);
+    // the first wait ends by its own condition after about 8 seconds ...
+    EXPECT_TRUE(exchange.waitFor([&] { return Clock::now() >= start + 8.0; }, "a first step"));
+    // ... and the second has what is left of the 20, not 20 of its own
+    QByteArray reply;
+    EXPECT_FALSE(exchange.read(ReplyEnd::Terminator("\r"), reply));
+    EXPECT_EQ(exchange.lastEnd(), ExchangeEnd::TimedOut);
+    EXPECT_GE(Clock::now(), start + 20.0);
+    EXPECT_LT(Clock::now(), start + 22.0);
+    ASSERT_EQ(messageCount(), 1);
+    EXPECT_EQ(lastMessage().text, "No reply from " + link().name() +
+                                      " within 20 seconds (waiting for a reply ending in <CR>)");
+    // a deadline already past ends the next wait at once
+    Dialogs().shownMessages.clear();
+    EXPECT_FALSE(exchange.waitFor([] { return false; }, "a last step"));
+    EXPECT_LT(Clock::now(), start + 23.0);
+    EXPECT_DOUBLE_EQ(exchange.remainingSeconds(), 0.0);
+}
+
+TEST_P(ExchangeTest, AnExchangeStartedInsideAnotherOnesWaitWaitsItsTurnAndTheRepliesNeverCross) {
+    // the instrument answers every request, slowly
+    peer().answerLines("\r", [](const QByteArray& request) {
+        return "=" + request.left(request.size() - 1) + "\r";
+    });
+    peer().setReplyDelay(60);
+    // a window event (a rate-meter tick) asks something while the first waits
+    QByteArray innerReply;
+    bool innerOk = false;
+    QByteArray sentBeforeInner;
+    QTimer::singleShot(10, [&] {
+        sentBeforeInner = peer().receivedBytes();
+        LinkExchange inner(link(), "SESAMEGetMotorPosition", 5.0);
+        innerOk = inner.request("INNER\r", ReplyEnd::Terminator("\r"), innerReply);
+    });
+    LinkExchange outer(link(), "SESAMEGetCounts", 5.0);
+    QByteArray outerReply;
+    ASSERT_TRUE(outer.request("OUTER\r", ReplyEnd::Terminator("\r"), outerReply));
+    ASSERT_TRUE(PumpUntil([&] { return innerOk; }));
+    EXPECT_EQ(sentBeforeInner, "OUTER\r") << "the inner event ran inside the outer wait";
+    EXPECT_EQ(outerReply, "=OUTER\r");
+    EXPECT_EQ(innerReply, "=INNER\r");
+    // the second request went out only after the first one's reply had come
+    EXPECT_EQ(peer().receivedBytes(), "OUTER\rINNER\r");
+    EXPECT_EQ(messageCount(), 0);
+}
+
+TEST_P(ExchangeTest, WaitingForTheTurnIsBoundedAndCancelEndsIt) {
+    peer().goSilent();
+    for (bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancel" : "time-out");
+        Dialogs().shownMessages.clear();
+        Shell.CancelRequested = false;
+        ExchangeEnd innerEnd = ExchangeEnd::Reply;
+        bool innerDone = false;
+        QTimer::singleShot(10, [&] {
+            if (cancel) {
+                QTimer::singleShot(30, [] { Shell.CancelRequested = true; });
+            } else {
+                // a minute of waiting for the turn, on the clock service
+                Clock::useManual(1.0e9);
+                Clock::setAdvancePerRead(0.5);
+            }
+            LinkExchange inner(link(), "SESAMEGetMotorPosition", 0.2);
+            QByteArray reply;
+            inner.request("INNER\r", ReplyEnd::Terminator("\r"), reply);
+            innerEnd = inner.lastEnd();
+            innerDone = true;
+            Clock::useSystem();
+        });
+        LinkExchange outer(link(), "SESAMEGetCounts", cancel ? 60.0 : 1.0);
+        QByteArray reply;
+        EXPECT_FALSE(outer.request("OUTER\r", ReplyEnd::Terminator("\r"), reply));
+        ASSERT_TRUE(innerDone);
+        EXPECT_EQ(innerEnd, cancel ? ExchangeEnd::Cancelled : ExchangeEnd::TimedOut);
+        EXPECT_FALSE(peer().receivedBytes().contains("INNER")) << "never sent out of turn";
+        if (!cancel) {
+            ASSERT_GE(messageCount(), 1);
+            EXPECT_EQ(Dialogs().shownMessages.first().text,
+                      "No reply from " + link().name() +
+                          " within 60 seconds (waiting for the end of an earlier exchange)");
+        } else {
+            EXPECT_EQ(messageCount(), 0);
+        }
+        peer().clearReceived();
+    }
+    Shell.CancelRequested = false;
+}
+
+TEST_P(ExchangeTest, ALinkDisposedWhileAnExchangeWaitsLivesUntilTheExchangeEnds) {
+    // the link is the driver's; the exchange waits on it when the interface closes
+    if (!GetParam()) GTEST_SKIP() << "one kind of link is enough";
+    PtyPeer far;
+    auto serial = std::make_unique<SerialLink>();
+    SerialLineSettings line;
+    line.device = far.devicePath();
+    ASSERT_TRUE(serial->open(line));
+    far.goSilent();
+    ByteLink* raw = serial.get();
+    QTimer::singleShot(20, [&] { ByteLink::Dispose(std::move(serial)); });
+    {
+        LinkExchange exchange(*raw, "TRACORStringInput", 60.0);
+        QByteArray reply;
+        QElapsedTimer real;
+        real.start();
+        EXPECT_FALSE(exchange.request("P1\r", ReplyEnd::Terminator("\r"), reply));
+        EXPECT_LT(real.elapsed(), 5000);
+        EXPECT_FALSE(serial);
+        EXPECT_EQ(raw->uses(), 1) << "still there for the exchange that waited on it";
+        EXPECT_FALSE(raw->isOpen());
+    }
+}
+
+TEST_F(LinkTest, TheMailboxKeepsOnlyRepliesSomeoneWaitsForAndTracesTheRest) {
+    Shell.DebugMode = true;
+    ReplyMailbox mailbox("CommSerialPort");
+    struct Step {
+        const char* action;  // expect, file, take, forget, clear (reset)
+        const char* key;
+        QByteArray reply;
+        bool result;  // file: kept; take: a reply came back
+    };
+    const Step steps[] = {
+        {"file", "5", "late", false},       // nobody asked: dropped
+        {"expect", "5", {}, true},
+        {"take", "5", {}, false},           // nothing yet
+        {"file", "5", "first", true},
+        {"file", "5", "second", true},      // replaces the untaken one
+        {"take", "5", "second", true},
+        {"file", "5", "again", false},      // taken: no longer expected
+        {"expect", "24", {}, true},
+        {"expect", "6", {}, true},
+        {"forget", "24", {}, true},         // its wait ended: a late reply is dropped
+        {"file", "24", "late", false},
+        {"file", "6", "ok", true},
+        {"clear", "", {}, true},
+        {"take", "6", {}, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(step.action) + " " + step.key);
+        const QString action = step.action;
+        if (action == "expect") mailbox.expect(step.key);
+        if (action == "forget") mailbox.forget(step.key);
+        if (action == "clear") mailbox.reset();
+        if (action == "file") EXPECT_EQ(mailbox.file(step.key, step.reply), step.result);
+        if (action == "take") {
+            const std::optional<QByteArray> got = mailbox.take(step.key);
+            EXPECT_EQ(got.has_value(), step.result);
+            if (got) EXPECT_EQ(*got, step.reply);
+        }
+    }
+    EXPECT_EQ(mailbox.droppedCount(), 3);
+    EXPECT_TRUE(Log.PendingLogText.contains("CommSerialPort dropped a late reply (24): late"));
+}
+
+TEST_F(LinkTest, AReplyThatComesAfterItsWaitEndedNeverAnswersTheNextRequest) {
+    PtyPeer peer;
+    SerialLink link;
+    SerialLineSettings line;
+    line.device = peer.devicePath();
+    ASSERT_TRUE(link.open(line));
+    ReplyMailbox mailbox(link.name());
+    // replies "<key>:<text>\n"; the driver's framing files them by key
+    auto fileWaiting = [&] {
+        const qsizetype end = link.received().indexOf('\n');
+        if (end < 0) return;
+        const QByteArray frame = link.take(end + 1).trimmed();
+        const qsizetype colon = frame.indexOf(':');
+        mailbox.file(QString::fromLatin1(frame.left(colon)), frame.mid(colon + 1));
+    };
+    // the first answer comes after its wait has ended
+    peer.replyTo("READ 2", "2:85.1\n", true);
+    peer.setReplyDelay(150);
+    {
+        LinkExchange exchange(link, "TRACORVariableRead", 0.05);
+        QByteArray reply;
+        ASSERT_TRUE(exchange.send("READ 2\r", mailbox, "2", fileWaiting));
+        EXPECT_FALSE(exchange.awaitReply(mailbox, "2", fileWaiting, reply, "the value"));
+        EXPECT_EQ(exchange.lastEnd(), ExchangeEnd::TimedOut);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return link.bytesAvailable() > 0; }));
+    // the next read of the same value gets its own answer, not the late one
+    peer.setReplyDelay(20);
+    peer.replyTo("READ 2", "2:12.5\n", true);
+    LinkExchange exchange(link, "TRACORVariableRead", 5.0);
+    QByteArray reply;
+    ASSERT_TRUE(exchange.send("READ 2\r", mailbox, "2", fileWaiting));
+    ASSERT_TRUE(exchange.awaitReply(mailbox, "2", fileWaiting, reply, "the value"));
+    EXPECT_EQ(reply, "12.5");
+    EXPECT_EQ(mailbox.droppedCount(), 1);
 }

@@ -4,6 +4,9 @@
 
 #include "interfaces/links/serial_link.h"
 
+#include <QLockFile>
+#include <QTimer>
+
 #include "link_fixture.h"
 #include "pty_peer.h"
 #include "pump.h"
@@ -207,4 +210,25 @@ TEST_F(LinkTest, OutputStalledByALowModemLineIsItsCommEvent) {
     ASSERT_TRUE(link.write("P1\r"));
     PumpFor(30);
     EXPECT_EQ(messageCount(), 0);
+}
+
+TEST_F(LinkTest, ADeviceLockStillHeldIsWaitedOutWithTheEventLoopRunning) {
+    PtyPeer peer;
+    // the lock another user of the device holds (as the serial port names it)
+    QLockFile held("/var/lock/LCK.." + peer.devicePath().mid(5).replace('/', '_'));
+    ASSERT_TRUE(held.tryLock(0)) << "no lock directory to hold the device's lock in";
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(10);
+    SerialLineSettings line;
+    line.device = peer.devicePath();
+    // held for good: refused after the wait, the window served throughout
+    SerialLink link;
+    EXPECT_FALSE(link.open(line));
+    EXPECT_TRUE(link.lastError().contains(peer.devicePath())) << link.lastError().toStdString();
+    EXPECT_GT(ticks, 20) << "the window was frozen while the lock was waited out";
+    // let go while it waits: the port opens
+    QTimer::singleShot(100, [&] { held.unlock(); });
+    EXPECT_TRUE(link.open(line)) << link.lastError().toStdString();
 }

@@ -79,3 +79,42 @@ TEST_F(InstrumentTest, CountingWritesItsDebugLines) {
               "Finished count on scaler  3 with  1234 counts and  1 seconds\r\n"
               "All counters stopped\r\n");
 }
+
+TEST_F(InstrumentTest, ACountTheInterfaceNeverReportsDoneEndsOnceWithTheBeamOff) {
+    // the manual clock: each reading moves it on a little
+    Clock::setAdvancePerRead(0.5);
+    SampleSetup sample;
+    RealTimeStartCounts(2, 10.0f, 100000, 2, sample);
+    ASSERT_FALSE(Shell.ErrorFlag);
+    const double start = Clock::now();
+    fake->countsDone = false;
+    fake->counts = 10;
+    fake->countTime = 1.0f;
+    Shell.BeamOnSample = true;
+    bool done = true;
+    int polls = 0;
+    // the timers keep polling, well past the bound
+    while (Clock::now() < start + 200.0) {
+        RealTimeGetCounts(2, 2, done);
+        EXPECT_FALSE(done);
+        ++polls;
+        if (Shell.ErrorFlag && messageCount() == 1) {
+            EXPECT_GE(Clock::now() - start, 10.0 + kCountOverdueMarginSeconds);
+            EXPECT_FALSE(Shell.BeamOnSample) << "the beam went off before the message";
+        }
+    }
+    ASSERT_EQ(messageCount(), 1);
+    EXPECT_EQ(lastMessage().title, "RealTimeGetCounts");
+    EXPECT_EQ(lastMessage().text, "The count on scaler  2 did not finish within 70 seconds");
+    EXPECT_EQ(lastMessage().buttons, MsgBox::Exclamation);
+    EXPECT_TRUE(Shell.ErrorFlag) << "a poll after the report still fails";
+    EXPECT_FALSE(RealTime.ScalerCountDone[2]);
+
+    // the next count starts afresh
+    fake->countsDone = true;
+    RealTimeStartCounts(2, 10.0f, 100000, 2, sample);
+    RealTimeGetCounts(2, 2, done);
+    EXPECT_FALSE(Shell.ErrorFlag);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(messageCount(), 1);
+}

@@ -1,7 +1,12 @@
 #include "interfaces/links/byte_link.h"
 
+#include <algorithm>
+
 #include "interfaces/links/link_trace.h"
 #include "shell/failure.h"
+#include "shell/clock.h"
+#include "shell/log.h"
+#include "shell/shell_state.h"
 
 ByteLink::ByteLink(const QString& name, QObject* parent) : QObject(parent), name_(name) {}
 
@@ -46,12 +51,22 @@ void ByteLink::appendReceived(const QByteArray& bytes) {
     if (bytes.isEmpty()) return;
     LinkTrace(name_, LinkDirection::Received, echoMask_.pass(bytes));
     buffer_.append(bytes);
+    lastArrival_ = Clock::now();
     emit dataArrived(bytes.size());
+}
+
+void ByteLink::openEpisode() { episodeOpen_ = true; }
+
+void ByteLink::closeEpisode() {
+    if (!episodeOpen_) return;
+    episodeOpen_ = false;
+    IOWriteLog(name_ + ": the instrument answers again");
 }
 
 void ByteLink::reportLost(const QString& reason) {
     if (lost_) return;
     lost_ = true;
+    episodeOpen_ = true;
     lastError_ = reason;
     ++failures_;
     failureText_ = reason;
@@ -79,7 +94,51 @@ void ByteLink::noteShownFailure(const QString& text) {
 
 void ByteLink::resetState() {
     echoMask_.reset();
+    episodeOpen_ = false;
+    replyMayBeLate_ = false;
     buffer_.clear();
     lastError_.clear();
     lost_ = false;
+}
+
+void ByteLink::removeWaiter(Waiter* waiter) {
+    waiters_.erase(std::remove(waiters_.begin(), waiters_.end(), waiter), waiters_.end());
+}
+
+bool ByteLink::busy() const {
+    return std::any_of(waiters_.begin(), waiters_.end(), [](const Waiter* w) {
+        return !w->satisfied && !w->failed && !w->evaluating;
+    });
+}
+
+void ByteLink::serveWaiters() {
+    const bool errorBefore = Shell.ErrorFlag;
+    // a copy: a condition may start (and end) an exchange of its own
+    const std::vector<Waiter*> waiting = waiters_;
+    for (Waiter* w : waiting) {
+        if (w->satisfied || w->failed || w->evaluating || !w->condition) continue;
+        if (std::find(waiters_.begin(), waiters_.end(), w) == waiters_.end()) continue;
+        Shell.ErrorFlag = false;
+        w->evaluating = true;
+        const bool done = w->condition();
+        w->evaluating = false;
+        if (Shell.ErrorFlag)
+            w->failed = true;
+        else if (done)
+            w->satisfied = true;
+    }
+    Shell.ErrorFlag = errorBefore;
+}
+
+void ByteLink::endUse() {
+    if (--uses_ > 0 || !disposed_) return;
+    delete this;
+}
+
+void ByteLink::Dispose(std::unique_ptr<ByteLink> link) {
+    if (!link) return;
+    link->close();
+    if (link->uses_ == 0) return;  // freed here
+    link->disposed_ = true;
+    link.release();  // the last exchange on it frees it
 }

@@ -11,6 +11,9 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include "interfaces/links/secret_echo.h"
 
@@ -64,6 +67,63 @@ class ByteLink : public QObject {
     void setReportsLoss(bool reports) { reportsLoss_ = reports; }
     bool reportsLoss() const { return reportsLoss_; }
 
+    // One message per episode: once a wait on the link has ended in a shown
+    // failure of the device (silent past its deadline, the link lost), the
+    // waits after it fail quietly, and briefly (QuietProbeSeconds at most),
+    // until the device answers again; that is logged ("<link>: the
+    // instrument answers again"). One rule for every driver.
+    static constexpr double QuietProbeSeconds = 2.0;
+    bool episodeOpen() const { return episodeOpen_; }
+    void openEpisode();
+    // The device answered: an open episode ends, with its log line.
+    void closeEpisode();
+
+    // For a protocol whose replies carry no identity (a bare number): after
+    // a wait ended without its reply (a time-out, Cancel), that reply may
+    // still come. The next exchange then first drops what comes until the
+    // link has been quiet for LateReplyQuietSeconds (at most
+    // LateReplyDrainSeconds), so a late reply is never read as the answer to
+    // the next request. Protocols with identified replies use a
+    // ReplyMailbox instead.
+    static constexpr double LateReplyQuietSeconds = 0.2;
+    static constexpr double LateReplyDrainSeconds = 2.0;
+    void setRepliesCarryNoIdentity(bool on) { repliesCarryNoIdentity_ = on; }
+    bool repliesCarryNoIdentity() const { return repliesCarryNoIdentity_; }
+    void setReplyMayBeLate(bool late) { replyMayBeLate_ = late; }
+    bool replyMayBeLate() const { return replyMayBeLate_; }
+    // The clock-service time the last bytes came.
+    double lastArrival() const { return lastArrival_; }
+
+    // --- the bounded exchange's bookkeeping (link_exchange.h) ---
+
+    // An exchange waiting on the link for its reply. Only one exchange at a
+    // time talks on a link: one that starts while another waits (a window
+    // event served inside that wait) waits its turn, and meanwhile asks the
+    // waiting one's condition for it, so the reply it waits for is taken
+    // aside for it as it comes and never read as the newcomer's.
+    struct Waiter {
+        std::function<bool()> condition;
+        bool satisfied = false;   // the condition held while another exchange waited its turn
+        bool failed = false;      // ... or failed there (its message has been shown)
+        bool evaluating = false;  // the condition runs now: what it starts is its own
+    };
+    void addWaiter(Waiter* waiter) { waiters_.push_back(waiter); }
+    void removeWaiter(Waiter* waiter);
+    // Whether an exchange waits on the link for a reply that has not come.
+    bool busy() const;
+    // Asks every waiting exchange's condition once (see Waiter).
+    void serveWaiters();
+
+    // Exchanges in progress on the link. A link is never freed under one:
+    // `Dispose` closes it at once and frees it when the last one ends.
+    void beginUse() { ++uses_; }
+    void endUse();
+    int uses() const { return uses_; }
+    // Closed for good by its owner (the interface closed): a wait on it ends
+    // at once, quietly.
+    bool disposed() const { return disposed_; }
+    static void Dispose(std::unique_ptr<ByteLink> link);
+
   signals:
     // New bytes were appended to the buffer (`count` of them).
     void dataArrived(qsizetype count);
@@ -94,4 +154,11 @@ class ByteLink : public QObject {
     int failures_ = 0;
     QString failureText_;
     bool failureShown_ = false;
+    std::vector<Waiter*> waiters_;
+    bool episodeOpen_ = false;
+    bool repliesCarryNoIdentity_ = false;
+    bool replyMayBeLate_ = false;
+    double lastArrival_ = 0.0;
+    int uses_ = 0;
+    bool disposed_ = false;
 };

@@ -75,11 +75,106 @@ QString ExchangeTimeoutText(const QString& link, double seconds, const QString& 
 }
 
 LinkExchange::LinkExchange(ByteLink& link, const QString& procedure, double seconds)
-    : link_(link), procedure_(procedure), seconds_(seconds) {}
+    : link_(link), procedure_(procedure), seconds_(seconds), created_(Clock::now()) {
+    link_.beginUse();
+}
+
+LinkExchange::~LinkExchange() { link_.endUse(); }
+
+double LinkExchange::remainingSeconds() const {
+    const double remaining = deadline_ ? std::max(0.0, *deadline_ - Clock::now()) : seconds_;
+    // a device that has failed already is only probed until it answers again
+    return link_.episodeOpen() ? std::min(remaining, ByteLink::QuietProbeSeconds) : remaining;
+}
+
+double LinkExchange::turnSeconds() const {
+    return std::max(remainingSeconds(), kDefaultInstrumentWaitSeconds);
+}
+
+double LinkExchange::timeoutSeconds() const {
+    return deadline_ ? std::max(0.0, *deadline_ - created_) : seconds_;
+}
+
+bool LinkExchange::awaitTurn() {
+    link_.serveWaiters();
+    if (!link_.busy()) return true;
+    const int failuresBefore = link_.failureCount();
+    bool linkFailed = false;
+    // the turn comes when the exchange before ends, itself bounded: a short
+    // exchange of our own (a request sent without a reply) still waits for it
+    const WaitEnd waited = WaitBounded(
+        [&] {
+            link_.serveWaiters();
+            if (!link_.busy() || link_.disposed()) return true;
+            if (link_.failureCount() != failuresBefore || link_.lost()) {
+                linkFailed = true;
+                return true;
+            }
+            RestOnLink(link_);
+            return false;
+        },
+        turnSeconds());
+    const QString what = QStringLiteral("the end of an earlier exchange");
+    if (link_.disposed()) return closedUnderWait();
+    switch (waited) {
+        case WaitEnd::Done:
+            if (!linkFailed) {
+                Shell.ErrorFlag = false;
+                return true;
+            }
+            return fail(ExchangeEnd::LinkFailed, what, failuresBefore);
+        case WaitEnd::TimedOut:
+            // the device has not failed: another exchange holds it too long
+            end_ = ExchangeEnd::TimedOut;
+            if (!quiet_) {
+                TakeBeamOffBeforeReport();
+                ReportFailure(procedure_, ExchangeTimeoutText(link_.name(), turnSeconds(), what));
+            }
+            Shell.ErrorFlag = true;
+            return false;
+        case WaitEnd::Cancelled:
+            return fail(ExchangeEnd::Cancelled, what, failuresBefore);
+        case WaitEnd::Failed:
+            break;
+    }
+    end_ = ExchangeEnd::LinkFailed;
+    Shell.ErrorFlag = true;
+    return false;
+}
+
+bool LinkExchange::dropLateReplies() {
+    if (!link_.repliesCarryNoIdentity()) return true;
+    auto drop = [&] {
+        if (link_.bytesAvailable() == 0) return;
+        LinkTraceEvent(link_.name(), "dropped a late reply: " + LinkTraceText(link_.received()));
+        link_.takeAll();
+    };
+    drop();
+    if (!link_.replyMayBeLate()) return true;
+    link_.setReplyMayBeLate(false);
+    const double quietFrom = Clock::now();
+    const WaitEnd waited = WaitBounded(
+        [&] {
+            drop();
+            const double since = std::max(quietFrom, link_.lastArrival());
+            if (Clock::now() - since >= ByteLink::LateReplyQuietSeconds) return true;
+            RestOnLink(link_);
+            return false;
+        },
+        ByteLink::LateReplyDrainSeconds);
+    drop();
+    if (waited == WaitEnd::Cancelled) return fail(ExchangeEnd::Cancelled, {}, link_.failureCount());
+    // a link that never falls quiet is read as it is: its replies will show
+    Shell.ErrorFlag = false;
+    return true;
+}
 
 bool LinkExchange::send(const QByteArray& request) {
     Shell.ErrorFlag = false;
     end_ = ExchangeEnd::Reply;
+    episodeBefore_ = link_.episodeOpen();
+    if (!awaitTurn()) return false;
+    if (!dropLateReplies()) return false;
     const int failuresBefore = link_.failureCount();
     if (link_.write(request)) return true;
     // a write the link refused because of a failure it has shown (a full
@@ -90,10 +185,14 @@ bool LinkExchange::send(const QByteArray& request) {
         return false;
     }
     end_ = ExchangeEnd::NotSent;
-    if (quiet_) {
+    // a link that is gone has said so once: the episode goes on quietly
+    const bool gone = link_.lost() || !link_.isOpen();
+    if (quiet_ || (gone && link_.episodeOpen())) {
         Shell.ErrorFlag = true;
         return false;
     }
+    if (gone) link_.openEpisode();
+    TakeBeamOffBeforeReport();
     ReportFailure(procedure_, link_.lastError().isEmpty() ? link_.name() + " is not open"
                                                           : link_.lastError());
     Shell.ErrorFlag = true;
@@ -101,29 +200,41 @@ bool LinkExchange::send(const QByteArray& request) {
 }
 
 bool LinkExchange::read(const ReplyEnd& end, QByteArray& reply) {
-    qsizetype length = -1;
+    bool taken = false;
     bool tooLong = false;
+    qsizetype received = 0;
     qsizetype checkedSize = -1;
+    // The reply is taken off the link as soon as it is whole, also when the
+    // condition is asked by an exchange that waits its turn meanwhile.
     auto complete = [&] {
+        if (taken || tooLong) return true;
         // the finder runs again only when something new has come
         if (link_.bytesAvailable() == checkedSize) return false;
         checkedSize = link_.bytesAvailable();
-        length = end.find(link_.received());
-        if (length >= 0) return true;
-        tooLong = link_.bytesAvailable() > end.limit();
-        return tooLong;
+        const qsizetype length = end.find(link_.received());
+        if (length >= 0) {
+            reply = link_.take(length);
+            taken = true;
+            return true;
+        }
+        if (link_.bytesAvailable() > end.limit()) {
+            // what came cannot be told apart into replies any more: start afresh
+            received = link_.bytesAvailable();
+            link_.takeAll();
+            tooLong = true;
+            return true;
+        }
+        return false;
     };
     // a link that is not open has nothing more to give than what it holds
     if (!link_.isOpen() && end.find(link_.received()) < 0) {
         Shell.ErrorFlag = false;
         return fail(ExchangeEnd::LinkFailed, end.description(), link_.failureCount());
     }
-    if (!waitFor(complete, end.description())) return false;
+    if (!wait(complete, end.description(), true)) return false;
     if (tooLong) {
         end_ = ExchangeEnd::TooLong;
-        const qsizetype received = link_.bytesAvailable();
-        // what came cannot be told apart into replies any more: start afresh
-        link_.takeAll();
+        if (!quiet_) TakeBeamOffBeforeReport();
         if (!quiet_)
             ReportFailure(procedure_, "The reply from " + link_.name() + " grew to " +
                                       QString::number(received) + " bytes without " +
@@ -131,7 +242,6 @@ bool LinkExchange::read(const ReplyEnd& end, QByteArray& reply) {
         Shell.ErrorFlag = true;
         return false;
     }
-    reply = link_.take(length);
     return true;
 }
 
@@ -141,13 +251,46 @@ bool LinkExchange::request(const QByteArray& request, const ReplyEnd& end, QByte
 }
 
 bool LinkExchange::waitFor(const std::function<bool()>& done, const QString& what) {
+    return wait(done, what, false);
+}
+
+bool LinkExchange::wait(const std::function<bool()>& done, const QString& what, bool forReply) {
     Shell.ErrorFlag = false;
     end_ = ExchangeEnd::Reply;
+    episodeBefore_ = link_.episodeOpen();
+    // a wait for a reply takes its turn on the link and holds it until the
+    // reply has come; a wait for anything else (a login finished in link
+    // events) leaves the link to whatever brings it about
+    if (forReply && !awaitTurn()) return false;
     const int failuresBefore = link_.failureCount();
     bool linkFailed = false;
+    bool closedUnder = false;
+    ByteLink::Waiter self;
+    self.condition = done;
+    struct Registration {
+        ByteLink& link;
+        ByteLink::Waiter* waiter;
+        ~Registration() {
+            if (waiter) link.removeWaiter(waiter);
+        }
+    } registration{link_, forReply ? &self : nullptr};
+    if (forReply) link_.addWaiter(&self);
     const WaitEnd waited = WaitBounded(
         [&] {
-            if (done()) return true;
+            // answered while another exchange waited its turn inside our wait
+            if (self.satisfied) return true;
+            if (self.failed) {
+                Shell.ErrorFlag = true;
+                return false;
+            }
+            self.evaluating = true;
+            const bool met = done();
+            self.evaluating = false;
+            if (met) return true;
+            if (link_.disposed()) {
+                closedUnder = true;
+                return true;
+            }
             // bytes that came before the link failed are still read above;
             // a link still connecting is not a failure (a wait for the connection)
             if (link_.failureCount() != failuresBefore || link_.lost()) {
@@ -158,10 +301,16 @@ bool LinkExchange::waitFor(const std::function<bool()>& done, const QString& wha
             RestOnLink(link_);
             return false;
         },
-        seconds_);
+        remainingSeconds());
+    // the wait is over: what follows (the beam put off, a message) may use the link
+    link_.removeWaiter(&self);
+    if (closedUnder) return closedUnderWait();
     switch (waited) {
         case WaitEnd::Done:
-            if (!linkFailed) return true;
+            if (!linkFailed) {
+                link_.closeEpisode();
+                return true;
+            }
             return fail(ExchangeEnd::LinkFailed, what, failuresBefore);
         case WaitEnd::TimedOut:
             return fail(ExchangeEnd::TimedOut, what, failuresBefore);
@@ -176,12 +325,97 @@ bool LinkExchange::waitFor(const std::function<bool()>& done, const QString& wha
     return false;
 }
 
+bool LinkExchange::send(const QByteArray& request, ReplyMailbox& mailbox, const QString& key,
+                        const std::function<void()>& fileWaiting) {
+    Shell.ErrorFlag = false;
+    end_ = ExchangeEnd::Reply;
+    episodeBefore_ = link_.episodeOpen();
+    if (!awaitTurn()) return false;
+    if (fileWaiting) {
+        for (qsizetype before = -1; link_.bytesAvailable() > 0 && link_.bytesAvailable() != before;) {
+            before = link_.bytesAvailable();
+            fileWaiting();
+            if (Shell.ErrorFlag) {
+                end_ = ExchangeEnd::LinkFailed;
+                return false;
+            }
+        }
+    }
+    mailbox.expect(key);
+    if (send(request)) return true;
+    mailbox.forget(key);
+    return false;
+}
+
+bool LinkExchange::rest(double seconds) {
+    Shell.ErrorFlag = false;
+    end_ = ExchangeEnd::Reply;
+    episodeBefore_ = link_.episodeOpen();
+    const double until = Clock::now() + std::min(std::max(0.0, seconds), remainingSeconds());
+    const int failuresBefore = link_.failureCount();
+    bool linkFailed = false;
+    const WaitEnd waited = WaitBounded(
+        [&] {
+            if (link_.failureCount() != failuresBefore) {
+                linkFailed = true;
+                return true;
+            }
+            return Clock::now() >= until;
+        },
+        std::max(0.0, until - Clock::now()) + 1.0);
+    if (waited == WaitEnd::Cancelled) return fail(ExchangeEnd::Cancelled, {}, failuresBefore);
+    if (linkFailed) return fail(ExchangeEnd::LinkFailed, "the device to take its command", failuresBefore);
+    Shell.ErrorFlag = false;
+    return true;
+}
+
+bool LinkExchange::awaitReply(ReplyMailbox& mailbox, const QString& key,
+                              const std::function<void()>& fileWaiting, QByteArray& reply,
+                              const QString& what) {
+    if (!mailbox.expecting(key) && !mailbox.has(key)) mailbox.expect(key);
+    const bool got = wait(
+        [&] {
+            if (std::optional<QByteArray> filed = mailbox.take(key)) {
+                reply = std::move(*filed);
+                return true;
+            }
+            if (fileWaiting) fileWaiting();
+            if (Shell.ErrorFlag) return false;
+            if (std::optional<QByteArray> filed = mailbox.take(key)) {
+                reply = std::move(*filed);
+                return true;
+            }
+            return false;
+        },
+        what, true);
+    if (!got) mailbox.forget(key);
+    return got;
+}
+
+bool LinkExchange::closedUnderWait() {
+    // the interface closed while this waited (the program ends): nothing to say
+    end_ = ExchangeEnd::LinkFailed;
+    Shell.ErrorFlag = true;
+    return false;
+}
+
 bool LinkExchange::fail(ExchangeEnd end, const QString& what, int failuresBefore) {
     end_ = end;
-    switch (quiet_ ? ExchangeEnd::Cancelled : end) {
+    // the reply waited for may still come, after its wait
+    if (end == ExchangeEnd::TimedOut || end == ExchangeEnd::Cancelled) link_.setReplyMayBeLate(true);
+    const bool deviceFailed = end == ExchangeEnd::TimedOut || end == ExchangeEnd::LinkFailed;
+    // the device has been silent or gone since a failure that was shown:
+    // this one is part of the same episode
+    const bool quiet = quiet_ || (deviceFailed && episodeBefore_);
+    if (deviceFailed) link_.openEpisode();
+    // a failure of the instrument takes the beam off the sample before its
+    // message; Cancel shows nothing and leaves the beam to what the operator
+    // does next (Stop puts it back to its default state)
+    if (!quiet && end != ExchangeEnd::Cancelled) TakeBeamOffBeforeReport();
+    switch (quiet ? ExchangeEnd::Cancelled : end) {
         case ExchangeEnd::TimedOut:
             ReportFailure(procedure_, timeoutText_.isEmpty()
-                                          ? ExchangeTimeoutText(link_.name(), seconds_, what)
+                                          ? ExchangeTimeoutText(link_.name(), timeoutSeconds(), what)
                                           : timeoutText_);
             break;
         case ExchangeEnd::LinkFailed: {

@@ -24,14 +24,26 @@
 // Every end but the reply sets ErrorFlag and returns false, as the failure
 // convention asks; the caller returns at once.
 //
+// One exchange at a time per link: an exchange that starts while another
+// waits on the same link for its reply (a window event served inside that
+// wait) waits its turn, within its own deadline and Cancel, and never takes
+// the waiting one's reply: that is taken aside for its owner as it comes.
+// The link stays alive while an exchange on it runs (ByteLink::Dispose).
+//
+// The deadline is relative (`seconds`, counted from the start of each wait)
+// or absolute (`until`, a time of the clock service), for a driver whose
+// operation has one deadline over several waits.
+//
 // No driver writes a polling loop of its own: anything that waits for bytes
 // goes through here.
 
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <optional>
 
 #include "interfaces/links/byte_link.h"
+#include "interfaces/links/reply_mailbox.h"
 
 // What ends a reply, and how to describe it in a message.
 class ReplyEnd {
@@ -76,6 +88,9 @@ enum class ExchangeEnd { Reply, TimedOut, Cancelled, LinkFailed, TooLong, NotSen
 class LinkExchange {
   public:
     LinkExchange(ByteLink& link, const QString& procedure, double seconds);
+    ~LinkExchange();
+    LinkExchange(const LinkExchange&) = delete;
+    LinkExchange& operator=(const LinkExchange&) = delete;
 
     // The time-out message in place of the default one.
     LinkExchange& timeoutText(const QString& text) {
@@ -84,8 +99,17 @@ class LinkExchange {
     }
     LinkExchange& seconds(double seconds) {
         seconds_ = seconds;
+        deadline_.reset();
         return *this;
     }
+    // An absolute deadline on the clock service (Clock::now() based): every
+    // wait of this exchange ends by then.
+    LinkExchange& until(double deadline) {
+        deadline_ = deadline;
+        return *this;
+    }
+    // The time a wait starting now may take.
+    double remainingSeconds() const;
     // No message at all, whatever the end: for a driver's best-effort step
     // after a failure it has already reported (putting the beam off a sample
     // over a link that has just misbehaved), where a second message would
@@ -106,16 +130,53 @@ class LinkExchange {
     // for instance a login finished in link events). `what` names it in the
     // time-out message.
     bool waitFor(const std::function<bool()>& done, const QString& what);
+    // Writes a request whose reply will carry `key`: what is already waiting
+    // on the link is filed first (`fileWaiting`, the driver's framing, which
+    // takes whole replies off the link into the mailbox), so a late reply
+    // for `key` is dropped before the key is expected again.
+    bool send(const QByteArray& request, ReplyMailbox& mailbox, const QString& key,
+              const std::function<void()>& fileWaiting);
+    // Waits until the reply filed under `key` in `mailbox` has come and takes
+    // it into `reply`. `fileWaiting` is asked whenever the wait looks. A wait
+    // that ends without its reply forgets the key, so a reply that comes
+    // later is dropped, not read as the answer to the next request with it.
+    bool awaitReply(ReplyMailbox& mailbox, const QString& key,
+                    const std::function<void()>& fileWaiting, QByteArray& reply,
+                    const QString& what);
+
+    // Gives the device `seconds` to take what it was sent (a command that
+    // is not answered), within the exchange's deadline, with the event loop
+    // running. Cancel ends it early (false, ErrorFlag set, no message); so
+    // does the link failing (with its message, as any wait).
+    bool rest(double seconds);
 
     // How the last call ended.
     ExchangeEnd lastEnd() const { return end_; }
 
   private:
     bool fail(ExchangeEnd end, const QString& what, int failuresBefore);
+    bool closedUnderWait();
+    // waitFor, and the waits for a reply (read, awaitReply), which hold the
+    // link's turn until their reply has come
+    bool wait(const std::function<bool()>& done, const QString& what, bool forReply);
+    // Waits until no other exchange waits on the link; false after the
+    // failure (a time-out, Cancel, the link failing).
+    bool awaitTurn();
+    // On a link whose replies carry no identity: drops what is waiting, and
+    // after a wait that ended without its reply, what comes until the link
+    // has been quiet briefly.
+    bool dropLateReplies();
+    double timeoutSeconds() const;
+    // How long a wait for the turn may last: the exchange's own time, and
+    // never less than the program's default instrument wait.
+    double turnSeconds() const;
 
     ByteLink& link_;
     QString procedure_;
     double seconds_;
+    std::optional<double> deadline_;
+    bool episodeBefore_ = false;
+    double created_;
     QString timeoutText_;
     bool quiet_ = false;
     ExchangeEnd end_ = ExchangeEnd::Reply;

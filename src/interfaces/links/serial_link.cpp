@@ -4,12 +4,16 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 
+#include <unistd.h>
+
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
-#include <QThread>
 
 #include "interfaces/links/link_trace.h"
 #include "shell/comm_events.h"
+#include "shell/shell_state.h"
 
 namespace {
 
@@ -88,16 +92,26 @@ bool SerialLink::open(const SerialLineSettings& line) {
     // The device's lock file may outlive the device for a moment: a
     // pseudo-terminal's number is handed on as soon as its last user closes
     // it, before that user has taken its lock away. Such a lock clears within
-    // milliseconds (longer on a loaded machine), so a refusal is tried again
-    // for up to two seconds before it counts.
-    QElapsedTimer waited;
-    waited.start();
-    while (!port_.open(QIODevice::ReadWrite)) {
-        if (port_.error() != QSerialPort::PermissionError || waited.elapsed() > 2000) {
-            setLastError("Cannot open serial port " + line.device + ": " + port_.errorString());
-            return false;
+    // milliseconds (longer on a loaded machine), so a refusal while the
+    // device itself is open to us is tried again for up to two seconds, with
+    // the event loop running between the tries (the window stays alive,
+    // Cancel ends it). A refusal of the device itself (its permissions) ends
+    // at once.
+    if (!port_.open(QIODevice::ReadWrite) && port_.error() == QSerialPort::PermissionError &&
+        ::access(QFile::encodeName(line.device).constData(), R_OK | W_OK) == 0) {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 2000 && !Shell.CancelRequested) {
+            QEventLoop pause;
+            QTimer::singleShot(20, &pause, &QEventLoop::quit);
+            pause.exec();
+            if (port_.open(QIODevice::ReadWrite) || port_.error() != QSerialPort::PermissionError)
+                break;
         }
-        QThread::msleep(20);
+    }
+    if (!port_.isOpen()) {
+        setLastError("Cannot open serial port " + line.device + ": " + port_.errorString());
+        return false;
     }
     // the settings go on after opening: that is when the device takes them
     const bool set = port_.setBaudRate(line.baud) && port_.setParity(line.parity) &&

@@ -4,6 +4,11 @@
 
 InterfaceDriver SESAMEInterfaceDriver() {
     InterfaceDriver d;
+    // the automation drives tunable spectrometers and an X, Y, Z stage only
+    d.Name = "SESAME";
+    d.OpenProcedure = "SESAMEInitInterface";
+    d.FixedSpectrometers = false;
+    d.RotationAxis = false;
     d.InitInterface = SESAMEInitInterface;
     d.CloseInterface = SESAMECloseInterface;
     d.StartCounts = SESAMEStartCounts;
@@ -18,6 +23,7 @@ InterfaceDriver SESAMEInterfaceDriver() {
     d.GetCrystalPosition = SESAMEGetCrystalPosition;
     d.StringClear = SESAMEStringClear;
     d.Faraday = SESAMEFaraday;
+    d.BeamOff = SESAMEBeamOff;
     d.SetPHAParameters = SESAMESetPHAParameters;
     d.FilamentStandby = SESAMEFilamentStandby;
     return d;

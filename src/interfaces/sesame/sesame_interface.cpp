@@ -6,7 +6,8 @@
 #include "config/tables.h"
 #include "interfaces/boards/counter_timer.h"
 #include "interfaces/links/link_exchange.h"
-#include "interfaces/links/serial_link.h"
+#include "interfaces/driver_services.h"
+#include "interfaces/links/driver_serial_port.h"
 #include "interfaces/sesame/sesame_protocol.h"
 #include "realtime/realtime_detector.h"
 #include "shell/clock.h"
@@ -20,7 +21,7 @@
 namespace {
 
 // open from SESAMEInitInterface to SESAMECloseInterface
-std::unique_ptr<SerialLink> Port;
+DriverSerialPort Port;
 
 void DebugLine(const QString& text) {
     if (Shell.DebugMode) IOWriteLog(text);
@@ -28,42 +29,25 @@ void DebugLine(const QString& text) {
 
 bool PortUsable() { return Port && Port->isOpen(); }
 
-// The beam off the sample after a failure, without a reply to wait for and
-// without a message of its own: the failure's message is the one shown.
-void InsertFaradayCupQuietly() {
-    if (!PortUsable()) return;
-    const QString command = SesameFaradayCommand(1);
-    DebugLine("SESAME string output: " + command);
-    Port->write(SesameCommandBytes(command));
-}
-
-// What every failure of the line exchange does after its message: the line
-// cleared, the beam off the sample. The clearing comes first: it discards
-// unsent output, the Faraday command with it. The message has set ErrorFlag.
-void AfterLinkFailure() {
-    if (Port) Port->clear();
-    InsertFaradayCupQuietly();
+// What every failure of the line exchange leaves behind: the beam has gone
+// off the sample before the message (SESAMEBeamOff, which clears the line);
+// a cancelled wait leaves a reply half read, which goes.
+void AfterLinkFailure(const LinkExchange& exchange) {
+    if (exchange.lastEnd() == ExchangeEnd::Cancelled && Port) Port->clear();
     Shell.ErrorFlag = true;
 }
 
 // A failure the driver finds in a reply: the beam off first, then the message.
-void Fail(const char* procedure, const QString& text) {
-    InsertFaradayCupQuietly();
-    ReportFailure(procedure, text);
-}
+void Fail(const char* procedure, const QString& text) { ReportInstrumentFailure(procedure, text); }
 
-// False after a message when there is no line to talk on. A line that went
-// away (the device unplugged, the controller's end closed) has shown that
-// once; the calls after it fail quietly, so the timers that keep asking give
-// no message a tick.
-bool PortOrFail(const char* procedure) {
-    if (Port && Port->lost() && Port->failureShown()) {
-        Shell.ErrorFlag = true;
-        return false;
-    }
-    if (Port) return true;
-    ReportFailure(procedure, "CommSerialPort is not open");
-    return false;
+bool PortOrFail(const char* procedure) { return Port.usable(procedure); }
+
+// Gives the automation `seconds` to take the commands it was sent (no reply
+// comes); Cancel ends it. False with ErrorFlag set when it ended early.
+bool LetTheAutomationTakeIt(const char* procedure, double seconds) {
+    if (!Port.usable(procedure)) return false;
+    LinkExchange exchange(*Port.link(), procedure, seconds);
+    return exchange.rest(seconds);
 }
 
 // One command with no answer; false (ErrorFlag set) when it could not be sent.
@@ -115,38 +99,36 @@ std::optional<SesameStatus> AskStatus(const char* procedure, int channel,
 
 }  // namespace
 
-SerialLink* SESAMEPort() { return Port.get(); }
+SerialLink* SESAMEPort() { return Port.link(); }
 
 // --- the line exchange ---
 
 void SESAMEStringOutput(const QString& text) {
-    RunProcedure("SESAMEStringOutput", [&] {
+    RunDriverProcedure("SESAMEStringOutput", [&] {
         if (!PortOrFail("SESAMEStringOutput")) return;
         DebugLine("SESAME string output: " + text);
-        LinkExchange exchange(*Port, "SESAMEStringOutput", SesameReplySeconds);
-        if (!exchange.send(SesameCommandBytes(text))) AfterLinkFailure();
+        LinkExchange exchange(*Port.link(), "SESAMEStringOutput", SesameReplySeconds);
+        if (!exchange.send(SesameCommandBytes(text))) AfterLinkFailure(exchange);
     });
 }
 
 QString SESAMEStringInput() {
-    return RunProcedure("SESAMEStringInput", [&]() -> QString {
+    return RunDriverProcedure("SESAMEStringInput", [&]() -> QString {
         if (!PortOrFail("SESAMEStringInput")) return {};
-        LinkExchange exchange(*Port, "SESAMEStringInput", SesameReplySeconds);
+        LinkExchange exchange(*Port.link(), "SESAMEStringInput", SesameReplySeconds);
         QByteArray taken;
         const ReplyEnd end = ReplyEnd::Predicate(SesameReplyLength, "a SESAME reply line");
         if (!exchange.read(end, taken)) {
-            AfterLinkFailure();
+            AfterLinkFailure(exchange);
             return {};
         }
         const SesameReplyLine line = SesameReadReplyLine(taken);
         switch (line.check) {
             case SesameLineCheck::TooLong:
-                ReportFailure("SESAMEStringInput", "Input string is too long");
-                AfterLinkFailure();
+                Fail("SESAMEStringInput", "Input string is too long");
                 return {};
             case SesameLineCheck::Empty:
-                ReportFailure("SESAMEStringInput", "Input string is zero length");
-                AfterLinkFailure();
+                Fail("SESAMEStringInput", "Input string is zero length");
                 return {};
             case SesameLineCheck::Ok:
                 break;
@@ -157,11 +139,8 @@ QString SESAMEStringInput() {
 }
 
 void SESAMEString(int16_t mode, QString& text) {
-    RunProcedure("SESAMEString", [&] {
+    RunDriverProcedure("SESAMEString", [&] {
         if (!PortOrFail("SESAMEString")) return;
-        // a reply that came after its wait ended (Cancel, a time-out) must not
-        // pass for the answer to this inquiry
-        if (mode == 1 && Port->bytesAvailable() > 0) Port->takeAll();
         SESAMEStringOutput(text);
         if (Shell.ErrorFlag || mode != 1) return;
         text = SESAMEStringInput();
@@ -169,7 +148,7 @@ void SESAMEString(int16_t mode, QString& text) {
 }
 
 void SESAMEStringClear() {
-    RunProcedure("SESAMEStringClear", [] {
+    RunDriverProcedure("SESAMEStringClear", [] {
         if (Port) Port->clear();
     });
 }
@@ -177,27 +156,15 @@ void SESAMEStringClear() {
 // --- open and close ---
 
 void SESAMEInitInterface() {
-    RunProcedure("SESAMEInitInterface", [] {
-        if (Settings.NumberOfFixedSpecs > 0)
-            return ReportFailure("SESAMEInitInterface",
-                                 "The SESAME interface does not support FIXED spectrometers");
-        if (Settings.NumberOfStageMotors == 4)
-            return ReportFailure("SESAMEInitInterface",
-                                 "The SESAME interface does not support a W (rotation) motor");
-        OpenInterfaceCounterTimer();
-        if (Shell.ErrorFlag) return;
+    RunDriverProcedure("SESAMEInitInterface", [] {
+        InterfaceOpening opening;
+        if (!opening.openCounterTimer()) return;
 
         IOWriteLog("Initializing Serial Port");
-        SerialLineSettings line;
-        QString error;
-        if (!SerialLineFromSettings(line, error))
-            return ReportFailure("SESAMEInitInterface", error);
-        Port = std::make_unique<SerialLink>();
-        if (!Port->open(line)) {
-            const QString text = Port->lastError();
-            Port.reset();
-            return ReportFailure("SESAMEInitInterface", text);
-        }
+        if (!Port.open("SESAMEInitInterface")) return;
+        // a reply is a bare line: one that comes after its wait ended must
+        // not answer the next inquiry
+        Port->setRepliesCarryNoIdentity(true);
 
         IOWriteLog("Initializing SESAME ROM Interface");
         if (!Send("")) return;
@@ -220,32 +187,32 @@ void SESAMEInitInterface() {
             if (!Send(SesameSelectSpectrometerCommand(s)) || !Send("DEDTIM 0")) return;
         }
         IOWriteLog("PHA Deadtimes Set to Zero");
+        opening.succeeded();
     });
 }
 
 void SESAMECloseInterface() {
-    RunProcedure("SESAMECloseInterface", [] {
+    RunDriverProcedure("SESAMECloseInterface", [] {
         CloseInterfaceCounterTimer();
         IOWriteLog("Closing SESAME interface");
         if (PortUsable() && !SESAME.SavedAutoBaseline.isEmpty()) {
-            Send("AUTOBL " + SESAME.SavedAutoBaseline);
             // the automation takes the last command before the line goes
-            MiscDelay(Settings.RealTimeInterval, Clock::now());
+            if (Send("AUTOBL " + SESAME.SavedAutoBaseline))
+                LetTheAutomationTakeIt("SESAMECloseInterface", Settings.RealTimeInterval);
         }
         Shell.ErrorFlag = false;
-        if (Port) Port->close();
-        Port.reset();
+        Port.close();
     });
 }
 
 // --- operations ---
 
 void SESAMEFaraday(int16_t mode) {
-    RunProcedure("SESAMEFaraday", [&] { Send(SesameFaradayCommand(mode)); });
+    RunDriverProcedure("SESAMEFaraday", [&] { Send(SesameFaradayCommand(mode)); });
 }
 
 void SESAMEStartCounts(int16_t scaler, float& countTime, int32_t, int16_t, const SampleSetup&) {
-    RunProcedure("SESAMEStartCounts", [&] {
+    RunDriverProcedure("SESAMEStartCounts", [&] {
         const int16_t s = SpectrometerOf(scaler);
         if (!Send(SesameCountTimeCommand(s, countTime))) return;
         Send(SesameCountStartCommand(Label(s)));
@@ -253,7 +220,7 @@ void SESAMEStartCounts(int16_t scaler, float& countTime, int32_t, int16_t, const
 }
 
 bool SESAMEGetCounts(int16_t scaler, float& counts, float& countTime, int16_t) {
-    return RunProcedure("SESAMEGetCounts", [&]() -> bool {
+    return RunDriverProcedure("SESAMEGetCounts", [&]() -> bool {
         const int16_t s = SpectrometerOf(scaler);
         const std::optional<SesameStatus> status =
             AskStatus("SESAMEGetCounts", s, "Error reading x-ray counts, SESAME error number = ");
@@ -281,28 +248,28 @@ bool SESAMEGetCounts(int16_t scaler, float& counts, float& countTime, int16_t) {
 }
 
 void SESAMEStopAllCounters() {
-    RunProcedure("SESAMEStopAllCounters", [] {
+    RunDriverProcedure("SESAMEStopAllCounters", [] {
         if (!Send(SesameStopAllCommand)) return;
-        MiscDelay(0.2, Clock::now());
+        LetTheAutomationTakeIt("SESAMEStopAllCounters", 0.2);
     });
 }
 
 void SESAMEStopAllMotors() {
-    RunProcedure("SESAMEStopAllMotors", [] {
+    RunDriverProcedure("SESAMEStopAllMotors", [] {
         if (!Send(SesameStopAllCommand)) return;
-        MiscDelay(0.2, Clock::now());
+        LetTheAutomationTakeIt("SESAMEStopAllMotors", 0.2);
     });
 }
 
 void SESAMEMoveMotor(int16_t motor, float position) {
-    RunProcedure("SESAMEMoveMotor", [&] {
+    RunDriverProcedure("SESAMEMoveMotor", [&] {
         Send(IsStageMotor(motor) ? SesameStageMoveCommand(Label(motor), position)
                                  : SesameSpectrometerMoveCommand(Label(motor), position));
     });
 }
 
 bool SESAMEGetMotorStatus(int16_t motor) {
-    return RunProcedure("SESAMEGetMotorStatus", [&]() -> bool {
+    return RunDriverProcedure("SESAMEGetMotorStatus", [&]() -> bool {
         const int channel =
             IsStageMotor(motor) ? SesameStageStatusChannel(StageAxis(motor)) : motor;
         const std::optional<SesameStatus> status = AskStatus(
@@ -312,7 +279,7 @@ bool SESAMEGetMotorStatus(int16_t motor) {
 }
 
 float SESAMEGetMotorPosition(int16_t motor) {
-    return RunProcedure("SESAMEGetMotorPosition", [&]() -> float {
+    return RunDriverProcedure("SESAMEGetMotorPosition", [&]() -> float {
         const bool stage = IsStageMotor(motor);
         const QString command = stage ? SesameStagePositionInquiry(Label(motor))
                                       : SesameSpectrometerPositionInquiry(Label(motor));
@@ -329,19 +296,18 @@ float SESAMEGetMotorPosition(int16_t motor) {
 }
 
 void SESAMEChangeCrystal(int16_t spectrometer, const QString& crystal) {
-    RunProcedure("SESAMEChangeCrystal", [&] {
+    RunDriverProcedure("SESAMEChangeCrystal", [&] {
         if (!Send(SesameSelectSpectrometerCommand(spectrometer))) return;
         Send(SesameCrystalCommand(crystal));
     });
 }
 
 bool SESAMEGetCrystalStatus(int16_t spectrometer) {
-    return RunProcedure("SESAMEGetCrystalStatus", [&]() -> bool {
+    return RunDriverProcedure("SESAMEGetCrystalStatus", [&]() -> bool {
         const float delay = Tables.CrystalFlipDelays[Settings.NumberOfFixedSpecs + spectrometer];
         if (delay != -1.0f) {
             // the flip takes a known time: wait it out (Cancel ends it)
-            MiscDelay(delay == 0.0f ? 2.0 : delay, Clock::now());
-            return !Shell.ErrorFlag;
+            return LetTheAutomationTakeIt("SESAMEGetCrystalStatus", delay == 0.0f ? 2.0 : delay);
         }
         const std::optional<SesameStatus> status = AskStatus(
             "SESAMEGetCrystalStatus", spectrometer, "Crystal status error, SESAME error number = ");
@@ -350,7 +316,7 @@ bool SESAMEGetCrystalStatus(int16_t spectrometer) {
 }
 
 void SESAMEGetCrystalPosition(int16_t spectrometer, QString& crystal) {
-    RunProcedure("SESAMEGetCrystalPosition", [&] {
+    RunDriverProcedure("SESAMEGetCrystalPosition", [&] {
         QString reply;
         if (!Ask(SesameCrystalInquiry(spectrometer), reply)) return;
         const QString name = SesameCrystalName(reply);
@@ -367,7 +333,7 @@ void SESAMEGetCrystalPosition(int16_t spectrometer, QString& crystal) {
 
 void SESAMESetPHAParameters(int16_t scaler, float baseline, float window, float gain, float bias,
                             int16_t mode, float) {
-    RunProcedure("SESAMESetPHAParameters", [&] {
+    RunDriverProcedure("SESAMESetPHAParameters", [&] {
         if (!SesameGainIsValid(gain))
             return Fail("SESAMESetPHAParameters",
                         NumberText(gain) + " is not a valid value for the gain parameter");
@@ -388,7 +354,17 @@ void SESAMESetPHAParameters(int16_t scaler, float baseline, float window, float 
     });
 }
 
+void SESAMEBeamOff() {
+    if (!PortUsable()) return;
+    // the line cleared first: that discards unsent output, and what confused
+    // the last read
+    Port->clear();
+    const QString command = SesameFaradayCommand(1);
+    DebugLine("SESAME string output: " + command);
+    Port->write(SesameCommandBytes(command));
+}
+
 void SESAMEFilamentStandby(int16_t) {
     // the automation has no filament standby: nothing to send
-    RunProcedure("SESAMEFilamentStandby", [] {});
+    RunDriverProcedure("SESAMEFilamentStandby", [] {});
 }

@@ -55,6 +55,9 @@ void SESAMEGetCrystalPosition(int16_t spectrometer, QString& crystal);
 void SESAMESetPHAParameters(int16_t scaler, float baseline, float window, float gain, float bias,
                             int16_t mode, float deadtime);
 void SESAMEFilamentStandby(int16_t mode);
+// The quiet beam-off the foundation runs before a failure is shown: the line
+// cleared, then "IN" without waiting for anything.
+void SESAMEBeamOff();
 
 // The serial line while the interface is open (tests and benchmarks look at it).
 SerialLink* SESAMEPort();

@@ -4,6 +4,11 @@
 
 InterfaceDriver TracorInterfaceDriver() {
     InterfaceDriver d;
+    // the automation drives tunable spectrometers and an X, Y, Z stage only
+    d.Name = "TRACOR";
+    d.OpenProcedure = "TRACORInitInterface";
+    d.FixedSpectrometers = false;
+    d.RotationAxis = false;
     d.InitInterface = TRACORInitInterface;
     d.CloseInterface = TRACORCloseInterface;
     d.StartCounts = TRACORStartCounts;
@@ -17,6 +22,7 @@ InterfaceDriver TracorInterfaceDriver() {
     d.GetCrystalStatus = TRACORGetCrystalStatus;
     d.GetCrystalPosition = TRACORGetCrystalPosition;
     d.Faraday = TRACORFaraday;
+    d.BeamOff = TRACORBeamOff;
     d.SetPHAParameters = TRACORSetPHAParameters;
     d.FilamentStandby = TRACORFilamentStandby;
     d.StringClear = TRACORClearBuffers;

@@ -5,8 +5,8 @@
 #include "config/settings.h"
 #include "interfaces/boards/counter_timer.h"
 #include "interfaces/links/link_exchange.h"
-#include "interfaces/links/serial_link.h"
-#include "interfaces/links/serial_settings.h"
+#include "interfaces/driver_services.h"
+#include "interfaces/links/driver_serial_port.h"
 #include "realtime/realtime_detector.h"
 #include "realtime/realtime_state.h"
 #include "shell/clock.h"
@@ -20,94 +20,65 @@ using namespace tracor;
 
 namespace {
 
-std::unique_ptr<SerialLink> Port;
+// open from TRACORInitInterface to TRACORCloseInterface
+DriverSerialPort Port;
 
 constexpr const char* kCrLf = "\r\n";
 
 int Spectrometers() { return SpectrometersInUse(); }
 int StageAxes() { return StageMotorsInUse(); }
 
-// The message of a failure, unless it happens while the beam is being taken
-// off after an earlier one: that one has been shown, and is what counts.
-void Report(const char* procedure, const QString& text) {
+bool PortUsable(const char* procedure) { return Port.usable(procedure); }
+
+// While the beam is put off after a failure, a reply may take only the time
+// of one message.
+double WaitSeconds() { return BeamOffRunning() ? Tracor.MessageSeconds : Tracor.ReplySeconds; }
+
+// A failure of the link or of the controller: the beam off the sample (the
+// driver's BeamOff, which also clears the link) before the message.
+void FailWithBeamOff(const char* procedure, const QString& text) {
+    ReportInstrumentFailure(procedure, text);
+    if (BeamOffRunning()) TRACORStringClear();
+}
+
+// What a failed bounded read leaves behind: a time-out or a reply run past
+// its limit has put the beam off and cleared the link before its message;
+// Cancel clears a message half read; a lost link has nothing left to clear.
+void AfterFailedExchange(const LinkExchange& exchange) {
+    if (exchange.lastEnd() == ExchangeEnd::Cancelled) TRACORStringClear();
     Shell.ErrorFlag = true;
-    if (Tracor.Recovering) return;
-    ReportFailure(procedure, text);
 }
 
-// Whether the port can carry a message. A port that went away has said so
-// once itself; every call after that fails without a message of its own.
-bool PortUsable(const char* procedure) {
-    if (Port && Port->isOpen()) return true;
-    if ((Port && Port->lost()) || (!Port && Tracor.PortLost)) {
-        Shell.ErrorFlag = true;
-        return false;
-    }
-    Report(procedure, "CommSerialPort is not open");
-    return false;
-}
+QString Key(int command) { return QString::number(command); }
 
-double WaitSeconds() { return Tracor.Recovering ? Tracor.MessageSeconds : Tracor.ReplySeconds; }
-
-// After a failure of the link or of the controller the beam goes off the
-// sample and the link is cleared. The link is cleared first: what confused
-// the last read would confuse the Faraday cup's reply too. The insertion is
-// a best effort without messages of its own, bounded by the time of one
-// message; ErrorFlag stays set for the caller.
-void TakeBeamOffAndClear() {
-    if (Tracor.Recovering) {
-        TRACORStringClear();
-        Shell.ErrorFlag = true;
+// Reads the message waiting on the link, if any, and files it by its
+// command number (one message a call; none while a read is under way).
+void FileWaitingReply() {
+    if (!Port || Port->bytesAvailable() == 0 || Tracor.TRACORReadInProgress) return;
+    Tracor.TRACORReadInProgress = true;
+    const QByteArray payload = TRACORStringInput();
+    Tracor.TRACORReadInProgress = false;
+    if (Shell.ErrorFlag) return;
+    const int k = static_cast<uint8_t>(payload.at(0));
+    if (k < kFirstCommand || k > kLastCommand) {
+        FailWithBeamOff("TRACORCheckPACResponse",
+                        "Returned PAC command number " + NumberText(k) +
+                            " is not a valid PAC command number" + kCrLf + "TRACOR String: " +
+                            PrintableBytes(Frame(payload)));
         return;
     }
-    Tracor.Recovering = true;
-    // the read that failed is over: the cup's reply must be read
-    Tracor.TRACORReadInProgress = false;
-    TRACORStringClear();
-    if (Port && Port->isOpen()) TRACORFaraday(1);
-    TRACORStringClear();
-    Tracor.Recovering = false;
-    Shell.ErrorFlag = true;
-}
-
-void FailWithBeamOff(const char* procedure, const QString& text) {
-    TakeBeamOffAndClear();
-    Report(procedure, text);
-}
-
-// What a failed bounded read leaves behind: a time-out (a message cut short,
-// a silent controller) or a reply run past its limit takes the beam off and
-// clears the link; Cancel clears a message half read; a lost link has been
-// reported and has nothing left to clear.
-void AfterFailedExchange(const LinkExchange& exchange) {
-    switch (exchange.lastEnd()) {
-        case ExchangeEnd::TimedOut:
-        case ExchangeEnd::TooLong:
-            TakeBeamOffAndClear();
-            break;
-        case ExchangeEnd::Cancelled:
-            TRACORStringClear();
-            break;
-        default:
-            break;
-    }
-    Shell.ErrorFlag = true;
+    Tracor.PACReplies.file(Key(k), payload.size() > 1 ? payload.mid(1) : QByteArray(1, '\x01'));
 }
 
 // Waits, bounded, until the reply to `command` is in the mailbox.
 bool AwaitReply(int command, const char* procedure, QByteArray& reply, double seconds,
                 const QString& timeoutText = {}) {
     if (!PortUsable(procedure)) return false;
-    LinkExchange exchange(*Port, procedure, seconds);
-    exchange.quiet(Tracor.Recovering);
+    LinkExchange exchange(*Port.link(), procedure, seconds);
     if (!timeoutText.isEmpty()) exchange.timeoutText(timeoutText);
-    const bool got = exchange.waitFor(
-        [&] {
-            reply = TRACORCheckPACResponse(command);
-            return !reply.isEmpty();
-        },
-        "the PAC's reply to command " + QString::number(command));
-    if (got) return true;
+    if (exchange.awaitReply(Tracor.PACReplies, Key(command), FileWaitingReply, reply,
+                            "the PAC's reply to command " + Key(command)))
+        return true;
     AfterFailedExchange(exchange);
     return false;
 }
@@ -126,14 +97,14 @@ QString SpectrometerText(int s) { return NumberText(s); }
 
 }  // namespace
 
-SerialLink* TracorPort() { return Port.get(); }
+SerialLink* TracorPort() { return Port.link(); }
 
 // --- the link procedures ---
 
 QString TRACORConvertASCII(const QByteArray& text) { return PrintableBytes(text); }
 
 bool TRACORStringCheck(Direction direction, const QByteArray& message) {
-    return RunProcedure("TRACORStringCheck", [&] {
+    return RunDriverProcedure("TRACORStringCheck", [&] {
         const std::optional<QString> failure =
             CheckMessage(direction, message, Tracor.PACCommandSubcodes);
         if (!failure) return true;
@@ -143,13 +114,16 @@ bool TRACORStringCheck(Direction direction, const QByteArray& message) {
 }
 
 void TRACORStringOutput(const QByteArray& message) {
-    RunProcedure("TRACORStringOutput", [&] {
+    RunDriverProcedure("TRACORStringOutput", [&] {
         if (Shell.DebugMode) IOWriteLog("TRACOR output string: " + PrintableBytes(message));
         if (!TRACORStringCheck(Direction::Sent, message)) return;
         if (!PortUsable("TRACORStringOutput")) return;
-        LinkExchange exchange(*Port, "TRACORStringOutput", WaitSeconds());
-        exchange.quiet(Tracor.Recovering);
-        if (!exchange.send(message)) {
+        LinkExchange exchange(*Port.link(), "TRACORStringOutput", WaitSeconds());
+        // every command is answered by a message of its number; what waits
+        // on the link is filed first, so a late answer to an earlier one of
+        // the same number is dropped, not read as this one's
+        const int command = static_cast<uint8_t>(message.at(2));
+        if (!exchange.send(message, Tracor.PACReplies, Key(command), FileWaitingReply)) {
             TRACORStringClear();
             Shell.ErrorFlag = true;
         }
@@ -157,12 +131,11 @@ void TRACORStringOutput(const QByteArray& message) {
 }
 
 QByteArray TRACORStringInput() {
-    return RunProcedure("TRACORStringInput", [&]() -> QByteArray {
+    return RunDriverProcedure("TRACORStringInput", [&]() -> QByteArray {
         if (!PortUsable("TRACORStringInput")) return {};
         // the controller sends a message whole: once it has begun, the rest
         // comes within the time of one message
-        LinkExchange exchange(*Port, "TRACORStringInput", Tracor.MessageSeconds);
-        exchange.quiet(Tracor.Recovering);
+        LinkExchange exchange(*Port.link(), "TRACORStringInput", Tracor.MessageSeconds);
         QByteArray head;
         exchange.timeoutText("Input string is incomplete: no byte count within " +
                              QString::number(Tracor.MessageSeconds) + " seconds");
@@ -195,32 +168,17 @@ QByteArray TRACORStringInput() {
 }
 
 QByteArray TRACORCheckPACResponse(int command) {
-    return RunProcedure("TRACORCheckPACResponse", [&]() -> QByteArray {
+    return RunDriverProcedure("TRACORCheckPACResponse", [&]() -> QByteArray {
         YieldToEventLoop();
         if (Shell.CancelRequested) {
             Shell.ErrorFlag = true;
             return {};
         }
         if (!PortUsable("TRACORCheckPACResponse")) return {};
-        if (Port->bytesAvailable() > 0 && !Tracor.TRACORReadInProgress) {
-            Tracor.TRACORReadInProgress = true;
-            const QByteArray payload = TRACORStringInput();
-            Tracor.TRACORReadInProgress = false;
-            if (Shell.ErrorFlag) return {};
-            const int k = static_cast<uint8_t>(payload.at(0));
-            if (k < kFirstCommand || k > kLastCommand) {
-                FailWithBeamOff("TRACORCheckPACResponse",
-                                "Returned PAC command number " + NumberText(k) +
-                                    " is not a valid PAC command number" + kCrLf +
-                                    "TRACOR String: " + PrintableBytes(Frame(payload)));
-                return {};
-            }
-            Tracor.PACReplies[k] = payload.size() > 1 ? payload.mid(1) : QByteArray(1, '\x01');
-        }
+        FileWaitingReply();
+        if (Shell.ErrorFlag) return {};
         if (command < kFirstCommand || command > kLastCommand) return {};
-        QByteArray reply;
-        reply.swap(Tracor.PACReplies[command]);
-        return reply;
+        return Tracor.PACReplies.take(Key(command)).value_or(QByteArray());
     });
 }
 
@@ -228,12 +186,12 @@ void TRACORStringClear() {
     // clearing is also what a failure does last: it keeps the caller's ErrorFlag
     const bool failed = Shell.ErrorFlag;
     if (Port) Port->clear();
-    for (QByteArray& reply : Tracor.PACReplies) reply.clear();
+    Tracor.PACReplies.clear();
     Shell.ErrorFlag = failed;
 }
 
 bool TRACORConvertInteger(int mode, int32_t& value, QByteArray& text) {
-    return RunProcedure("TRACORConvertInteger", [&] {
+    return RunDriverProcedure("TRACORConvertInteger", [&] {
         const int bytes = (mode == 1 || mode == 4) ? 1 : (mode == 2 || mode == 5) ? 2 : 4;
         if (mode >= 1 && mode <= 3) {
             text = bytes == 1 ? EncodeByte(value)
@@ -254,7 +212,7 @@ bool TRACORConvertInteger(int mode, int32_t& value, QByteArray& text) {
 }
 
 bool TRACORConvertReal(int mode, float& value, QByteArray& text) {
-    return RunProcedure("TRACORConvertReal", [&] {
+    return RunDriverProcedure("TRACORConvertReal", [&] {
         if (mode == 1) {
             text = EncodeReal(value);
             return true;
@@ -272,7 +230,7 @@ bool TRACORConvertReal(int mode, float& value, QByteArray& text) {
 }
 
 int TRACORConvertMotorToCommand(int16_t motor) {
-    return RunProcedure("TRACORConvertMotorToCommand", [&] {
+    return RunDriverProcedure("TRACORConvertMotorToCommand", [&] {
         const int command = MotorCommand(motor, Spectrometers(), StageAxes());
         if (command == 0)
             FailWithBeamOff("TRACORConvertMotorToCommand",
@@ -282,7 +240,7 @@ int TRACORConvertMotorToCommand(int16_t motor) {
 }
 
 float TRACORVariableRead(int variable, int type) {
-    return RunProcedure("TRACORVariableRead", [&]() -> float {
+    return RunDriverProcedure("TRACORVariableRead", [&]() -> float {
         if (!Send(ReadVariablePayload(variable, type))) return 0.0f;
         QByteArray reply;
         if (!AwaitReply(kReadVariableCommand, "TRACORVariableRead", reply, WaitSeconds()))
@@ -301,7 +259,7 @@ float TRACORVariableRead(int variable, int type) {
 }
 
 void TRACORVariableWrite(int variable, int type, float value) {
-    RunProcedure("TRACORVariableWrite", [&] {
+    RunDriverProcedure("TRACORVariableWrite", [&] {
         if (!Send(WriteVariablePayload(variable, type, value))) return;
         QByteArray reply;
         if (!AwaitReply(kWriteVariableCommand, "TRACORVariableWrite", reply, WaitSeconds())) return;
@@ -313,7 +271,7 @@ void TRACORVariableWrite(int variable, int type, float value) {
 }
 
 void TRACORSetRemote(bool on) {
-    RunProcedure("TRACORSetRemote", [&] {
+    RunDriverProcedure("TRACORSetRemote", [&] {
         const float flag = TRACORVariableRead(kControllerVariable, kDeadtimeType);
         if (Shell.ErrorFlag) return;
         const bool remote = std::isfinite(flag) && std::floor(flag) == 1.0f;
@@ -327,7 +285,7 @@ void TRACORSetRemote(bool on) {
 }
 
 void TRACORStopAll() {
-    RunProcedure("TRACORStopAll", [&] {
+    RunDriverProcedure("TRACORStopAll", [&] {
         if (!Send(StopAllPayload())) return;
         QByteArray reply;
         AwaitReply(kStopAllCommand, "TRACORStopAll", reply, WaitSeconds());
@@ -337,15 +295,9 @@ void TRACORStopAll() {
 // --- the instrument operations ---
 
 void TRACORInitInterface() {
-    RunProcedure("TRACORInitInterface", [&] {
-        if (Settings.NumberOfFixedSpecs > 0)
-            return ReportFailure("TRACORInitInterface",
-                                 "The TRACOR interface does not support FIXED spectrometers");
-        if (Settings.NumberOfStageMotors == 4)
-            return ReportFailure("TRACORInitInterface",
-                                 "The TRACOR interface does not support a W (rotation) motor");
-        OpenInterfaceCounterTimer();
-        if (Shell.ErrorFlag) return;
+    RunDriverProcedure("TRACORInitInterface", [&] {
+        InterfaceOpening opening;
+        if (!opening.openCounterTimer()) return;
 
         IOWriteLog("Opening Serial Port...");
         // a fresh mailbox; the waiting times stay as they were set
@@ -354,19 +306,13 @@ void TRACORInitInterface() {
         Tracor.ReplySeconds = previous.ReplySeconds;
         Tracor.MessageSeconds = previous.MessageSeconds;
         Tracor.RemoteSeconds = previous.RemoteSeconds;
-        SerialLineSettings line;
-        QString error;
-        if (!SerialLineFromSettings(line, error)) return ReportFailure("TRACORInitInterface", error);
-        IOWriteLog(Settings.SerialPortName.trimmed().isEmpty()
-                       ? "Setting Port COM" + QString::number(Settings.SerialPort)
-                       : "Setting Port " + line.device);
-        IOWriteLog("Comm Port Settings: " + line.settingsText);
-        Port = std::make_unique<SerialLink>();
-        if (!Port->open(line)) {
-            const QString text = Port->lastError();
-            Port.reset();
-            return ReportFailure("TRACORInitInterface", text);
-        }
+        const bool opened = Port.open("TRACORInitInterface", [](const SerialLineSettings& line) {
+            IOWriteLog(Settings.SerialPortName.trimmed().isEmpty()
+                           ? "Setting Port COM" + QString::number(Settings.SerialPort)
+                           : "Setting Port " + line.device);
+            IOWriteLog("Comm Port Settings: " + line.settingsText);
+        });
+        if (!opened) return;
 
         IOWriteLog("Clearing Serial Port...");
         TRACORStringClear();
@@ -397,39 +343,37 @@ void TRACORInitInterface() {
                                          SpectrometerText(s));
             Tracor.Crystals[s] = Tables.ScalerCrystalNames[scaler][index];
         }
+        opening.succeeded();
     });
 }
 
 void TRACORCloseInterface() {
-    RunProcedure("TRACORCloseInterface", [&] {
+    RunDriverProcedure("TRACORCloseInterface", [&] {
         CloseInterfaceCounterTimer();
         IOWriteLog("Clearing Serial Port...");
         TRACORStringClear();
-        Tracor.PortLost = Port && Port->lost();
-        if (Port) Port->close();
-        Port.reset();
+        Port.close();
     });
 }
 
 void TRACORFaraday(int16_t mode) {
-    RunProcedure("TRACORFaraday", [&] {
+    RunDriverProcedure("TRACORFaraday", [&] {
         TRACORVariableWrite(kBeamVariable, kFaradayType, mode == 1 ? 0.0f : 1.0f);
     });
 }
 
 void TRACORStartCounts(int16_t scaler, float& countTime, int32_t, int16_t, const SampleSetup&) {
-    RunProcedure("TRACORStartCounts", [&] {
+    RunDriverProcedure("TRACORStartCounts", [&] {
         if (!ValidSpectrometer(scaler))
             return FailWithBeamOff("TRACORStartCounts",
                                    "Motor number " + NumberText(int(scaler)) + " is not valid");
         if (!Send(CountPayload(23 + scaler, countTime))) return;
         Tracor.TRACORCountTimes[scaler] = countTime;
-        Tracor.CountDeadlines[scaler] = Clock::now() + countTime + Tracor.ReplySeconds;
     });
 }
 
 bool TRACORGetCounts(int16_t scaler, float& counts, float& countTime, int16_t) {
-    return RunProcedure("TRACORGetCounts", [&] {
+    return RunDriverProcedure("TRACORGetCounts", [&] {
         if (!ValidSpectrometer(scaler)) {
             FailWithBeamOff("TRACORGetCounts",
                             "Motor number " + NumberText(int(scaler)) + " is not valid");
@@ -439,20 +383,8 @@ bool TRACORGetCounts(int16_t scaler, float& counts, float& countTime, int16_t) {
         countTime = Tracor.TRACORCountTimes[scaler];
         const QByteArray reply = TRACORCheckPACResponse(23 + scaler);
         if (Shell.ErrorFlag) return false;
-        if (reply.isEmpty()) {
-            // a count the controller never finishes ends once, not every tick
-            double& deadline = Tracor.CountDeadlines[scaler];
-            if (deadline > 0.0 && Clock::now() > deadline) {
-                deadline = 0.0;
-                FailWithBeamOff("TRACORGetCounts",
-                                ExchangeTimeoutText(Port->name(), Tracor.TRACORCountTimes[scaler] +
-                                                                      Tracor.ReplySeconds,
-                                                    "the counts of scaler " +
-                                                        QString::number(scaler)));
-            }
-            return false;
-        }
-        Tracor.CountDeadlines[scaler] = 0.0;
+        // no reply yet: still counting (the instrument layer bounds the count)
+        if (reply.isEmpty()) return false;
         const int status = static_cast<uint8_t>(reply.at(0));
         if (status != kStatusSuccess) {
             FailWithBeamOff("TRACORGetCounts", "Bad status returned for scaler " +
@@ -469,9 +401,8 @@ bool TRACORGetCounts(int16_t scaler, float& counts, float& countTime, int16_t) {
 }
 
 void TRACORStopAllCounters() {
-    RunProcedure("TRACORStopAllCounters", [&] {
+    RunDriverProcedure("TRACORStopAllCounters", [&] {
         for (int s = 1; s <= Spectrometers(); ++s) {
-            Tracor.CountDeadlines[s] = 0.0;
             TRACORVariableWrite(kControllerVariable, kStopType, float(15 + s));
             if (Shell.ErrorFlag) return;
         }
@@ -479,7 +410,7 @@ void TRACORStopAllCounters() {
 }
 
 void TRACORMoveMotor(int16_t motor, float target) {
-    RunProcedure("TRACORMoveMotor", [&] {
+    RunDriverProcedure("TRACORMoveMotor", [&] {
         const int command = TRACORConvertMotorToCommand(motor);
         if (Shell.ErrorFlag) return;
         const bool spectrometer = command >= 24;
@@ -493,7 +424,7 @@ void TRACORMoveMotor(int16_t motor, float target) {
 }
 
 bool TRACORGetMotorStatus(int16_t motor) {
-    return RunProcedure("TRACORGetMotorStatus", [&] {
+    return RunDriverProcedure("TRACORGetMotorStatus", [&] {
         const int command = TRACORConvertMotorToCommand(motor);
         if (Shell.ErrorFlag) return false;
         const QByteArray reply = TRACORCheckPACResponse(command);
@@ -507,7 +438,7 @@ bool TRACORGetMotorStatus(int16_t motor) {
 }
 
 float TRACORGetMotorPosition(int16_t motor) {
-    return RunProcedure("TRACORGetMotorPosition", [&] {
+    return RunDriverProcedure("TRACORGetMotorPosition", [&] {
         TRACORConvertMotorToCommand(motor);
         if (Shell.ErrorFlag) return 0.0f;
         return TRACORVariableRead(MotorVariable(motor, Spectrometers(), StageAxes()),
@@ -516,7 +447,7 @@ float TRACORGetMotorPosition(int16_t motor) {
 }
 
 void TRACORStopAllMotors() {
-    RunProcedure("TRACORStopAllMotors", [&] {
+    RunDriverProcedure("TRACORStopAllMotors", [&] {
         for (int s = 1; s <= Spectrometers(); ++s) {
             TRACORVariableWrite(kControllerVariable, kStopType, float(15 + s));
             if (Shell.ErrorFlag) return;
@@ -529,27 +460,28 @@ void TRACORStopAllMotors() {
 }
 
 void TRACORGetCrystalPosition(int16_t spectrometer, QString& crystal) {
-    RunProcedure("TRACORGetCrystalPosition", [&] {
+    RunDriverProcedure("TRACORGetCrystalPosition", [&] {
         if (spectrometer >= 1 && spectrometer <= MaxScalers && !Tracor.Crystals[spectrometer].isEmpty())
             crystal = Tracor.Crystals[spectrometer];
     });
 }
 
 void TRACORChangeCrystal(int16_t spectrometer, const QString& crystal) {
-    RunProcedure("TRACORChangeCrystal", [&] {
+    RunDriverProcedure("TRACORChangeCrystal", [&] {
         if (!ValidSpectrometer(spectrometer))
             return FailWithBeamOff("TRACORChangeCrystal",
                                    "Motor number " + NumberText(int(spectrometer)) + " is not valid");
         const int code = CodeOfCrystal(crystal);
         // refused before anything is sent: the controller has no such crystal
-        if (code == 0) return Report("TRACORChangeCrystal", "Crystal code for " + crystal + " not found");
+        if (code == 0)
+            return ReportFailure("TRACORChangeCrystal", "Crystal code for " + crystal + " not found");
         if (!Send(ChangeCrystalPayload(23 + spectrometer, code))) return;
         Tracor.PendingCrystals[spectrometer] = crystal;
     });
 }
 
 bool TRACORGetCrystalStatus(int16_t spectrometer) {
-    return RunProcedure("TRACORGetCrystalStatus", [&] {
+    return RunDriverProcedure("TRACORGetCrystalStatus", [&] {
         if (!ValidSpectrometer(spectrometer)) {
             FailWithBeamOff("TRACORGetCrystalStatus",
                             "Motor number " + NumberText(int(spectrometer)) + " is not valid");
@@ -572,7 +504,7 @@ bool TRACORGetCrystalStatus(int16_t spectrometer) {
 
 void TRACORSetPHAParameters(int16_t scaler, float baseline, float window, float, float bias,
                             int16_t mode, float) {
-    RunProcedure("TRACORSetPHAParameters", [&] {
+    RunDriverProcedure("TRACORSetPHAParameters", [&] {
         if (!ValidSpectrometer(scaler))
             return FailWithBeamOff("TRACORSetPHAParameters",
                                    "Motor number " + NumberText(int(scaler)) + " is not valid");
@@ -597,8 +529,18 @@ void TRACORSetPHAParameters(int16_t scaler, float baseline, float window, float,
 
 void TRACORFilamentStandby(int16_t) {}
 
+void TRACORBeamOff() {
+    if (!Port || !Port->isOpen()) return;
+    // the read that failed is over: the cup's reply must be read; what
+    // confused it would confuse the cup's reply too, so the link is cleared
+    Tracor.TRACORReadInProgress = false;
+    TRACORStringClear();
+    TRACORFaraday(1);
+    TRACORStringClear();
+}
+
 void TRACORClearBuffers() {
-    RunProcedure("TRACORClearBuffers", [&] {
+    RunDriverProcedure("TRACORClearBuffers", [&] {
         TRACORStringClear();
         TRACORSetRemote(true);
         if (Shell.ErrorFlag) return;

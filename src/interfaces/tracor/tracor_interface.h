@@ -20,14 +20,16 @@
 #include <memory>
 
 #include "config/tables.h"
+#include "interfaces/links/reply_mailbox.h"
 #include "interfaces/tracor/tracor_protocol.h"
 #include "realtime/sample_setup.h"
 
 class SerialLink;
 
 struct TracorState {
-    // the reply mailbox, by command number 1..39 (empty: no unread reply)
-    std::array<QByteArray, tracor::kLastCommand + 1> PACReplies;
+    // the reply mailbox, keyed by command number 1..39: a command's reply is
+    // kept while its command is outstanding, a late one is dropped
+    ReplyMailbox PACReplies{"CommSerialPort"};
     tracor::Subcodes PACCommandSubcodes{};
     OneBased<float, MaxScalers> TRACORCountTimes{};
     bool TRACORReadInProgress = false;
@@ -36,15 +38,6 @@ struct TracorState {
     // the crystal in place per spectrometer, and the one a change is bringing
     OneBased<QString, MaxScalers> Crystals;
     OneBased<QString, MaxScalers> PendingCrystals;
-    // when an outstanding count has had its time and a reply's time: a
-    // controller that stays silent past it is reported (0: none outstanding)
-    OneBased<double, MaxScalers> CountDeadlines{};
-    // set while the beam is taken off after a failure, so the failures of
-    // that step are not reported over the first one
-    bool Recovering = false;
-    // the port went away before the interface was closed: what still comes
-    // for the closed interface (the beam put back at the end) stays quiet too
-    bool PortLost = false;
     // How long a reply may take, and the rest of a message once it began.
     double ReplySeconds = 60.0;
     double MessageSeconds = 5.0;
@@ -93,5 +86,8 @@ bool TRACORGetCrystalStatus(int16_t spectrometer);
 void TRACORSetPHAParameters(int16_t scaler, float baseline, float window, float gain, float bias,
                             int16_t mode, float deadtime);
 void TRACORFilamentStandby(int16_t mode);
+// the quiet beam-off the foundation runs before a failure is shown: the link
+// cleared, the Faraday cup in (bounded by one message's time), cleared again
+void TRACORBeamOff();
 // clearing the buffers: the link, remote mode on, every axis stopped
 void TRACORClearBuffers();
