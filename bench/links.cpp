@@ -158,6 +158,38 @@ void BM_ExchangeOverPty(benchmark::State& state) {
 }
 BENCHMARK(BM_ExchangeOverPty)->Arg(0)->ArgName("debug")->Unit(benchmark::kMicrosecond);
 
+// The same exchange with its reply filed in a keyed mailbox, as a driver
+// whose replies carry their identity waits for them (the turn on the link,
+// the filing of what waits before the request, the wait for the key).
+void BM_KeyedExchangeOverPty(benchmark::State& state) {
+    PtyInstrument instrument;
+    SerialLink link;
+    SerialLineSettings line;
+    line.device = instrument.path();
+    line.baud = 115200;
+    if (!link.open(line)) {
+        state.SkipWithError("the pty does not open");
+        return;
+    }
+    ReplyMailbox mailbox(link.name());
+    auto fileLines = [&] {
+        for (qsizetype end; (end = link.received().indexOf('\r')) >= 0;)
+            mailbox.file(QStringLiteral("C1"), link.take(end + 1));
+    };
+    LinkExchange exchange(link, "BenchGetCounts", 5.0);
+    QByteArray reply;
+    for (auto _ : state) {
+        if (!exchange.send("C1\r", mailbox, QStringLiteral("C1"), fileLines) ||
+            !exchange.awaitReply(mailbox, QStringLiteral("C1"), fileLines, reply, "the counts")) {
+            state.SkipWithError("the exchange failed");
+            break;
+        }
+        benchmark::DoNotOptimize(reply);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_KeyedExchangeOverPty)->Unit(benchmark::kMicrosecond);
+
 void BM_ExchangeOverLoopbackSocket(benchmark::State& state) {
     SocketInstrument instrument(static_cast<int>(state.range(0)) * 1000);
     TcpLink link("SocketJeol");
