@@ -8,6 +8,7 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 // Loads the demo program folder on first use (the harness stops when the demo
 // folder does not load) and puts the program state back as it was loaded:
@@ -33,3 +34,9 @@ struct FuzzChoice {
     QByteArray rest;
 };
 FuzzChoice FuzzSplitChoice(const uint8_t* data, size_t size);
+
+// A promise of the reader under test that must hold for every input: a broken
+// one stops the run (a crash the fuzzer reports, a failed corpus replay).
+inline void Require(bool promise) {
+    if (!promise) std::abort();
+}

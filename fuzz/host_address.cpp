@@ -7,14 +7,6 @@
 #include "fuzz_support.h"
 #include "interfaces/links/host_address.h"
 
-namespace {
-
-void Require(bool promise) {
-    if (!promise) std::abort();
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString text =
         QString::fromLatin1(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));

@@ -9,14 +9,6 @@
 #include "fuzz_support.h"
 #include "interfaces/jeol8900/jeol8900_protocol.h"
 
-namespace {
-
-void Require(bool promise) {
-    if (!promise) std::abort();
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const bool promptTail = (data[0] & 1) != 0;

@@ -14,10 +14,6 @@
 
 namespace {
 
-void Require(bool promise) {
-    if (!promise) std::abort();
-}
-
 void Acknowledgement(const QByteArray& bytes) {
     const RloginAcknowledgement ack = ReadRloginAcknowledgement(bytes);
     switch (ack.kind) {

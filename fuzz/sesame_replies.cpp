@@ -11,10 +11,6 @@
 
 namespace {
 
-void Require(bool promise) {
-    if (!promise) std::abort();
-}
-
 void ReadLine(const QString& text) {
     Require(text.size() <= SesameMaxReplyLength + 1);
     if (const auto status = SesameParseStatus(text)) {

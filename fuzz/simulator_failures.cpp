@@ -8,14 +8,6 @@
 #include "failure_plan.h"
 #include "fuzz_support.h"
 
-namespace {
-
-void Require(bool promise) {
-    if (!promise) std::abort();
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString text =
         QString::fromLatin1(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));

@@ -15,10 +15,6 @@ using namespace tracor;
 
 namespace {
 
-void Require(bool promise) {
-    if (!promise) std::abort();
-}
-
 // A sound reply as the operations read it.
 void TakeApart(const QByteArray& payload) {
     const int command = static_cast<uint8_t>(payload.at(0));

@@ -8,18 +8,16 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "program_runs.h"
+
 namespace {
 
-struct Started {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using Started = ProcessResult;
 
 // The program started as a user starts it from a terminal: `home` is their
 // home folder, with its data folder inside; no display unless `display`.
 Started Start(const QStringList& arguments, const QString& home, bool display = false,
-          const QString& vellographHome = {}) {
+              const QString& vellographHome = {}) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "VELLOGRAPH_HOME",
                              "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
@@ -28,18 +26,7 @@ Started Start(const QStringList& arguments, const QString& home, bool display = 
     env.insert("VELLOGRAPH_LOCK_FILE", home + "/vellograph.lock");
     if (display) env.insert("QT_QPA_PLATFORM", "offscreen");
     if (!vellographHome.isEmpty()) env.insert("VELLOGRAPH_HOME", vellographHome);
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.start(VELLOGRAPH_BINARY, arguments);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromLocal8Bit(process.readAllStandardOutput()),
-            QString::fromLocal8Bit(process.readAllStandardError())};
+    return RunInEnvironment(VELLOGRAPH_BINARY, arguments, 60000, env);
 }
 
 }  // namespace

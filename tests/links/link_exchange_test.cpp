@@ -503,11 +503,15 @@ TEST_F(LinkTest, TheMailboxKeepsOnlyRepliesSomeoneWaitsForAndTracesTheRest) {
         if (action == "expect") mailbox.expect(step.key);
         if (action == "forget") mailbox.forget(step.key);
         if (action == "clear") mailbox.reset();
-        if (action == "file") EXPECT_EQ(mailbox.file(step.key, step.reply), step.result);
+        if (action == "file") {
+            EXPECT_EQ(mailbox.file(step.key, step.reply), step.result);
+        }
         if (action == "take") {
             const std::optional<QByteArray> got = mailbox.take(step.key);
             EXPECT_EQ(got.has_value(), step.result);
-            if (got) EXPECT_EQ(*got, step.reply);
+            if (got) {
+                EXPECT_EQ(*got, step.reply);
+            }
         }
     }
     EXPECT_EQ(mailbox.droppedCount(), 3);

@@ -348,9 +348,13 @@ TEST_F(PositionTest, AConversionCutShortIsFinishedOrUndoneAtTheNextOpen) {
         JetFinishCutShortConversion(path());
         EXPECT_FALSE(Shell.ErrorFlag) << Messages().join("\n").toStdString();
         EXPECT_EQ(DatabaseFileKindOf(path()), c.kind);
-        if (c.kind == DatabaseFileKind::Jet) EXPECT_EQ(Hash(path()), jetHash);
+        if (c.kind == DatabaseFileKind::Jet) {
+            EXPECT_EQ(Hash(path()), jetHash);
+        }
         EXPECT_EQ(QFileInfo::exists(original), c.originalKept);
-        if (c.originalKept) EXPECT_EQ(Hash(original), jetHash);
+        if (c.originalKept) {
+            EXPECT_EQ(Hash(original), jetHash);
+        }
         EXPECT_FALSE(QFileInfo::exists(JetConversionScratchName(path())));
         EXPECT_FALSE(QFileInfo::exists(path() + ".new"));
         EXPECT_TRUE(Log.PendingLogText.contains(c.logged)) << Log.PendingLogText.toStdString();

@@ -34,9 +34,6 @@ int MessageCount(const QString& err) {
     return int(err.split('\n').filter(QRegularExpression("^\\S+ \\[\\w+\\]: ")).size());
 }
 
-namespace {
-
-// Runs `program` to its end in `env`, for at most `ms`.
 ProcessResult RunInEnvironment(const QString& program, const QStringList& arguments, int ms,
                                const QProcessEnvironment& env) {
     QProcess process;
@@ -52,8 +49,6 @@ ProcessResult RunInEnvironment(const QString& program, const QStringList& argume
             QString::fromLocal8Bit(process.readAllStandardOutput()),
             QString::fromLocal8Bit(process.readAllStandardError())};
 }
-
-}  // namespace
 
 ProcessResult RunToEnd(const QString& program, const QStringList& arguments, int ms) {
     return RunInEnvironment(program, arguments, ms, Offscreen());

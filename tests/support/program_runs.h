@@ -27,6 +27,9 @@ struct ProcessResult {
     int exitCode = -1;
     QString out, err;
 };
+// Runs `program` in `env` to its end, for at most `ms`.
+ProcessResult RunInEnvironment(const QString& program, const QStringList& arguments, int ms,
+                               const QProcessEnvironment& env);
 // Runs `program` on the offscreen platform to its end, for at most `ms`.
 ProcessResult RunToEnd(const QString& program, const QStringList& arguments, int ms = 30000);
 
