@@ -18,6 +18,7 @@
 #include "config/settings.h"
 #include "config/tables.h"
 #include "interfaces/demo/demo_state.h"
+#include "interfaces/libraries/vendor_libraries.h"
 #include "interfaces/register_drivers.h"
 #include "realtime/interface_registry.h"
 #include "realtime/realtime.h"
@@ -33,6 +34,8 @@ void ResetProgramState() {
     ResetProcessFlagsPoll();
     // every test starts as a first run of the program on this account
     QFile::remove(ProgramSettingsPath());
+    // tests open interfaces without the start-up's InitLibraries
+    UseSimulatedLibraries();
 }
 
 DialogService& Dialogs() { return DialogService::instance(); }

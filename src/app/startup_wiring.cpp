@@ -24,6 +24,7 @@
 #include "displays/chart_state.h"
 #include "displays/form_chart.h"
 #include "displays/form_ratemeter.h"
+#include "interfaces/libraries/vendor_libraries.h"
 #include "interfaces/register_drivers.h"
 #include "motion/crystal_calibration.h"
 #include "motion/form_move.h"
@@ -288,7 +289,13 @@ MainWindowLinks programLinks() {
         if (!Shell.ErrorFlag && !preparedFolderNote.isEmpty()) IOWriteLog(preparedFolderNote);
     };
     links.RecalbLoadCrystalMotorPositions = RecalbLoadCrystalMotorPositions;
-    links.RealTimeInitInterface = RealTimeInitInterface;
+    // the vendor libraries the interface needs, named in [Libraries], are put
+    // in place before it opens
+    links.RealTimeInitInterface = [] {
+        InitLibraries();
+        if (Shell.ErrorFlag) return;
+        RealTimeInitInterface();
+    };
     links.RealTimeSetDefaultState = RealTimeSetDefaultState;
     links.RealTimeCloseInterface = RealTimeCloseInterface;
     links.RealtimeProcessFlagsGet = [](int flag, int value) {

@@ -17,7 +17,7 @@ void InitINI() {
         const ini::Section* sections[] = {
             &GeneralSection(),   &SoftwareSection(), &HardwareSection(), &ImageSection(),
             &FaradaySection(),   &CountingSection(), &PHASection(),      &PlotSection(),
-            &StandardsSection(), &SerialSection()};
+            &StandardsSection(), &SerialSection(),   &LibrariesSection()};
         for (const ini::Section* section : sections) {
             reading.readSection(*section);
             if (Shell.ErrorFlag) return;

@@ -4,8 +4,8 @@
 // InitINI runs once at start, after InitFiles has set IniFileName and
 // ApplicationDirectory. It reads the sections [General], [Software],
 // [Hardware], [Image], [Faraday], [Counting], [PHA], [Plot], [Standards] and
-// [Serial] in this order, each key in a fixed order because some defaults and
-// checks depend on keys read before. A value out of range is reported with a
+// [Serial] in this order, then this program's own [Libraries]; each key in a
+// fixed order because some defaults and checks depend on keys read before. A value out of range is reported with a
 // warning titled "InitINI" naming the file; then either the key's default is
 // stored and reading goes on, or ErrorFlag is set and InitINI returns at once
 // (the start-up then ends the program). A value too large for its setting

@@ -137,3 +137,4 @@ const ini::Section& PHASection();
 const ini::Section& PlotSection();
 const ini::Section& StandardsSection();
 const ini::Section& SerialSection();
+const ini::Section& LibrariesSection();

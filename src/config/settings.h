@@ -290,6 +290,16 @@ struct ConfigSettings {
     int16_t SerialDataBits = 8;
     int16_t SerialStopBits = 1;
     QString SerialPortName;  // a device path that overrides SerialPort (USB adapters)
+
+    // [Libraries] (a section of this program only): the vendor library behind
+    // each closed library's calls, "simulated" or the path of a shared library
+    // with the C interface of docs/vendor-libraries.md; empty = not configured
+    QString CounterTimer;      // the counter-timer board (DCC20Z32)
+    QString PHA;               // the PHA boards (PHA_32)
+    QString MotionController;  // the DCX motion controllers (mcapi32)
+    QString SX50;              // the Cameca SX50 (sx50_32)
+    QString Elionix;           // the Elionix spectrometer (eliwds)
+    QString EdaxStage;         // the EDAX stage (stgctl32)
 };
 
 inline ConfigSettings Settings;

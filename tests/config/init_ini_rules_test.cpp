@@ -102,6 +102,13 @@ const DocumentedDefault kDocumentedDefaults[] = {
         {"Serial", "DataBits", "8"},
         {"Serial", "StopBits", "1"},
         {"Serial", "PortName", ""},  // our own key (README)
+        // our own section: nothing configured means no library
+        {"Libraries", "CounterTimer", ""},
+        {"Libraries", "PHA", ""},
+        {"Libraries", "MotionController", ""},
+        {"Libraries", "SX50", ""},
+        {"Libraries", "Elionix", ""},
+        {"Libraries", "EdaxStage", ""},
         {"Hardware", "InterfaceType", "0"},
         {"Hardware", "NumberOfFixedSpecs", "0"},
         {"Hardware", "NumberOfTunableSpecs", "0"},
@@ -255,7 +262,7 @@ TEST_F(RuleTest, AnEmptyFileGivesEveryKeyItsDocumentedDefaultAndNoMessage) {
     for (const ini::Section* section :
          {&GeneralSection(), &SoftwareSection(), &HardwareSection(), &ImageSection(),
           &FaradaySection(), &CountingSection(), &PHASection(), &PlotSection(), &StandardsSection(),
-          &SerialSection()}) {
+          &SerialSection(), &LibrariesSection()}) {
         for (const ini::Step& step : section->steps) {
             const auto* row = std::get_if<ini::KeyRow>(&step);
             if (!row) continue;
@@ -304,6 +311,18 @@ TEST_F(RuleTest, AnEmptyFileGivesEveryKeyItsDocumentedDefaultAndNoMessage) {
     EXPECT_EQ(Settings.RotationMotorIndexNumber, 4);
     EXPECT_EQ(Settings.CounterTimerDeviceNames[1], "IOMapper0");
     EXPECT_EQ(Settings.StageBitMapCount, 0);
+}
+
+TEST_F(RuleTest, TheLibrariesSectionGivesEachLibraryItsTextTrimmed) {
+    Read("[libraries]\ncountertimer=  simulated  \nPHA=/opt/lab/lib pha.so\n"
+         "MotionController=libmcapi.so\nSX50=\nEdaxStage=\"simulated\"");
+    EXPECT_EQ(MessageTexts(), QStringList());
+    EXPECT_EQ(Settings.CounterTimer, "simulated");
+    EXPECT_EQ(Settings.PHA, "/opt/lab/lib pha.so");
+    EXPECT_EQ(Settings.MotionController, "libmcapi.so");
+    EXPECT_EQ(Settings.SX50, "");
+    EXPECT_EQ(Settings.Elionix, "");
+    EXPECT_EQ(Settings.EdaxStage, "simulated");
 }
 
 TEST_F(RuleTest, StageMotorNumbersFollowTheSpectrometers) {

@@ -12,6 +12,7 @@
 #include "interfaces/boards/pha_boards.h"
 #include "interfaces/boards/simulated_counter_timer.h"
 #include "interfaces/boards/simulated_pha.h"
+#include "interfaces/libraries/vendor_libraries.h"
 #include "shell/clock.h"
 #include "test_support.h"
 
@@ -24,10 +25,10 @@ class BoardsTest : public ::testing::Test {
         Tables = ReferenceTables{};
         CounterTimer = CounterTimerState{};
         PhaBoards = PhaBoardState{};
-        auto board = std::make_unique<SimulatedCounterTimer>();
+        auto board = std::make_unique<SimulatedCounterTimer>(ProgramClockSeconds);
         tc = board.get();
         UseCounterTimerLibrary(std::move(board));
-        auto pha = std::make_unique<SimulatedPha>();
+        auto pha = std::make_unique<SimulatedPha>(ProgramClockSeconds);
         phaBoards = pha.get();
         UsePhaLibrary(std::move(pha));
         Clock::useManual(1000.0);

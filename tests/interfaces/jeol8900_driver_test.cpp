@@ -14,6 +14,7 @@
 #include "config/settings.h"
 #include "config/tables.h"
 #include "interfaces/boards/board_libraries.h"
+#include "interfaces/libraries/vendor_libraries.h"
 #include "interfaces/boards/counter_timer.h"
 #include "interfaces/boards/simulated_counter_timer.h"
 #include "interfaces/jeol8900/jeol8900_interface.h"
@@ -67,7 +68,7 @@ class Jeol8900Test : public ::testing::Test {
         Log.PendingLogText.clear();
         JeolRlogin = JeolRloginState{};
         CounterTimer = CounterTimerState{};
-        auto board = std::make_unique<SimulatedCounterTimer>();
+        auto board = std::make_unique<SimulatedCounterTimer>(ProgramClockSeconds);
         tc = board.get();
         UseCounterTimerLibrary(std::move(board));
         Settings.InterfaceType = 7;

@@ -1,17 +1,41 @@
 #include "interfaces/boards/board_libraries.h"
 
-#include "interfaces/boards/simulated_counter_timer.h"
-#include "interfaces/boards/simulated_pha.h"
+#include "shell/failure.h"
 
 namespace {
 
+// No library in place: every call is a run-time failure of the procedure
+// that made it, naming what is missing.
+[[noreturn]] void NoLibrary(const char* key) {
+    throw RuntimeFailure(QStringLiteral("No library is in place for ") + key + " in [Libraries]");
+}
+
+class NoCounterTimer : public CounterTimerLibrary {
+  public:
+    int32_t DCC20AX_Open(const QString&, int16_t) override { NoLibrary("CounterTimer"); }
+    int32_t DCC20AX_MasterReset(int32_t) override { NoLibrary("CounterTimer"); }
+    int32_t DCC20AX_LoadStart(int32_t, int16_t, float) override { NoLibrary("CounterTimer"); }
+    int32_t DCC20AX_Status(int32_t, int16_t) override { NoLibrary("CounterTimer"); }
+    double DCC20AX_ReadElapsedTime(int32_t, int16_t) override { NoLibrary("CounterTimer"); }
+    int32_t DCC20AX_ReadCount(int32_t, int16_t) override { NoLibrary("CounterTimer"); }
+    int32_t DCC20AX_StopCounter(int32_t, int16_t) override { NoLibrary("CounterTimer"); }
+    int32_t DCC20AX_Close(int32_t) override { NoLibrary("CounterTimer"); }
+};
+
+class NoPha : public PhaLibrary {
+  public:
+    int32_t PHA_Open(const QString&, int16_t, int16_t) override { NoLibrary("PHA"); }
+    int32_t PHA_Output(int32_t, int16_t, float, float, float, float) override { NoLibrary("PHA"); }
+    int32_t PHA_Close(int32_t) override { NoLibrary("PHA"); }
+};
+
 std::unique_ptr<CounterTimerLibrary>& CounterTimerSlot() {
-    static std::unique_ptr<CounterTimerLibrary> library = std::make_unique<SimulatedCounterTimer>();
+    static std::unique_ptr<CounterTimerLibrary> library = std::make_unique<NoCounterTimer>();
     return library;
 }
 
 std::unique_ptr<PhaLibrary>& PhaSlot() {
-    static std::unique_ptr<PhaLibrary> library = std::make_unique<SimulatedPha>();
+    static std::unique_ptr<PhaLibrary> library = std::make_unique<NoPha>();
     return library;
 }
 
@@ -21,9 +45,9 @@ CounterTimerLibrary& CounterTimerBoardLibrary() { return *CounterTimerSlot(); }
 PhaLibrary& PhaBoardLibrary() { return *PhaSlot(); }
 
 void UseCounterTimerLibrary(std::unique_ptr<CounterTimerLibrary> library) {
-    CounterTimerSlot() = library ? std::move(library) : std::make_unique<SimulatedCounterTimer>();
+    CounterTimerSlot() = library ? std::move(library) : std::make_unique<NoCounterTimer>();
 }
 
 void UsePhaLibrary(std::unique_ptr<PhaLibrary> library) {
-    PhaSlot() = library ? std::move(library) : std::make_unique<SimulatedPha>();
+    PhaSlot() = library ? std::move(library) : std::make_unique<NoPha>();
 }

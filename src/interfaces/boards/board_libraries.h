@@ -1,15 +1,13 @@
 #pragma once
-// The one place that decides which board libraries the program talks to.
-//
-// The rule: the simulated boards serve unless a vendor library has been
-// put in their place. The vendors' libraries exist only on the instrument
-// machines they came with; a build for such a machine adds a small class
-// over the library (implementing CounterTimerLibrary or PhaLibrary) and
-// installs it here from RegisterInterfaceDrivers() before the interface
-// opens. Nothing else in the program chooses, and no driver holds a library
+// The board libraries the TC and PHA procedures call. Which one serves is
+// put in place at start by InitLibraries (interfaces/libraries/
+// vendor_libraries.h) from [Libraries] of TARNIVEX.INI: the simulation, or a
+// vendor's shared library loaded through the C interface. Until then no
+// library is in place, and a call fails with a message naming the key, so
+// nothing ever counts on a simulation nobody chose. No driver holds a library
 // of its own: the TC and PHA procedures ask here on every call.
 //
-// Tests install a SimulatedCounterTimer / SimulatedPha of their own to
+// Tests put a SimulatedCounterTimer / SimulatedPha of their own in place to
 // script failures and read back the calls.
 
 #include <memory>
@@ -20,6 +18,6 @@
 CounterTimerLibrary& CounterTimerBoardLibrary();
 PhaLibrary& PhaBoardLibrary();
 
-// Puts `library` in place of the current one (null: the simulated boards).
+// Puts `library` in place of the current one (null: none).
 void UseCounterTimerLibrary(std::unique_ptr<CounterTimerLibrary> library);
 void UsePhaLibrary(std::unique_ptr<PhaLibrary> library);
