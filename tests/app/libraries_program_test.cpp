@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -14,15 +13,11 @@
 
 namespace {
 
-struct StartResult {
-    int exitCode = -1;
-    QString err;
-};
-
 // The demo folder set up for the TRACOR interface (type 4), whose five
 // tunable spectrometers count on the counter-timer board, with the
-// [Libraries] key CounterTimer as `counterTimer` (null: no such line).
-StartResult StartTracorFolder(const char* counterTimer) {
+// [Libraries] key CounterTimer as `counterTimer` (null: no such line), and
+// the program started on it.
+ProgramRun StartTracorFolder(const char* counterTimer) {
     QTemporaryDir folder;
     if (!CopyDemoFolder(folder.path())) return {};
     QFile ini(folder.filePath("TARNIVEX.INI"));
@@ -35,26 +30,14 @@ StartResult StartTracorFolder(const char* counterTimer) {
     if (!ini.open(QIODevice::WriteOnly | QIODevice::Truncate)) return {};
     ini.write(text.toLatin1());
     ini.close();
-
-    QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("VELLOGRAPH_LOCK_FILE", folder.filePath("lock"));
-    program.setProcessEnvironment(env);
-    program.start(VELLOGRAPH_BINARY, {"--program-dir", folder.path(), "--non-interactive"});
-    if (!program.waitForFinished(30000)) {
-        program.kill();
-        program.waitForFinished();
-        return {};
-    }
-    return {program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1,
-            QString::fromLocal8Bit(program.readAllStandardError())};
+    return RunProgram({"--program-dir", folder.path(), "--non-interactive"},
+                      folder.filePath("lock"));
 }
 
 }  // namespace
 
 TEST(LibrariesProgram, AStartWithoutTheCounterTimerKeyEndsNamingTheKey) {
-    const StartResult run = StartTracorFolder(nullptr);
+    const ProgramRun run = StartTracorFolder(nullptr);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(MessageCount(run.err), 1) << run.err.toStdString();
     EXPECT_TRUE(
@@ -65,7 +48,7 @@ TEST(LibrariesProgram, AStartWithoutTheCounterTimerKeyEndsNamingTheKey) {
 }
 
 TEST(LibrariesProgram, AStartWithALibraryThatLacksACallEndsNamingTheCall) {
-    const StartResult run = StartTracorFolder(VELLOGRAPH_DCC20_WITHOUT_READCOUNT);
+    const ProgramRun run = StartTracorFolder(VELLOGRAPH_DCC20_WITHOUT_READCOUNT);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(MessageCount(run.err), 1) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains("does not export DCC20AX_ReadCount")) << run.err.toStdString();
