@@ -3,6 +3,7 @@
 // [Libraries] (simulated, a shared library loaded by path, nothing).
 
 #include "interfaces/libraries/vendor_libraries.h"
+#include "interfaces/register_drivers.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include "interfaces/libraries/library_errors.h"
 #include "interfaces/libraries/scripted_library.h"
 #include "interfaces/libraries/time_model.h"
+#include "shell/failure.h"
 #include "shell/log.h"
 #include "test_support.h"
 
@@ -216,6 +218,19 @@ TEST_F(LibraryErrorsTest, AFailedCallTakesTheBeamOffBeforeItsOneMessage) {
     EXPECT_EQ(shown.title, "StageMove");
     EXPECT_EQ(shown.text, "Device timeout");
     EXPECT_EQ(shown.buttons, MsgBox::Exclamation);
+}
+
+TEST_F(LibraryErrorsTest, WithoutABeamOffOfItsOwnTheDriversHookRunsBeforeTheMessage) {
+    SetBeamOffHook(BeamOff);
+    convention.beamOff = nullptr;
+    stage.injectError("Move", 0, 1);
+    EXPECT_FALSE(LibraryCallSucceeded("StageMove", stage.Move(0, 1.0f), convention));
+    RegisterInterfaceDrivers();  // the program's own hook again
+    EXPECT_EQ(beamOffs, 1);
+    EXPECT_EQ(messagesAtBeamOff, 0);
+    ASSERT_EQ(Dialogs().shownMessages.size(), 1);
+    EXPECT_EQ(Dialogs().shownMessages.first().text, "Unable to load");
+    EXPECT_TRUE(Shell.ErrorFlag);
 }
 
 TEST_F(LibraryErrorsTest, ASucceedingCallOrAZeroWithoutAnErrorNumberShowsNothing) {

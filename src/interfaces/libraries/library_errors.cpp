@@ -17,11 +17,14 @@ bool LibraryNoError(const QString& procedure, const LibraryErrorConvention& conv
     const std::optional<QString> text =
         convention.table ? convention.table->textOf(number) : std::optional<QString>();
     if (!text) return true;
-    if (convention.beamOff) {
-        // the cup-in is best effort and silent: its own flag is not this failure
-        convention.beamOff();
+    const QString title = convention.title ? convention.title(procedure) : procedure;
+    if (!convention.beamOff) {
+        ReportInstrumentFailure(title, *text);  // the driver's hook, then the message
+        return false;
     }
-    ReportFailure(convention.title ? convention.title(procedure) : procedure, *text);
+    // the cup-in is best effort and silent: its own flag is not this failure
+    convention.beamOff();
+    ReportFailure(title, *text);
     return false;
 }
 

@@ -2,12 +2,13 @@
 // The error convention the closed vendor libraries share: a call that
 // returns 0 has failed or not, as the library's error call says; the error
 // number's text comes from the library's table; the beam goes off the sample
-// (the driver's quiet cup-in) before the message, which is an exclamation
-// message titled with the procedure (or a title made from it) and sets
-// ErrorFlag. One message per failure: the caller returns at once on false.
+// (the configured driver's beam-off hook, shell/failure.h) before the message,
+// which is an exclamation message titled with the procedure (or a title made
+// from it) and sets ErrorFlag. One message per failure: the caller returns at
+// once on false.
 //
 //   const LibraryErrorConvention sx50{[] { return Library().SX_GetError(); },
-//                                     &kSX50Errors, {}, SX50QuietCupIn};
+//                                     &kSX50Errors};
 //   if (!LibraryCallSucceeded("SX50Faraday", Library().SX_SetFaraday(h, -1), sx50))
 //       return;
 
@@ -33,8 +34,8 @@ struct LibraryErrorConvention {
     const LibraryErrorTable* table = nullptr;
     // The message's title made from the procedure's name; unset: the name.
     std::function<QString(const QString& procedure)> title;
-    // Takes the beam off the sample before the message (the driver's quiet
-    // cup-in); it shows nothing of its own.
+    // Takes the beam off the sample before the message and shows nothing of
+    // its own; unset: the configured driver's beam-off hook.
     void (*beamOff)() = nullptr;
 };
 
