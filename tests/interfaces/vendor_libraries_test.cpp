@@ -3,7 +3,6 @@
 // [Libraries] (simulated, a shared library loaded by path, nothing).
 
 #include "interfaces/libraries/vendor_libraries.h"
-#include "interfaces/register_drivers.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +19,7 @@
 #include "interfaces/libraries/library_errors.h"
 #include "interfaces/libraries/scripted_library.h"
 #include "interfaces/libraries/time_model.h"
+#include "interfaces/register_drivers.h"
 #include "shell/failure.h"
 #include "shell/log.h"
 #include "test_support.h"
