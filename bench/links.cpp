@@ -142,17 +142,22 @@ void RunExchanges(benchmark::State& state, ByteLink& link) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// Opens `link` on the instrument's pty at 115200 baud; a pty that does not
+// open skips the benchmark.
+bool OpenOnPty(benchmark::State& state, PtyInstrument& instrument, SerialLink& link) {
+    SerialLineSettings line;
+    line.device = instrument.path();
+    line.baud = 115200;
+    if (link.open(line)) return true;
+    state.SkipWithError("the pty does not open");
+    return false;
+}
+
 void BM_ExchangeOverPty(benchmark::State& state) {
     Shell.DebugMode = state.range(0) != 0;
     PtyInstrument instrument;
     SerialLink link;
-    SerialLineSettings line;
-    line.device = instrument.path();
-    line.baud = 115200;
-    if (!link.open(line)) {
-        state.SkipWithError("the pty does not open");
-        return;
-    }
+    if (!OpenOnPty(state, instrument, link)) return;
     RunExchanges(state, link);
     Shell.DebugMode = false;
 }
@@ -164,13 +169,7 @@ BENCHMARK(BM_ExchangeOverPty)->Arg(0)->ArgName("debug")->Unit(benchmark::kMicros
 void BM_KeyedExchangeOverPty(benchmark::State& state) {
     PtyInstrument instrument;
     SerialLink link;
-    SerialLineSettings line;
-    line.device = instrument.path();
-    line.baud = 115200;
-    if (!link.open(line)) {
-        state.SkipWithError("the pty does not open");
-        return;
-    }
+    if (!OpenOnPty(state, instrument, link)) return;
     ReplyMailbox mailbox(link.name());
     auto fileLines = [&] {
         for (qsizetype end; (end = link.received().indexOf('\r')) >= 0;)
