@@ -5,9 +5,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+#include <utility>
 
+#include "config/init_ini.h"
+#include "config/settings.h"
+#include "interfaces/libraries/vendor_libraries.h"
 #include "program_folder.h"
 #include "realtime/interface_types.h"
+#include "shell/dialogs.h"
+#include "shell/log.h"
+#include "shell/shell_state.h"
 
 namespace {
 
@@ -46,13 +54,11 @@ QList<InterfaceFolder> MakeInterfaceFolders() {
     folders.append({0,
                     {},
                     {},
-                    {},
                     [](const QString&, QString&, QString&) { return true; },
                     [](QString&, const SimulatorEndpoint&) {}});
     // a SESAME automation: five spectrometers addressed as 1..5, stage X, Y, Z
     folders.append({3,
                     "vellograph-sesame-sim",
-                    {},
                     {},
                     [](const QString& folder, QString& ini, QString& error) {
                         SetHardware(ini, 3, 0, 5, 3);
@@ -66,7 +72,6 @@ QList<InterfaceFolder> MakeInterfaceFolders() {
     folders.append({4,
                     "vellograph-tracor-sim",
                     {},
-                    {},
                     [](const QString& folder, QString& ini, QString& error) {
                         SetHardware(ini, 4, 0, 3, 3);
                         SetConfigurationKey(ini, "Serial", "HandShaking", "0");
@@ -77,7 +82,6 @@ QList<InterfaceFolder> MakeInterfaceFolders() {
     folders.append(
         {7,
          "vellograph-jeol8900-sim",
-         {},
          SimulatorEndpoint::Tcp("127.0.0.1", 5513),
          [](const QString& folder, QString& ini, QString& error) {
              SetHardware(ini, 7, 0, 5, 3);
@@ -102,6 +106,53 @@ int ConfiguredType(const QString& ini) {
     static const QRegularExpression key("(?mi)^[ \\t]*InterfaceType[ \\t]*=[ \\t]*(-?\\d+)");
     const QRegularExpressionMatch m = key.match(ini);
     return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+// The [Libraries] keys the program needs for `folder` with the configuration
+// `ini`, by the program's own rule: the text read as the program reads it at
+// start, in a scratch folder that shows the folder's files through links and
+// has a user data folder (the program makes that one at its first start). The
+// settings of the process (a test's, a simulator's) are left as they were.
+bool LibrariesNeededBy(const QString& folder, const QString& ini, QStringList& keys,
+                       QString& error) {
+    QTemporaryDir scratch;
+    if (!scratch.isValid()) {
+        error = "Cannot make a scratch folder to read TARNIVEX.INI in";
+        return false;
+    }
+    for (const QFileInfo& entry :
+         QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System))
+        if (entry.fileName().compare("TARNIVEX.INI", Qt::CaseInsensitive) != 0)
+            QFile::link(entry.absoluteFilePath(), scratch.filePath(entry.fileName()));
+    if (!QFileInfo(scratch.filePath("UserData")).isDir()) QDir(scratch.path()).mkdir("UserData");
+    const QString iniPath = scratch.filePath("TARNIVEX.INI");
+    if (!WriteProgramFolderText(iniPath, ini, error)) return false;
+    const ConfigSettings settings = Settings;
+    const ShellState shell = Shell;
+    const LogState log = Log;
+    const auto logFontHook = std::exchange(InitApplyLogFontHook, nullptr);
+    DialogService& dialogs = DialogService::instance();
+    const DialogMode mode = dialogs.mode;
+    // no windows here: a message about the file goes to standard error
+    if (mode == DialogMode::Interactive) dialogs.mode = DialogMode::NonInteractive;
+
+    Settings = ConfigSettings{};
+    Settings.ApplicationDirectory = scratch.path() + "/";
+    Settings.IniFileName = iniPath;
+    Shell.ErrorFlag = false;
+    InitINI();
+    const bool read = !Shell.ErrorFlag;
+    if (read)
+        keys = VendorLibrariesNeeded();
+    else
+        error = "The program cannot read TARNIVEX.INI as it was set up";
+
+    Settings = settings;
+    Shell = shell;
+    Log = log;
+    InitApplyLogFontHook = logFontHook;
+    dialogs.mode = mode;
+    return read;
 }
 
 bool CopyDemoFolder(const QString& folder, QString& error) {
@@ -133,11 +184,11 @@ bool CopyDemoFolder(const QString& folder, QString& error) {
 }
 
 QString ReadmeText(const InterfaceFolder& entry, const QString& folder,
-                   const SimulatorEndpoint& endpoint) {
+                   const SimulatorEndpoint& endpoint, const QStringList& libraries) {
     const QString dir = QFileInfo(folder).absoluteFilePath();
     QString text = "This Vellograph program folder is set up for interface type " +
                    QString::number(entry.type) + " (" + Label(entry.type) + ")";
-    if (entry.simulator.isEmpty() && entry.simulatedLibraries.isEmpty()) {
+    if (entry.simulator.isEmpty() && libraries.isEmpty()) {
         text +=
             ", the simulated instrument inside the program. Start the program:\n\n"
             "    vellograph --program-dir " +
@@ -145,7 +196,7 @@ QString ReadmeText(const InterfaceFolder& entry, const QString& folder,
         return text;
     }
     if (entry.simulator.isEmpty()) {
-        text += " on the simulated libraries (" + entry.simulatedLibraries.join(", ") +
+        text += " on the simulated libraries (" + libraries.join(", ") +
                 " = simulated in [Libraries] of TARNIVEX.INI). Start the program:\n\n"
                 "    vellograph --program-dir " +
                 dir + "\n";
@@ -180,6 +231,9 @@ QString ReadmeText(const InterfaceFolder& entry, const QString& folder,
     text += entry.simulator +
             " --help lists its options (speeds, noise, --fail to make it "
             "misbehave).\n";
+    if (!libraries.isEmpty())
+        text += "The program's own simulations stand in for the vendor libraries: " +
+                libraries.join(", ") + " = simulated in [Libraries] of TARNIVEX.INI.\n";
     return text;
 }
 
@@ -249,13 +303,15 @@ bool MakeProgramFolder(int type, const QString& folder, const SimulatorEndpoint&
             return false;
         }
         if (!entry->setUp(folder, ini, error)) return false;
-        for (const QString& key : entry->simulatedLibraries)
-            SetConfigurationKey(ini, "Libraries", key, "simulated");
     }
     entry->pointAt(ini,
                    endpoint.isEmpty() && configured != type ? entry->defaultEndpoint : endpoint);
+    QStringList libraries;
+    if (!LibrariesNeededBy(folder, ini, libraries, error)) return false;
+    if (configured != type)
+        for (const QString& key : libraries) SetConfigurationKey(ini, "Libraries", key, "simulated");
     if (!WriteProgramFolderText(iniPath, ini, error)) return false;
-    const QString text = ReadmeText(*entry, folder, endpoint);
+    const QString text = ReadmeText(*entry, folder, endpoint, libraries);
     if (!WriteProgramFolderText(dir.filePath("README.txt"), text, error)) return false;
     if (readme) *readme = text;
     return true;

@@ -5,9 +5,11 @@
 // start the simulator and the program. The program vellograph-make-folder
 // and every simulator's --program-dir use it.
 //
-// An interface is one entry of InterfaceFolders(); one whose driver uses
-// vendor libraries is an entry that lists the [Libraries] keys its folder
-// sets to "simulated" and has no simulator program.
+// An interface is one entry of InterfaceFolders(). The [Libraries] keys a
+// folder sets to "simulated" are the ones the program needs for the folder's
+// configuration (VendorLibrariesNeeded, asked with the folder's TARNIVEX.INI
+// read as the program reads it); an interface that only uses vendor libraries
+// has no simulator program.
 
 #include <QString>
 #include <QStringList>
@@ -33,8 +35,6 @@ struct SimulatorEndpoint {
 struct InterfaceFolder {
     int type = 0;
     QString simulator;  // its simulator program; empty when there is none to start
-    // [Libraries] keys the folder sets to "simulated"
-    QStringList simulatedLibraries;
     // The endpoint assumed when none is given (a simulator's default port).
     SimulatorEndpoint defaultEndpoint;
     // Sets up a fresh copy of the demo folder: TARNIVEX.INI's text and the

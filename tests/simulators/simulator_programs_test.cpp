@@ -137,6 +137,47 @@ TEST(MakeFolder, RefusesAnInterfaceWithoutADriverAndAFolderOfAnother) {
     EXPECT_TRUE(usage.err.contains("--interface N is needed")) << usage.err.toStdString();
 }
 
+// A folder is set to "simulated" for exactly the [Libraries] keys the program
+// needs for it, also when the demo folder it is made from has no [Libraries]
+// (a configuration brought from the instrument's Windows machine).
+TEST(MakeFolder, SimulatesTheLibrariesTheProgramNeedsForTheFolder) {
+    QTemporaryDir root;
+    const QString demo = root.filePath("demo");
+    ASSERT_EQ(RunToEnd(VELLOGRAPH_MAKE_FOLDER, {"--interface", "0", demo}).exitCode, 0);
+    QString ini = ReadText(demo + "/TARNIVEX.INI");
+    ini.truncate(ini.indexOf("[Libraries]"));
+    ASSERT_FALSE(ini.isEmpty());
+    QFile file(demo + "/TARNIVEX.INI");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(ini.toLatin1());
+    file.close();
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VELLOGRAPH_DEMO_DIR", demo);
+    struct Case {
+        int type;
+        QString counterTimer, pha;
+    };
+    // every interface with tunable spectrometers counts on the counter-timer
+    // board; none of them has the PHA boards; the simulated instrument needs neither
+    const Case cases[] = {{0, "<none>", "<none>"},
+                          {3, "simulated", "<none>"},
+                          {4, "simulated", "<none>"},
+                          {7, "simulated", "<none>"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("interface " + std::to_string(c.type));
+        const QString folder = root.filePath("probe" + QString::number(c.type));
+        const ProcessResult made = RunInEnvironment(
+            VELLOGRAPH_MAKE_FOLDER, {"--interface", QString::number(c.type), folder}, 30000, env);
+        ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+        const QString text = ReadText(folder + "/TARNIVEX.INI");
+        EXPECT_EQ(Key(text, "CounterTimer"), c.counterTimer);
+        EXPECT_EQ(Key(text, "PHA"), c.pha);
+        EXPECT_EQ(ReadText(folder + "/README.txt").contains("CounterTimer = simulated"),
+                  c.counterTimer == "simulated");
+    }
+}
+
 // vellograph-make-folder, the simulator as its README says, then the program
 // recording two points: for every interface it makes folders for.
 TEST(MakeFolder, EachInterfacesFolderRecordsAgainstItsSimulator) {
