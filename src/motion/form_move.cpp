@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -47,6 +48,34 @@ int16_t SpectrometerScaler(int spectrometer) {
 
 int ElementIndex(const QString& symbol) {
     return IPOS1(MaxElements, symbol, Tables.ElementSymbols);
+}
+
+// Shows `text` in a list box with the entry of that text (in any case) as
+// the current one, so that the list opens there and Qt, finding the box's
+// text already current when the box loses the focus, picks nothing.
+void SelectInCombo(QComboBox* combo, const QString& text) {
+    const int index = combo->findText(text.trimmed(), Qt::MatchFixedString);
+    if (index >= 0) {
+        combo->setCurrentIndex(index);
+    } else {
+        combo->setCurrentIndex(-1);
+        combo->setEditText(text);
+    }
+}
+
+// Marks a target box whose position the motor cannot reach (red, and a tip
+// saying why), or clears the mark when `why` is empty.
+void MarkTarget(QLineEdit* box, const QString& why) {
+    if (why.isEmpty()) {
+        if (box->toolTip().isEmpty()) return;
+        box->setPalette(QPalette());
+        box->setToolTip(QString());
+        return;
+    }
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Text, Qt::red);
+    box->setPalette(palette);
+    box->setToolTip(why);
 }
 
 // The move window's handlers run through the event-handler convention:
@@ -218,6 +247,9 @@ FormMOVE::FormMOVE(QWidget* parent) : QDialog(parent) {
         connect(ComboXray[i], &QComboBox::activated, this, [this, i] { ComboXrayChange(i); });
         connect(ComboSpecCrystalPos[i], &QComboBox::activated, this,
                 [this, i] { ComboSpecCrystalPosClick(i); });
+        // a typed target is the user's own: no mark from a computed one
+        connect(TextSpecTargetPos[i], &QLineEdit::textEdited, this,
+                [this, i] { MarkTarget(TextSpecTargetPos[i], QString()); });
     }
 
     // load
@@ -405,6 +437,9 @@ void FormMOVE::ComboSpecCrystalPosClick(int index) {
     Handle("ComboSpecCrystalPos_Click", [this, index] {
         RealTimeUpdateConversion(static_cast<int16_t>(index + 1),
                                  ComboSpecCrystalPos[index]->currentText());
+        if (Shell.ErrorFlag) return;
+        // the element and line shown give the target on the crystal picked
+        MoveXrayUpdate(index);
     });
 }
 
@@ -457,13 +492,11 @@ void MoveLoadMove() {
                 crystals->addItem(Tables.ScalerCrystalNames[scaler][c]);
             if (crystals->count() > 0) {
                 crystals->setCurrentIndex(0);
-                form->ComboSpecCrystalPosClick(s - 1);
                 const int16_t current = MiscGetCrystalIndex(scaler, RealTime.CurrentCrystals[s]);
                 if (Shell.ErrorFlag) return;
-                if (current > 0) {
-                    crystals->setCurrentIndex(current - 1);
-                    form->ComboSpecCrystalPosClick(s - 1);
-                }
+                if (current > 0) crystals->setCurrentIndex(current - 1);
+                RealTimeUpdateConversion(static_cast<int16_t>(s), crystals->currentText());
+                if (Shell.ErrorFlag) return;
             }
         }
 
@@ -492,7 +525,7 @@ void MoveLoadMove() {
                 const QString symbol = Tables.CrystalDescriptions[row].trimmed();
                 QComboBox* element = form->ComboElement[s - 1];
                 if (ElementIndex(symbol) > 0 && element->currentText().isEmpty()) {
-                    element->setEditText(symbol);
+                    SelectInCombo(element, symbol);
                     form->ComboElementChange(s - 1);
                 }
             }
@@ -552,6 +585,7 @@ void MoveUpdateForm(FormMOVE& form) {
         for (int s = 1; s <= spectrometers; ++s) {
             form.LabelSpec[s - 1]->setText(Tables.MotorLabels[s]);
             form.TextSpecTargetPos[s - 1]->setText(MiscAutoFormat(RealTime.MotorPositions[s]));
+            MarkTarget(form.TextSpecTargetPos[s - 1], QString());
         }
         for (int axis = 0; axis < StageMotorsInUse(); ++axis) {
             const int16_t motor = StageMotor(axis);
@@ -592,7 +626,7 @@ void MoveElementUpdate(int index) {
         if (element == 0) return;
         QComboBox* line = form->ComboXray[index];
         line->setEditText(QString());
-        line->setEditText(Tables.DefaultXrayLines[element]);
+        SelectInCombo(line, Tables.DefaultXrayLines[element]);
         form->ComboXrayChange(index);
     });
 }
@@ -627,8 +661,20 @@ void MoveXrayUpdate(int index) {
         }
         const bool inBounds = MiscMotorInBounds(spectrometer, position);
         if (Shell.ErrorFlag) return;
-        // a line the spectrometer cannot reach leaves the box as it was
-        if (inBounds) form->TextSpecTargetPos[index]->setText(NumberText(position).trimmed());
+        // A line the spectrometer cannot reach is shown where it would be,
+        // marked: the box never keeps another element's target, and Go
+        // refuses this one as beyond the travel.
+        QLineEdit* box = form->TextSpecTargetPos[index];
+        box->setText(NumberText(position).trimmed());
+        MarkTarget(box, inBounds ? QString()
+                                 : Tables.ElementSymbols[element] + " " +
+                                       Tables.XraySymbols[lineIndex] + " on " + crystal +
+                                       " is beyond the travel of " +
+                                       Tables.MotorLabels[spectrometer].trimmed() + " (" +
+                                       NumberText(Tables.MotorLowLimits[spectrometer]).trimmed() +
+                                       " to " +
+                                       NumberText(Tables.MotorHighLimits[spectrometer]).trimmed() +
+                                       ")");
     });
 }
 

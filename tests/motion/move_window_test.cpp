@@ -9,7 +9,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QAbstractItemView>
 #include <QTest>
+#include <QApplication>
+#include <QAbstractItemView>
 #include <QToolButton>
 #include <utility>
 #include <vector>
@@ -62,6 +65,30 @@ class MoveWindowTest : public MoveTest {
         QComboBox* box = Find<QComboBox>(form, combo);
         box->lineEdit()->selectAll();
         QTest::keyClicks(box->lineEdit(), text);
+    }
+
+    // Opens a list box's list with a click on its arrow, as a person does.
+    void OpenList(QComboBox* combo) {
+        QTest::mouseClick(combo, Qt::LeftButton, {},
+                          QPoint(combo->width() - 5, combo->height() / 2));
+        ASSERT_TRUE(combo->view()->isVisible()) << qPrintable(combo->objectName());
+    }
+
+    // Opens the list, walks to the entry `text` with the arrow keys and takes
+    // it with Enter. (A click on an entry right after the list opened is
+    // taken by Qt for the end of the opening click.)
+    void PickFromList(FormMOVE& form, const QString& comboName, const QString& text) {
+        QComboBox* combo = Find<QComboBox>(form, comboName);
+        OpenList(combo);
+        const int row = combo->findText(text);
+        ASSERT_GE(row, 0) << qPrintable(text);
+        QAbstractItemView* view = combo->view();
+        if (!view->currentIndex().isValid()) QTest::keyClick(view, Qt::Key_Home);
+        while (view->currentIndex().row() < row) QTest::keyClick(view, Qt::Key_Down);
+        while (view->currentIndex().row() > row) QTest::keyClick(view, Qt::Key_Up);
+        QTest::keyClick(view, Qt::Key_Return);
+        ASSERT_FALSE(view->isVisible());
+        ASSERT_EQ(combo->currentText(), text);
     }
 
     void ClickGo(FormMOVE& form) {
@@ -221,18 +248,80 @@ TEST_F(MoveWindowTest, ChoosingFeKaOnLiFPutsThePositionInTheBoxAndGoMovesThere) 
     EXPECT_EQ(RealTime.CurrentCrystals[3], "LIF");
 }
 
-TEST_F(MoveWindowTest, ALineOutsideTheTravelLeavesTheBoxAsItWasWithoutAMessage) {
+// A line the spectrometer cannot reach replaces the previous element's target
+// in the box, marked as beyond the travel, and Go refuses it with the range
+// message: the motor is never driven to a target the lists no longer show.
+TEST_F(MoveWindowTest, ALineBeyondTheTravelReplacesTheOldTargetMarkedAndGoRefusesIt) {
     FormMOVE& form = Open();
     QLineEdit* box = Find<QLineEdit>(form, "TextSpecTargetPos_1");  // LIF
-    const QString before = box->text();
+    TypeInCombo(form, "ComboElement_1", "Fe");
+    EXPECT_NEAR(box->text().toDouble(), 134.6, 0.1);
+    EXPECT_TRUE(box->toolTip().isEmpty());
     // Mo Kα on LiF stands at about 49 mm, below the travel's 60 mm
     TypeInCombo(form, "ComboElement_1", "Mo");
     EXPECT_EQ(Find<QComboBox>(form, "ComboXray_1")->currentText(), "la");  // its default line
-    TypeInCombo(form, "ComboXray_1", "ka");
-    EXPECT_EQ(box->text(), before);
+    PickFromList(form, "ComboXray_1", "ka");
+    EXPECT_NEAR(box->text().toDouble(), 49.3, 0.1);
+    EXPECT_EQ(box->toolTip(), "Mo ka on LIF is beyond the travel of WDS 2 (60 to 260)");
+    EXPECT_EQ(box->palette().color(QPalette::Text), QColor(Qt::red));
     EXPECT_TRUE(Dialogs().shownMessages.isEmpty()) << qPrintable(messagesText());
+
+    const float position = RealTime.MotorPositions[2];
     ClickGo(form);
-    EXPECT_FALSE(Move.MoveMotorFlags[2]);
+    ASSERT_EQ(Dialogs().shownMessages.size(), 1) << qPrintable(messagesText());
+    EXPECT_TRUE(Dialogs().shownMessages[0].text.startsWith("Motor position  49.3"))
+        << qPrintable(messagesText());
+    EXPECT_TRUE(Dialogs().shownMessages[0].text.endsWith(
+        " to move to is out of limits for motor WDS 2 (must be between  60 and  260)"))
+        << qPrintable(messagesText());
+    EXPECT_FALSE(Shell.MoveInProgress);
+    EXPECT_FLOAT_EQ(Demo.DemoTargets[2], position) << "no move was commanded";
+
+    // a target typed over it is the user's own: the mark goes
+    Type(form, "TextSpecTargetPos_1", "150");
+    EXPECT_TRUE(box->toolTip().isEmpty());
+    EXPECT_NE(box->palette().color(QPalette::Text), QColor(Qt::red));
+}
+
+// Picking another crystal computes the target of the element and line shown
+// on that crystal: Fe Kα found on LiF is not driven with PET in place.
+TEST_F(MoveWindowTest, PickingAnotherCrystalRecomputesTheTargetOfTheLineShown) {
+    FormMOVE& form = Open();
+    QLineEdit* box = Find<QLineEdit>(form, "TextSpecTargetPos_2");  // PET, LIF
+    PickFromList(form, "ComboSpecCrystalPos_2", "LIF");
+    TypeInCombo(form, "ComboElement_2", "Fe");
+    EXPECT_NEAR(box->text().toDouble(), 134.6, 0.1);  // 280 mm × 1.937 Å / 4.0267 Å
+    PickFromList(form, "ComboSpecCrystalPos_2", "PET");
+    EXPECT_NEAR(box->text().toDouble(), 62.0, 0.1);  // 280 mm × 1.937 Å / 8.742 Å
+    ClickGo(form);
+    EXPECT_EQ(Move.MoveTargetCrystals[3], "PET");
+    RunMoveToEnd();
+    EXPECT_TRUE(Dialogs().shownMessages.isEmpty()) << qPrintable(messagesText());
+    EXPECT_NEAR(RealTime.MotorPositions[3], box->text().toDouble(), 1e-3);
+}
+
+// Opening the element or line list and leaving it with Escape picks nothing
+// and leaves the target as it was; the list opens at the element shown, and
+// picking it again from the list computes its target.
+TEST_F(MoveWindowTest, OpeningAListAndPressingEscapeLeavesTheTarget) {
+    FormMOVE& form = Open();
+    form.show();
+    QLineEdit* box = Find<QLineEdit>(form, "TextSpecTargetPos_0");  // TAP: Si Kα preset
+    ASSERT_EQ(box->text().trimmed(), "160.000");
+    for (const char* name : {"ComboElement_0", "ComboXray_0"}) {
+        SCOPED_TRACE(name);
+        QComboBox* combo = Find<QComboBox>(form, name);
+        const QString shown = combo->currentText();
+        OpenList(combo);
+        EXPECT_EQ(combo->view()->currentIndex().row(), combo->findText(shown));
+        QTest::keyClick(combo->view(), Qt::Key_Escape);
+        EXPECT_FALSE(combo->view()->isVisible());
+        EXPECT_EQ(combo->currentText(), shown);
+        EXPECT_EQ(box->text().trimmed(), "160.000");
+    }
+    PickFromList(form, "ComboElement_0", "Si");
+    EXPECT_NEAR(box->text().toDouble(), 77.6, 0.1);
+    EXPECT_TRUE(Dialogs().shownMessages.isEmpty()) << qPrintable(messagesText());
 }
 
 TEST_F(MoveWindowTest, ALineTheElementDoesNotHaveShowsTheLineFileMessage) {
