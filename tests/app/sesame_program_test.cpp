@@ -7,7 +7,6 @@
 #include <signal.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -103,7 +102,8 @@ TEST(SesameProgram, TheSimulatorKilledInTheMiddleOfAnInquiryGivesOneMessage) {
     ResetProgramState();
     Tables = ReferenceTables{};
     SESAME = SesameState{};
-    SesameSimulatorProcess simulator({"--reply-delay", "300"});
+    // the inquiry is never answered: the kill always comes first
+    SesameSimulatorProcess simulator({"--fail", "silent@1INQ"});
     ASSERT_TRUE(simulator.path().startsWith("/dev/"));
     Settings.InterfaceType = 3;
     Settings.NumberOfTunableSpecs = 1;
@@ -114,11 +114,10 @@ TEST(SesameProgram, TheSimulatorKilledInTheMiddleOfAnInquiryGivesOneMessage) {
     SESAMEInitInterface();
     ASSERT_FALSE(Shell.ErrorFlag);
 
-    QTimer::singleShot(100, [&] { ::kill(pid_t(simulator.process().processId()), SIGKILL); });
-    QElapsedTimer real;
-    real.start();
+    // killed while the driver waits (the first event its wait serves); the
+    // loss ends the wait, not its deadline, whose message is the exchange's own
+    QTimer::singleShot(0, [&] { ::kill(pid_t(simulator.process().processId()), SIGKILL); });
     SESAMEGetMotorPosition(1);
-    EXPECT_LT(real.elapsed(), 5000);
     EXPECT_TRUE(Shell.ErrorFlag);
     PumpFor(50);
     for (int tick = 0; tick < 5; ++tick) SESAMEGetMotorStatus(1);

@@ -229,9 +229,9 @@ TEST_F(SesameDriverTest, MovesCountsAndCrystalsThroughTheAutomation) {
     QString crystal = "TAP";
     SESAMEGetCrystalPosition(1, crystal);
     EXPECT_EQ(crystal, "LDE1");
+    // the automation takes the change before it answers the inquiry after it
     SESAMEChangeCrystal(2, "PET");
     crystal.clear();
-    PumpFor(100);
     SESAMEGetCrystalPosition(2, crystal);
     EXPECT_EQ(crystal, "PET");
     sim->setCrystals(2, {"LIF"});
@@ -322,16 +322,21 @@ TEST_F(SesameDriverTest, ErrorStatusesNameTheAutomationsErrorNumber) {
 }
 
 TEST_F(SesameDriverTest, BadRepliesEndInTheirMessageWithTheLineClearedAndTheBeamOff) {
-    const QByteArray tooLong = QByteArray(40, 'A') + "\r";
+    // `reply` answers the inquiry; `rest` is the rest of the same bad line,
+    // which comes only once the message is up: it is on its way when the
+    // next inquiry is made
+    const QByteArray tooLong = QByteArray(33, 'A');
     struct Case {
         QByteArray reply;
+        QByteArray rest;
         const char* title;
         QString text;
     } cases[] = {
-        {tooLong, "SESAMEStringInput", "Input string is too long"},
-        {QByteArray(300, '\xff'), "SESAMEStringInput", "Input string is too long"},
-        {"\r", "SESAMEStringInput", "Input string is zero length"},
-        {"SP ONE\r", "SESAMEGetMotorPosition", "Unexpected SESAME reply to 1INQ SP: SP ONE"},
+        {tooLong, "AAAAAAA\r", "SESAMEStringInput", "Input string is too long"},
+        {QByteArray(33, '\xff'), QByteArray(267, '\xff'), "SESAMEStringInput",
+         "Input string is too long"},
+        {"\r", {}, "SESAMEStringInput", "Input string is zero length"},
+        {"SP ONE\r", {}, "SESAMEGetMotorPosition", "Unexpected SESAME reply to 1INQ SP: SP ONE"},
     };
     open();
     for (const Case& c : cases) {
@@ -343,24 +348,27 @@ TEST_F(SesameDriverTest, BadRepliesEndInTheirMessageWithTheLineClearedAndTheBeam
         SESAMEFaraday(2);
         PumpUntil([&] { return !sim->faradayIn(); }, 2000);
         Dialogs().shownMessages.clear();
-        QElapsedTimer real;
-        real.start();
+        Dialogs().onMessageShown = [&](const ShownMessage&) {
+            if (!c.rest.isEmpty()) sim->sendRaw(c.rest);
+        };
         SESAMEGetMotorPosition(1);
-        EXPECT_LT(real.elapsed(), 3000);
+        Dialogs().onMessageShown = nullptr;
         EXPECT_TRUE(Shell.ErrorFlag);
         ASSERT_EQ(messageCount(), 1) << messages().toStdString();
         EXPECT_EQ(lastMessage().title, c.title);
         EXPECT_EQ(lastMessage().text, c.text);
-        EXPECT_TRUE(PumpUntil([&] { return sim->faradayIn(); }, 2000));
 
-        // what is left of the bad line is not taken for the next reply
+        // what is left of the bad line is not taken for the next reply (no
+        // event is served before the next inquiry, so the rest is still
+        // unread when it is made)
         QObject::disconnect(bad);
         sim->setSilent(false);
         sim->setSpectrometerPosition(1, 101.5);
         Dialogs().shownMessages.clear();
-        PumpFor(20);
         EXPECT_FLOAT_EQ(SESAMEGetMotorPosition(1), 101.5f);
         EXPECT_EQ(messageCount(), 0) << messages().toStdString();
+        // the automation read the cup-in, sent before that inquiry
+        EXPECT_TRUE(sim->faradayIn());
     }
 }
 
@@ -389,47 +397,56 @@ TEST_F(SesameDriverTest, SilenceEndsAtTheDeadlineWithTheBeamOff) {
 TEST_F(SesameDriverTest, CancelEndsAWaitForAReplyWithoutAMessage) {
     open();
     sim->setSilent(true);
-    QTimer::singleShot(50, [] { Shell.CancelRequested = true; });
-    QElapsedTimer real;
-    real.start();
+    // Cancel is pressed while the driver waits: the first event the wait
+    // serves (a wait run to its deadline would show its time-out message)
+    QTimer::singleShot(0, [] { Shell.CancelRequested = true; });
     SESAMEGetMotorPosition(2);
-    EXPECT_LT(real.elapsed(), 3000);
     EXPECT_TRUE(Shell.ErrorFlag);
     EXPECT_EQ(messageCount(), 0) << messages().toStdString();
     Shell.CancelRequested = false;
 
-    // the flip delay of a crystal change ends on Cancel too
-    QTimer::singleShot(50, [] { Shell.CancelRequested = true; });
-    real.restart();
+    // the flip delay of a crystal change ends on Cancel too, before its 2 s
+    // have passed on the clock
+    Clock::useManual(1000.0);
+    Clock::setAdvancePerRead(0.001);
+    QTimer::singleShot(0, [] { Shell.CancelRequested = true; });
     EXPECT_FALSE(SESAMEGetCrystalStatus(2));
-    EXPECT_LT(real.elapsed(), 1500) << "the 2 s delay ran out";
+    EXPECT_LT(Clock::now(), 1002.0) << "the 2 s delay ran out";
+    Clock::useSystem();
     EXPECT_TRUE(Shell.ErrorFlag);
     EXPECT_EQ(messageCount(), 0) << messages().toStdString();
     Shell.CancelRequested = false;
 
     // the reply that comes after the wait ended is not the next one's: it is
-    // still on its way when the next inquiry is made, and comes before the
-    // true answer
-    QTimer::singleShot(20, sim.get(), [this] { sim->sendRaw(" 33.3300\r"); });
-    const auto answer = QObject::connect(
-        sim.get(), &SesameSimulator::lineReceived, sim.get(), [this](const QString& line) {
-            if (line == "2INQ SP")
-                QTimer::singleShot(60, sim.get(), [this] { sim->sendRaw(" 160.0000\r"); });
-        });
+    // still on its way when the next inquiry is made (sent at the first
+    // event that call serves), and comes before the true answer
+    bool lateSent = false;
+    bool asked = false;
+    const auto answer = [this] { sim->sendRaw(" 160.0000\r"); };
+    QTimer::singleShot(0, sim.get(), [&] {
+        sim->sendRaw(" 33.3300\r");
+        lateSent = true;
+        if (asked) answer();
+    });
+    const auto inquiry = QObject::connect(sim.get(), &SesameSimulator::lineReceived, sim.get(),
+                                          [&](const QString& line) {
+                                              if (line != "2INQ SP") return;
+                                              asked = true;
+                                              if (lateSent) answer();
+                                          });
     EXPECT_FLOAT_EQ(SESAMEGetMotorPosition(2), 160.0f);
-    QObject::disconnect(answer);
+    QObject::disconnect(inquiry);
+    EXPECT_TRUE(lateSent);
     EXPECT_EQ(messageCount(), 0) << messages().toStdString();
 }
 
 TEST_F(SesameDriverTest, AnAutomationThatGoesAwayGivesOneMessageNotOneATick) {
     open();
     sim->setSilent(true);
-    // gone in the middle of an inquiry
-    QTimer::singleShot(50, [this] { sim->close(); });
-    QElapsedTimer real;
-    real.start();
+    // gone in the middle of an inquiry: the link's loss ends the wait, not
+    // its deadline (whose message is the exchange's own)
+    QTimer::singleShot(0, [this] { sim->close(); });
     SESAMEGetMotorStatus(1);
-    EXPECT_LT(real.elapsed(), 3000);
     EXPECT_TRUE(Shell.ErrorFlag);
     PumpFor(50);
     ASSERT_EQ(messageCount(), 1) << messages().toStdString();

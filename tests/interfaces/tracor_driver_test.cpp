@@ -88,6 +88,12 @@ class TracorDriverTest : public ::testing::Test {
             if (static_cast<uint8_t>(payload.at(0)) == command) return true;
         return false;
     }
+    // Whether the last message the controller has been sent is the cup-in,
+    // once the event loop has delivered it.
+    bool cupInComesLast() {
+        return PumpUntil(
+            [&] { return !sim->received().isEmpty() && sim->received().last() == kFaradayIn; });
+    }
     // The driver has cleared its side of the link: nothing unread, no reply kept.
     bool linkCleared() const {
         if (!Tracor.PACReplies.empty()) return false;
@@ -133,8 +139,8 @@ TEST_F(TracorDriverTest, AControllerThatStaysInLocalModeEndsTheOpening) {
     ASSERT_EQ(messages(), 1);
     EXPECT_EQ(last().title, "TRACORSetRemote");
     EXPECT_EQ(last().text, "Change to remote mode did not succeed");
-    PumpFor(20);
-    EXPECT_EQ(sim->received().last(), kFaradayIn);
+    // the beam went off: the cup-in is the last the controller is sent
+    EXPECT_TRUE(cupInComesLast());
     EXPECT_FALSE(sim->remote());
 }
 
@@ -398,8 +404,7 @@ TEST_F(TracorDriverTest, SilenceAndATruncatedMessageEndAtTheirDeadlines) {
               "No reply from CommSerialPort within 60 seconds (waiting for the PAC's reply to "
               "command 5)");
     // the beam went off as far as the driver could: the insertion was sent
-    PumpFor(20);
-    EXPECT_EQ(sim->received().last(), kFaradayIn);
+    EXPECT_TRUE(cupInComesLast());
     EXPECT_TRUE(linkCleared());
 
     // a message that stops half-way

@@ -6,8 +6,8 @@
 
 #include "interfaces/links/link_exchange.h"
 
-#include <QElapsedTimer>
 #include <QTimer>
+#include <memory>
 
 #include "interfaces/links/serial_link.h"
 #include "interfaces/links/tcp_link.h"
@@ -72,6 +72,19 @@ class ExchangeTest : public LinkTest, public ::testing::WithParamInterface<bool>
     }
     ByteLink& link() { return pair->link(); }
     ScriptedPeer& peer() { return pair->peer(); }
+    // Sends `first` now and `rest` only once the link has read `first`: the
+    // reply certainly comes in two pieces.
+    void sendSplit(const QByteArray& first, const QByteArray& rest) {
+        const qsizetype held = link().bytesAvailable() + first.size();
+        auto arrived = std::make_shared<QMetaObject::Connection>();
+        *arrived = QObject::connect(&link(), &ByteLink::dataArrived, &link(),
+                                    [this, held, rest, arrived] {
+                                        if (link().bytesAvailable() < held) return;
+                                        QObject::disconnect(*arrived);
+                                        peer().send(rest);
+                                    });
+        peer().send(first);
+    }
 
     std::unique_ptr<Pair> pair;
 };
@@ -116,15 +129,13 @@ TEST_P(ExchangeTest, EveryByteValueComesBackExactlyByCountPromptAndPredicate) {
     EXPECT_EQ(reply, frame);
 
     // a host's prompt after its output, and output before it in two pieces
-    peer().send("Last login: today\r\n");
-    peer().sendLater("HOST]%>", 20);
+    sendSplit("Last login: today\r\n", "HOST]%>");
     ASSERT_TRUE(exchange.read(ReplyEnd::Prompt("]%>"), reply));
     EXPECT_EQ(reply, "Last login: today\r\nHOST]%>");
 
     // a binary frame with its length in front, NUL bytes inside
     const QByteArray binary("\x04\x00\xff\x00\x80", 5);
-    peer().send(binary.left(2));
-    peer().sendLater(binary.mid(2) + "\x01", 20);
+    sendSplit(binary.left(2), binary.mid(2) + "\x01");
     auto lengthFirst = ReplyEnd::Predicate(
         [](const QByteArray& b) -> qsizetype {
             if (b.isEmpty()) return -1;
@@ -189,10 +200,7 @@ TEST_P(ExchangeTest, CancelEndsTheWaitWithoutAMessageAndTheHourglassShowsMeanwhi
     });
     LinkExchange exchange(link(), "SESAMEGetCounts", 60.0);
     QByteArray reply;
-    QElapsedTimer real;
-    real.start();
     EXPECT_FALSE(exchange.request("C\r", ReplyEnd::Terminator("\r"), reply));
-    EXPECT_LT(real.elapsed(), 5000);
     EXPECT_EQ(exchange.lastEnd(), ExchangeEnd::Cancelled);
     EXPECT_TRUE(Shell.ErrorFlag);
     EXPECT_TRUE(hourglassWhileWaiting);
@@ -210,21 +218,22 @@ TEST_P(ExchangeTest, APeerThatGoesAwayMidReplyEndsTheWaitWithOneMessage) {
         QTimer::singleShot(30, [&] { kill ? peer().killNow() : peer().closeNow(); });
         LinkExchange exchange(link(), "JeolGetCounts", 60.0);
         QByteArray reply;
-        QElapsedTimer real;
-        real.start();
+        // the loss ends the wait, not the minute's deadline
         EXPECT_FALSE(exchange.request("?", ReplyEnd::Terminator("\r"), reply));
-        EXPECT_LT(real.elapsed(), 5000);
         EXPECT_EQ(exchange.lastEnd(), ExchangeEnd::LinkFailed);
         EXPECT_TRUE(Shell.ErrorFlag);
         PumpFor(20);
         ASSERT_EQ(messageCount(), 1) << "the link's message, not another";
         EXPECT_EQ(lastMessage().title, link().name());
 
-        // the next exchange on the lost link fails at once: the loss has been said
+        // the next exchange on the lost link fails at once, without even the
+        // brief probe of a silent device: the loss has been said
         Dialogs().shownMessages.clear();
-        real.restart();
+        Clock::useManual(1.0e9);
+        Clock::setAdvancePerRead(0.001);
         EXPECT_FALSE(exchange.request("?", ReplyEnd::Terminator("\r"), reply));
-        EXPECT_LT(real.elapsed(), 1000);
+        EXPECT_LT(Clock::now() - 1.0e9, ByteLink::QuietProbeSeconds / 2);
+        Clock::useSystem();
         EXPECT_TRUE(Shell.ErrorFlag);
         EXPECT_EQ(messageCount(), 0);
     }
@@ -250,19 +259,28 @@ TEST_P(ExchangeTest, OtherLinksAndTimersAreServedWhileAnExchangeWaits) {
     // a second link whose bytes arrive while the first waits
     SocketPair other;
     ASSERT_TRUE(other.near.isOpen());
+    // the reply comes only once a timer has run five times inside the wait
+    // and the other link has taken its bytes: a wait that served neither
+    // would end at its deadline
+    peer().goSilent();
     int ticks = 0;
+    bool replied = false;
     QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (++ticks == 1) other.far.send("meanwhile");
+        if (!replied && ticks >= 5 && other.near.received() == "meanwhile") {
+            replied = true;
+            peer().send("late\r");
+        }
+    });
     timer.start(1);
-    peer().replyTo("?", "late\r");
-    peer().setReplyDelay(60);
-    QTimer::singleShot(10, [&] { other.far.send("meanwhile"); });
     LinkExchange exchange(link(), "JeolGetCounts", 5.0);
     QByteArray reply;
     ASSERT_TRUE(exchange.request("?", ReplyEnd::Terminator("\r"), reply));
     EXPECT_EQ(reply, "late\r");
     EXPECT_EQ(other.near.received(), "meanwhile");
-    EXPECT_GT(ticks, 5);
+    EXPECT_GE(ticks, 5);
+    EXPECT_EQ(messageCount(), 0);
 }
 
 TEST_P(ExchangeTest, AConditionOfTheDriversOwnIsWaitedForTheSameWay) {
@@ -299,10 +317,7 @@ TEST_F(LinkTest, ALineErrorWhileWaitingEndsTheExchangeWithTheMainWindowsMessageO
     });
     LinkExchange exchange(link, "TRACORStringInput", 60.0);
     QByteArray reply;
-    QElapsedTimer real;
-    real.start();
     EXPECT_FALSE(exchange.request("P1\r", ReplyEnd::Terminator("\r"), reply));
-    EXPECT_LT(real.elapsed(), 5000);
     EXPECT_TRUE(Shell.ErrorFlag) << "the wait's yields put ErrorFlag back; the exchange sets it";
     EXPECT_EQ(exchange.lastEnd(), ExchangeEnd::LinkFailed);
     ASSERT_EQ(messageCount(), 1);
@@ -354,6 +369,25 @@ TEST_P(ExchangeTest, AQuietExchangeEndsLikeAnyOtherButShowsNothing) {
     EXPECT_EQ(messageCount(), 0);
 }
 
+TEST_P(ExchangeTest, TheRestOfAReplyThatRanPastItsLimitIsNeverTheNextReply) {
+    // replies that carry no identity: a bare line
+    link().setRepliesCarryNoIdentity(true);
+    peer().replyTo("?", QByteArray(20, 'x'));
+    peer().replyTo("P", "=P\r");
+    LinkExchange exchange(link(), "SESAMEStringInput", 5.0);
+    QByteArray reply;
+    // the rest of the long line comes once the message is up: it is still on
+    // its way when the next request is made
+    Dialogs().onMessageShown = [&](const ShownMessage&) { peer().send("xxxx\r"); };
+    EXPECT_FALSE(exchange.request("?", ReplyEnd::Terminator("\r").limit(16), reply));
+    Dialogs().onMessageShown = nullptr;
+    EXPECT_EQ(exchange.lastEnd(), ExchangeEnd::TooLong);
+    ASSERT_EQ(messageCount(), 1);
+    ASSERT_TRUE(exchange.request("P", ReplyEnd::Terminator("\r").limit(16), reply));
+    EXPECT_EQ(reply, "=P\r");
+    EXPECT_EQ(messageCount(), 1);
+}
+
 TEST_P(ExchangeTest, AnAbsoluteDeadlineBoundsEveryWaitOfTheExchangeTogether) {
     peer().goSilent();
     Clock::useManual(1.0e9);
@@ -388,17 +422,27 @@ TEST_P(ExchangeTest, AnExchangeStartedInsideAnotherOnesWaitWaitsItsTurnAndTheRep
     // a window event (a rate-meter tick) asks something while the first waits
     QByteArray innerReply;
     bool innerOk = false;
-    QByteArray sentBeforeInner;
-    QTimer::singleShot(10, [&] {
-        sentBeforeInner = peer().receivedBytes();
-        LinkExchange inner(link(), "SESAMEGetMotorPosition", 5.0);
-        innerOk = inner.request("INNER\r", ReplyEnd::Terminator("\r"), innerReply);
+    bool outerWaiting = false;
+    bool innerStartedInsideOuter = false;
+    // as soon as the instrument has the first request (its answer is 60 ms
+    // away, and this event comes before it)
+    QMetaObject::Connection asked;
+    asked = QObject::connect(&peer(), &ScriptedPeer::bytesReceived, &peer(), [&] {
+        if (!peer().receivedBytes().contains("OUTER\r")) return;
+        QObject::disconnect(asked);
+        QTimer::singleShot(0, [&] {
+            innerStartedInsideOuter = outerWaiting;
+            LinkExchange inner(link(), "SESAMEGetMotorPosition", 5.0);
+            innerOk = inner.request("INNER\r", ReplyEnd::Terminator("\r"), innerReply);
+        });
     });
     LinkExchange outer(link(), "SESAMEGetCounts", 5.0);
     QByteArray outerReply;
+    outerWaiting = true;
     ASSERT_TRUE(outer.request("OUTER\r", ReplyEnd::Terminator("\r"), outerReply));
+    outerWaiting = false;
     ASSERT_TRUE(PumpUntil([&] { return innerOk; }));
-    EXPECT_EQ(sentBeforeInner, "OUTER\r") << "the inner event ran inside the outer wait";
+    EXPECT_TRUE(innerStartedInsideOuter) << "the inner event ran inside the outer wait";
     EXPECT_EQ(outerReply, "=OUTER\r");
     EXPECT_EQ(innerReply, "=INNER\r");
     // the second request went out only after the first one's reply had come
@@ -414,7 +458,8 @@ TEST_P(ExchangeTest, WaitingForTheTurnIsBoundedAndCancelEndsIt) {
         Shell.CancelRequested = false;
         ExchangeEnd innerEnd = ExchangeEnd::Reply;
         bool innerDone = false;
-        QTimer::singleShot(10, [&] {
+        // the first event served inside the outer wait
+        QTimer::singleShot(0, [&] {
             if (cancel) {
                 QTimer::singleShot(30, [] { Shell.CancelRequested = true; });
             } else {
@@ -462,10 +507,10 @@ TEST_P(ExchangeTest, ALinkDisposedWhileAnExchangeWaitsLivesUntilTheExchangeEnds)
     {
         LinkExchange exchange(*raw, "TRACORStringInput", 60.0);
         QByteArray reply;
-        QElapsedTimer real;
-        real.start();
+        // the close ends the wait, not the minute's deadline
         EXPECT_FALSE(exchange.request("P1\r", ReplyEnd::Terminator("\r"), reply));
-        EXPECT_LT(real.elapsed(), 5000);
+        EXPECT_EQ(exchange.lastEnd(), ExchangeEnd::LinkFailed);
+        EXPECT_EQ(messageCount(), 0);
         EXPECT_FALSE(serial);
         EXPECT_EQ(raw->uses(), 1) << "still there for the exchange that waited on it";
         EXPECT_FALSE(raw->isOpen());
@@ -533,9 +578,8 @@ TEST_F(LinkTest, AReplyThatComesAfterItsWaitEndedNeverAnswersTheNextRequest) {
         const qsizetype colon = frame.indexOf(':');
         mailbox.file(QString::fromLatin1(frame.left(colon)), frame.mid(colon + 1));
     };
-    // the first answer comes after its wait has ended
-    peer.replyTo("READ 2", "2:85.1\n", true);
-    peer.setReplyDelay(150);
+    // the first answer comes after its wait has ended (nothing answers the
+    // request until then)
     {
         LinkExchange exchange(link, "TRACORVariableRead", 0.05);
         QByteArray reply;
@@ -543,9 +587,9 @@ TEST_F(LinkTest, AReplyThatComesAfterItsWaitEndedNeverAnswersTheNextRequest) {
         EXPECT_FALSE(exchange.awaitReply(mailbox, "2", fileWaiting, reply, "the value"));
         EXPECT_EQ(exchange.lastEnd(), ExchangeEnd::TimedOut);
     }
+    peer.send("2:85.1\n");
     ASSERT_TRUE(PumpUntil([&] { return link.bytesAvailable() > 0; }));
     // the next read of the same value gets its own answer, not the late one
-    peer.setReplyDelay(20);
     peer.replyTo("READ 2", "2:12.5\n", true);
     LinkExchange exchange(link, "TRACORVariableRead", 5.0);
     QByteArray reply;

@@ -227,8 +227,10 @@ TEST_F(LinkTest, ADeviceLockStillHeldIsWaitedOutWithTheEventLoopRunning) {
     SerialLink link;
     EXPECT_FALSE(link.open(line));
     EXPECT_TRUE(link.lastError().contains(peer.devicePath())) << link.lastError().toStdString();
-    EXPECT_GT(ticks, 20) << "the window was frozen while the lock was waited out";
-    // let go while it waits: the port opens
-    QTimer::singleShot(100, [&] { held.unlock(); });
+    // a frozen window would have served none: the ticks are counted only
+    // while events are served, and the test serves none of its own here
+    EXPECT_GE(ticks, 2) << "the window was frozen while the lock was waited out";
+    // let go while it waits (the first event it serves): the port opens
+    QTimer::singleShot(0, [&] { held.unlock(); });
     EXPECT_TRUE(link.open(line)) << link.lastError().toStdString();
 }

@@ -234,6 +234,8 @@ bool LinkExchange::read(const ReplyEnd& end, QByteArray& reply) {
     if (!wait(complete, end.description(), true)) return false;
     if (tooLong) {
         end_ = ExchangeEnd::TooLong;
+        // the rest of what ran past its limit may still be on its way
+        link_.setReplyMayBeLate(true);
         if (!quiet_) TakeBeamOffBeforeReport();
         if (!quiet_)
             ReportFailure(procedure_, "The reply from " + link_.name() + " grew to " +

@@ -125,6 +125,8 @@ QString SESAMEStringInput() {
         const SesameReplyLine line = SesameReadReplyLine(taken);
         switch (line.check) {
             case SesameLineCheck::TooLong:
+                // the rest of the line may still be on its way: it is no reply
+                Port->setReplyMayBeLate(true);
                 Fail("SESAMEStringInput", "Input string is too long");
                 return {};
             case SesameLineCheck::Empty:
