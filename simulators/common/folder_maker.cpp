@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <utility>
 
 #include "config/init_ini.h"
@@ -80,9 +81,7 @@ QList<InterfaceFolder> MakeInterfaceFolders() {
                     PointSerialAt});
     // the JEOL 8900 host over rlogin: five spectrometers, stage X, Y, Z
     folders.append(
-        {7,
-         "vellograph-jeol8900-sim",
-         SimulatorEndpoint::Tcp("127.0.0.1", 5513),
+        {7, "vellograph-jeol8900-sim", SimulatorEndpoint::Tcp("127.0.0.1", 5513),
          [](const QString& folder, QString& ini, QString& error) {
              SetHardware(ini, 7, 0, 5, 3);
              SetConfigurationKey(ini, "Hardware", "Rlogin_Login", "probe");
@@ -93,7 +92,23 @@ QList<InterfaceFolder> MakeInterfaceFolders() {
              SetConfigurationKey(ini, "Hardware", "Rlogin_IPAddress", endpoint.text());
              if (!endpoint.password.isEmpty())
                  SetConfigurationKey(ini, "Hardware", "Rlogin_Password", endpoint.password);
-         }});
+         },
+         true});
+    // the JEOL socket host: five spectrometers, stage X, Y, Z
+    folders.append({2, "vellograph-jeol-socket-sim", SimulatorEndpoint::Tcp("127.0.0.1", 5902),
+                    [](const QString& folder, QString& ini, QString& error) {
+                        SetHardware(ini, 2, 0, 5, 3);
+                        return KeepColumns(folder, kFiveSpectrometers, kFiveSpectrometersAndXyz,
+                                           error);
+                    },
+                    [](QString& ini, const SimulatorEndpoint& endpoint) {
+                        if (endpoint.port == 0) return;
+                        SetConfigurationKey(ini, "Hardware", "WDS_IPAddress", endpoint.host);
+                        SetConfigurationKey(ini, "Hardware", "WDS_ServicePort",
+                                            QString::number(endpoint.port));
+                    }});
+    std::sort(folders.begin(), folders.end(),
+              [](const InterfaceFolder& a, const InterfaceFolder& b) { return a.type < b.type; });
     return folders;
 }
 
@@ -209,15 +224,18 @@ QString ReadmeText(const InterfaceFolder& entry, const QString& folder,
         text += "    " + entry.simulator + " --port " + QString::number(port) +
                 " &\n"
                 "    vellograph --program-dir " +
-                dir +
-                "\n\n"
-                "The program logs in to " +
-                (endpoint.port != 0 ? endpoint : entry.defaultEndpoint).text() + " as probe; " +
-                (endpoint.password.isEmpty()
-                     ? QString("it asks for the password at start (the simulator's is set by its "
-                               "--password)")
-                     : QString("the password is in TARNIVEX.INI (Rlogin_Password)")) +
-                ".\n";
+                dir + "\n\n";
+        const QString at = (endpoint.port != 0 ? endpoint : entry.defaultEndpoint).text();
+        if (entry.logsIn)
+            text += "The program logs in to " + at + " as probe; " +
+                    (endpoint.password.isEmpty()
+                         ? QString("it asks for the password at start (the simulator's is set by "
+                                   "its --password)")
+                         : QString("the password is in TARNIVEX.INI (Rlogin_Password)")) +
+                    ".\n";
+        else
+            text += "The program connects to " + at +
+                    " (WDS_IPAddress and WDS_ServicePort in TARNIVEX.INI).\n";
     } else {
         text += "    " + entry.simulator + " --program-dir " + dir +
                 " &\n"
@@ -309,7 +327,8 @@ bool MakeProgramFolder(int type, const QString& folder, const SimulatorEndpoint&
     QStringList libraries;
     if (!LibrariesNeededBy(folder, ini, libraries, error)) return false;
     if (configured != type)
-        for (const QString& key : libraries) SetConfigurationKey(ini, "Libraries", key, "simulated");
+        for (const QString& key : libraries)
+            SetConfigurationKey(ini, "Libraries", key, "simulated");
     if (!WriteProgramFolderText(iniPath, ini, error)) return false;
     const QString text = ReadmeText(*entry, folder, endpoint, libraries);
     if (!WriteProgramFolderText(dir.filePath("README.txt"), text, error)) return false;

@@ -42,6 +42,8 @@ struct InterfaceFolder {
     std::function<bool(const QString& folder, QString& ini, QString& error)> setUp;
     // Points TARNIVEX.INI's text at the simulator; also for a folder made earlier.
     std::function<void(QString& ini, const SimulatorEndpoint& endpoint)> pointAt;
+    // A TCP simulator the program logs in to (rlogin), rather than only connects to.
+    bool logsIn = false;
 };
 
 // Every interface type a folder can be made for, by type.

@@ -35,6 +35,8 @@ class SimulatorProgram {
     void process(SimulatedInstrumentOptions& options);
     bool isSet(const QCommandLineOption& option) const { return parser_.isSet(option); }
     QString value(const QCommandLineOption& option) const { return parser_.value(option); }
+    // Every value of a repeatable option, in order.
+    QStringList values(const QCommandLineOption& option) const { return parser_.values(option); }
     // The option's number, within [low, high]; else exit code 2.
     double number(const QCommandLineOption& option, double low, double high) const;
     // Ends the program with code 2 and `text`.

@@ -2,6 +2,7 @@
 
 #include "interfaces/demo/demo_driver.h"
 #include "interfaces/jeol8900/jeol8900_driver.h"
+#include "interfaces/jeol_socket/jeol_socket_driver.h"
 #include "interfaces/sesame/sesame_driver.h"
 #include "interfaces/tracor/tracor_driver.h"
 #include "realtime/interface_registry.h"
@@ -9,6 +10,7 @@
 void RegisterInterfaceDrivers() {
     ResetInterfaceDrivers();
     InstallInterfaceDriver(0, DemoInterfaceDriver());
+    InstallInterfaceDriver(2, JeolSocketInterfaceDriver());
     InstallInterfaceDriver(3, SESAMEInterfaceDriver());
     InstallInterfaceDriver(4, TracorInterfaceDriver());
     InstallInterfaceDriver(7, Jeol8900InterfaceDriver());

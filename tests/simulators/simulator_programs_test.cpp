@@ -38,6 +38,7 @@ const SimulatorProgramCase kSimulators[] = {
     {"tracor", VELLOGRAPH_TRACOR_SIM, 4},
     {"sesame", VELLOGRAPH_SESAME_SIM, 3},
     {"jeol8900", VELLOGRAPH_JEOL8900_SIM, 7},
+    {"jeol_socket", VELLOGRAPH_JEOL_SOCKET_SIM, 2},
 };
 
 // The program recording `points` points unattended into `exportFile`.
@@ -49,7 +50,9 @@ ProcessResult Record(const QString& folder, int points, const QString& exportFil
 }
 
 // The arguments a simulator needs to listen somewhere free.
-QStringList Own(int type) { return type == 7 ? QStringList{"--port", "0"} : QStringList{}; }
+QStringList Own(int type) {
+    return type == 7 || type == 2 ? QStringList{"--port", "0"} : QStringList{};
+}
 
 }  // namespace
 
@@ -99,6 +102,10 @@ TEST(SimulatorPrograms, EndOnSigtermAndSetUpTheirProgramFolder) {
         EXPECT_EQ(Key(ini, "InterfaceType"), QString::number(c.type)) << c.name;
         if (c.type == 7)
             EXPECT_EQ(Key(ini, "Rlogin_IPAddress"), simulator.endpoint()) << c.name;
+        else if (c.type == 2)
+            EXPECT_EQ(Key(ini, "WDS_IPAddress") + ":" + Key(ini, "WDS_ServicePort"),
+                      simulator.endpoint())
+                << c.name;
         else
             EXPECT_EQ(Key(ini, "PortName"), simulator.endpoint()) << c.name;
         EXPECT_TRUE(ReadText(folder + "/README.txt").contains("vellograph --program-dir"))
@@ -113,12 +120,12 @@ TEST(SimulatorPrograms, EndOnSigtermAndSetUpTheirProgramFolder) {
 TEST(MakeFolder, RefusesAnInterfaceWithoutADriverAndAFolderOfAnother) {
     QTemporaryDir root;
     const ProcessResult socket =
-        RunToEnd(VELLOGRAPH_MAKE_FOLDER, {"--interface", "2", root.filePath("a")});
+        RunToEnd(VELLOGRAPH_MAKE_FOLDER, {"--interface", "5", root.filePath("a")});
     EXPECT_EQ(socket.exitCode, 1);
     EXPECT_TRUE(
-        socket.err.contains("Interface type 2 (Jeol 8900 (Socket)) has no driver in this "
+        socket.err.contains("Interface type 5 (SX100 (Ethernet)) has no driver in this "
                             "Vellograph yet; folders can be made for interface types 0, "
-                            "3, 4, 7"))
+                            "2, 3, 4, 7"))
         << socket.err.toStdString();
     EXPECT_FALSE(QFile::exists(root.filePath("a"))) << "nothing is made";
     const ProcessResult unknown =

@@ -1,0 +1,102 @@
+// vellograph-jeol-socket-sim: the JEOL socket host on a loopback port, so
+// that a lab can try interface type 2 without the instrument. It prints
+// where it listens (host:port), takes commands typed on its standard input
+// (move 1 150, where, ...) and runs until SIGINT or SIGTERM.
+
+#include <unistd.h>
+
+#include <QSocketNotifier>
+#include <cstdio>
+
+#include "jeol_socket_sim.h"
+#include "simulator_program.h"
+
+namespace {
+
+const char* const kAbout =
+    "JEOL socket host simulator: answers Vellograph's interface type 2 position reads (SPOR, "
+    "GPOR) on a loopback port. Prints host:port. Axes are 1..n and X, Y, Z. Failure targets are "
+    "command names (--fail garbage@GPOR: a control block announcing no bytes; drop@SPOR; "
+    "status@SPOR=-3: the reply's Error Code). Typed on its standard input: move M V, place M V, "
+    "where, nbytes N (the next reply's control block announces N), pad N (the next reply's data "
+    "N bytes longer), split MS, fail RULE, drop.";
+
+// "1=150" or "X=20.5": the axis and the value, or false.
+bool AxisValue(const QString& text, QString& axis, double& value) {
+    const qsizetype equals = text.indexOf('=');
+    if (equals <= 0) return false;
+    axis = text.left(equals);
+    bool ok = false;
+    value = text.mid(equals + 1).toDouble(&ok);
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    SimulatorProgram program(argc, argv, "vellograph-jeol-socket-sim", 2, kAbout);
+    const QCommandLineOption port("port", "TCP port to listen on (default 5902; 0 picks one).",
+                                  "N");
+    const QCommandLineOption address("address", "Address to listen on (default 127.0.0.1).",
+                                     "ADDRESS");
+    const QCommandLineOption position(
+        "position", "Where an axis stands at the start, M=V (1=150, X=20); repeatable.", "M=V");
+    const QCommandLineOption move("move", "An axis sets off to M=V at the start; repeatable.",
+                                  "M=V");
+    const QCommandLineOption split("split-replies",
+                                   "Every reply in two pieces this many milliseconds apart.", "MS");
+    const QCommandLineOption verbose("verbose", "Print every request and every reply.");
+    program.addOptions({port, address, position, move, split, verbose});
+
+    JeolSocketSimulator::Options options;
+    program.process(options);
+    options.verbose = program.isSet(verbose);
+    if (program.isSet(split)) options.splitMs = int(program.number(split, 0, 60000));
+    const int portNumber = program.isSet(port) ? int(program.number(port, 0, 65535)) : 5902;
+    const QString host = program.isSet(address) ? program.value(address) : "127.0.0.1";
+
+    JeolSocketSimulator simulator(options);
+    for (const QString& text : program.values(position)) {
+        QString axis;
+        double value = 0;
+        if (!AxisValue(text, axis, value) || !simulator.place(axis, value))
+            program.refuse("--position " + text +
+                           ": an axis (1..n, X, Y, Z) = a place within its "
+                           "travel");
+    }
+    for (const QString& text : program.values(move)) {
+        QString axis;
+        double value = 0;
+        if (!AxisValue(text, axis, value) || !simulator.moveTo(axis, value))
+            program.refuse("--move " + text +
+                           ": an axis (1..n, X, Y, Z) = a place within its "
+                           "travel");
+    }
+    if (!simulator.listen(static_cast<quint16>(portNumber), host)) {
+        std::fprintf(stderr, "vellograph-jeol-socket-sim: cannot listen on %s:%d: %s\n",
+                     qPrintable(host), portNumber, qPrintable(simulator.errorString()));
+        return 1;
+    }
+
+    // commands typed on standard input, one a line
+    QSocketNotifier typed(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray pending;
+    QObject::connect(&typed, &QSocketNotifier::activated, &simulator, [&] {
+        char chunk[512];
+        const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (n <= 0) {
+            typed.setEnabled(false);  // standard input closed: the commands end there
+            return;
+        }
+        pending.append(chunk, n);
+        for (qsizetype end; (end = pending.indexOf('\n')) >= 0;) {
+            const QString line = QString::fromLocal8Bit(pending.left(end)).trimmed();
+            pending.remove(0, end + 1);
+            if (line.isEmpty()) continue;
+            std::printf("%s\n", qPrintable(simulator.command(line)));
+            std::fflush(stdout);
+        }
+        if (pending.size() > 4096) pending.clear();
+    });
+    return program.run(SimulatorEndpoint::Tcp(host, simulator.port()), simulator.failures());
+}
