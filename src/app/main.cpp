@@ -1,6 +1,7 @@
 // vellograph: the x-ray intensity recording program.
 
 #include <QApplication>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -28,6 +29,9 @@ bool HasDisplay() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // a file that reaches the size limit (ulimit -f) is a write that fails,
+    // with its reason, not the end of the program
+    std::signal(SIGXFSZ, SIG_IGN);
     // the command line first: answering it needs no display
     CommandLine cl = ParseCommandLine(argc, argv);
     if (!cl.error.isEmpty()) {

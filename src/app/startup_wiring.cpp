@@ -129,19 +129,20 @@ struct UnattendedRecording {
         Shell.CancelRequested = true;
         ChartStopChart();
         if (Shell.ErrorFlag) return finish(1);
-        // the whole export, as Export Data writes it
-        file.close();
-        ChartWriteData(exportFile);
-        if (!Shell.ErrorFlag) {
-            QStringList scalers;
-            for (int scaler = 1; scaler <= ScalersInUse(); ++scaler)
-                if (form.CheckEnabled[scaler - 1]->isChecked()) scalers << QString::number(scaler);
-            std::printf("vellograph: recorded %d points on scaler%s %s into %s\n", points,
-                        scalers.size() == 1 ? "" : "s", qPrintable(scalers.join(", ")),
-                        qPrintable(QDir::toNativeSeparators(exportFile)));
-            std::fflush(stdout);
+        // the whole export, as Export Data writes it: the lines already in
+        // the file stay, the rest follows them
+        if (!file.finish(RecordedSeries())) {
+            ReportFailure("ChartWriteData", file.error());
+            return finish(1);
         }
-        finish(Shell.ErrorFlag ? 1 : 0);
+        QStringList scalers;
+        for (int scaler = 1; scaler <= ScalersInUse(); ++scaler)
+            if (form.CheckEnabled[scaler - 1]->isChecked()) scalers << QString::number(scaler);
+        std::printf("vellograph: recorded %d points on scaler%s %s into %s\n", points,
+                    scalers.size() == 1 ? "" : "s", qPrintable(scalers.join(", ")),
+                    qPrintable(QDir::toNativeSeparators(exportFile)));
+        std::fflush(stdout);
+        finish(0);
     }
 
     // The program is asked to end mid-run: the lines every graph has reached

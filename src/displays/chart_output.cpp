@@ -10,6 +10,7 @@
 
 #include "config/settings.h"
 #include "displays/chart_export.h"
+#include "displays/chart_record_file.h"
 #include "displays/chart_state.h"
 #include "displays/form_chart.h"
 #include "realtime/realtime_state.h"
@@ -143,11 +144,12 @@ void ChartWriteData(const QString& path) {
         }
         const QByteArray text = ChartExportText(series);
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
             throw RuntimeFailure("Cannot write " + path + ": " + file.errorString());
-        // a full disk shows up on the write, the flush or the close
-        if (file.write(text) != text.size() || !file.flush())
-            throw RuntimeFailure("Cannot write " + path + ": " + file.errorString());
+        // a full disk shows up on a write, with the system's reason
+        qsizetype written = 0;
+        const QString reason = ChartWriteWholly(file, text, written);
+        if (!reason.isEmpty()) throw RuntimeFailure("Cannot write " + path + ": " + reason);
         file.close();
         if (file.error() != QFileDevice::NoError)
             throw RuntimeFailure("Cannot write " + path + ": " + file.errorString());

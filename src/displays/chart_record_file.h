@@ -23,18 +23,34 @@ class ChartRecordFile {
     // system; false with `error` set when the write fails.
     bool append(std::span<const ChartSeries> series);
 
+    // Completes the file as Export Data writes it (the lines not written yet,
+    // then the padding lines) and closes it; false with `error` set when the
+    // write fails.
+    bool finish(std::span<const ChartSeries> series);
+
     void close() { file_.close(); }
     bool isOpen() const { return file_.isOpen(); }
     int64_t linesWritten() const { return written_; }
     const QString& error() const { return error_; }
 
   private:
-    bool fail();
+    // Writes `bytes` after the complete lines. A write that fails part-way (a
+    // full disk, the file size limit) leaves the file ending with its last
+    // complete line, and `error` gives the system's reason.
+    bool write(const QByteArray& bytes);
+    bool fail(const QString& reason);
 
     QFile file_;
     int64_t written_ = 0;
+    qint64 bytes_ = 0;  // the file's size: the title and the complete lines
     QString error_;
 };
+
+// Writes all of `bytes` to the open `file` with as many writes as it takes.
+// Returns the system's reason when a write fails (a disk that fills up
+// part-way through), empty when all was written; `written` counts the bytes
+// that went out.
+QString ChartWriteWholly(QFile& file, const QByteArray& bytes, qsizetype& written);
 
 // The file of `keptFiles` (full paths of files in `programFolder` that this
 // program or the sibling program reads or keeps) that an export to

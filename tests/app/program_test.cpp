@@ -7,8 +7,12 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <functional>
+
+#include <sys/resource.h>
 
 #include "program_folder.h"
 #include "program_runs.h"
@@ -191,6 +195,53 @@ TEST(Program, AnExportOverAFileOfTheProgramFolderIsRefused) {
         root.filePath("lock"), 60000, NoDisplay());
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(FileLines(folder + "/run.dat").size(), 201);
+}
+
+// The file size limit (ulimit -f) reached while the export is completed: a
+// failed write with the system's reason, not the end of the program, and the
+// export keeps its lines whole.
+TEST(Program, TheFileSizeLimitIsAFailedWriteWithItsReason) {
+    QTemporaryDir root;
+    const QString folder = root.filePath("probe");
+    ASSERT_TRUE(CopyDemoFolder(folder));
+    const QString exportFile = root.filePath("run.dat");
+    // The limit is for every file the program writes: a first start writes
+    // CHARGES.DAT (under 2 KiB) and the user data folder's small files, which
+    // fit; the title and the two points fit, the export's 200 lines
+    // (25 KiB) do not.
+    constexpr rlim_t kLimit = 4096;
+    QProcess program;
+    program.setProcessEnvironment(Offscreen(root.filePath("lock")));
+    program.setChildProcessModifier([] {
+        // the signal's default action, as a terminal leaves it, and ulimit -f
+        std::signal(SIGXFSZ, SIG_DFL);
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = kLimit;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    program.start(ProgramBinary(), {"--program-dir", folder, "--non-interactive", "--record", "2",
+                                    "--export", exportFile});
+    ASSERT_TRUE(WaitForEnd(program));
+    ASSERT_EQ(program.exitStatus(), QProcess::NormalExit) << "ended by a signal";
+    EXPECT_EQ(program.exitCode(), 1);
+    const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+    EXPECT_EQ(MessageCount(err), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains("ChartWriteData [warning]: Cannot write " + exportFile + ": " +
+                             QString::fromLocal8Bit(std::strerror(EFBIG))))
+        << err.toStdString();
+    QFile file(exportFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_LE(bytes.size(), qsizetype(kLimit));
+    EXPECT_GT(bytes.size(), qsizetype(kLimit) - 200) << "the lines that fit are kept";
+    EXPECT_TRUE(bytes.endsWith("\r\n")) << "no line cut short";
+    const QStringList lines = FileLines(exportFile);
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_TRUE(lines[0].contains("Time 1")) << lines[0].toStdString();
+    EXPECT_EQ(FirstNumber(lines[1]), 1.0) << lines[1].toStdString();
+    EXPECT_EQ(FirstNumber(lines[2]), 2.0) << lines[2].toStdString();
+    EXPECT_EQ(ProcessFlagTexts(folder).value(1), "0") << "flag 2 after the run";
 }
 
 // A shutdown, Ctrl-C or a closed ssh session in the middle of a recording:

@@ -6,6 +6,8 @@
 
 #include <QTemporaryDir>
 #include <array>
+#include <cerrno>
+#include <cstring>
 
 #include "displays/chart_export.h"
 #include "test_support.h"
@@ -77,15 +79,51 @@ TEST(ChartRecordFile, AFileThatCannotBeWrittenSaysWhich) {
     EXPECT_TRUE(file.error().startsWith("Cannot write " + folder.filePath("no-such-folder/run.dat")))
         << qPrintable(file.error());
 
-    // a full disk part-way through the run
+    // a full disk part-way through a line: the system's reason, and the file
+    // ends with its last complete line
+    const QString path = folder.filePath("run.dat");
+    const QString fileTooLarge = QString::fromLocal8Bit(std::strerror(EFBIG));
     Recording run;
-    ASSERT_TRUE(file.open(folder.filePath("run.dat"), 3));
+    ASSERT_TRUE(file.open(path, 3));
     run.point(1, 1.0f);
     run.point(2, 2.0f);
+    run.point(1, 3.0f);
+    run.point(2, 4.0f);
+    const qsizetype header = ChartExportHeader(3).size();
     {
-        FileSizeLimit limit(ChartExportHeader(3).size() + 4);
+        FileSizeLimit limit(header + 4);
         EXPECT_FALSE(file.append(run.series));
     }
-    EXPECT_TRUE(file.error().startsWith("Cannot write ")) << qPrintable(file.error());
+    EXPECT_EQ(file.error(), "Cannot write " + path + ": " + fileTooLarge);
+    EXPECT_FALSE(file.isOpen());
+    EXPECT_EQ(ReadFile(path), ChartExportHeader(3));
+    EXPECT_EQ(file.linesWritten(), 0);
+
+    // the same while the file is completed at the end of the run: the lines
+    // that fit stay whole, and none is cut
+    ASSERT_TRUE(file.open(path, 3));
+    ASSERT_TRUE(file.append(run.series));
+    const QByteArray whole = ChartExportText(run.series);
+    qsizetype fiveLines = header;
+    for (int i = 0; i < 5; ++i) fiveLines = whole.indexOf("\r\n", fiveLines) + 2;
+    {
+        FileSizeLimit limit(fiveLines + 10);
+        EXPECT_FALSE(file.finish(run.series));
+    }
+    EXPECT_EQ(file.error(), "Cannot write " + path + ": " + fileTooLarge);
+    EXPECT_EQ(ReadFile(path), whole.left(fiveLines));
+    EXPECT_EQ(file.linesWritten(), 5);
+
+    // a full disk: the system's reason
+    EXPECT_FALSE(file.open("/dev/full", 3));
+    EXPECT_EQ(file.error(),
+              "Cannot write /dev/full: " + QString::fromLocal8Bit(std::strerror(ENOSPC)));
+    EXPECT_FALSE(file.isOpen());
+
+    // and with room, the file ends as Export Data writes it
+    ASSERT_TRUE(file.open(path, 3));
+    ASSERT_TRUE(file.append(run.series));
+    ASSERT_TRUE(file.finish(run.series)) << qPrintable(file.error());
+    EXPECT_EQ(ReadFile(path), whole);
     EXPECT_FALSE(file.isOpen());
 }

@@ -18,6 +18,8 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 
 #include "config/settings.h"
 #include "config/tables.h"
@@ -408,8 +410,19 @@ TEST_F(ChartTest, ExportWritesTheFileAndAnUnwritableFolderGivesTheMessage) {
     }
     EXPECT_TRUE(Shell.ErrorFlag);
     EXPECT_EQ(Dialogs().shownMessages.last().title, "ChartWriteData");
+    // the system's reason, also when the disk fills part-way through a write
+    EXPECT_EQ(Dialogs().shownMessages.last().text,
+              "Cannot write " + folder.filePath("full.DAT") + ": " +
+                  QString::fromLocal8Bit(std::strerror(EFBIG)));
     EXPECT_EQ(Dialogs().shownMessages.last().buttons, MsgBox::Critical);
     EXPECT_FALSE(HourglassPointerShown());
+
+    // a full disk: /dev/full refuses every write as a file system with no
+    // room left does, and the message gives the system's reason
+    ChartWriteData("/dev/full");
+    EXPECT_TRUE(Shell.ErrorFlag);
+    EXPECT_EQ(Dialogs().shownMessages.last().text,
+              "Cannot write /dev/full: " + QString::fromLocal8Bit(std::strerror(ENOSPC)));
 }
 
 // The printed page is read back as a person would read it: both axes carry
