@@ -584,7 +584,8 @@ void MoveUpdateForm(FormMOVE& form) {
         const int spectrometers = std::min(SpectrometersInUse(), int(FormMOVE::kSpecColumns));
         for (int s = 1; s <= spectrometers; ++s) {
             form.LabelSpec[s - 1]->setText(Tables.MotorLabels[s]);
-            form.TextSpecTargetPos[s - 1]->setText(MiscAutoFormat(RealTime.MotorPositions[s]));
+            form.SpecTargetShown[s - 1] = MiscAutoFormat(RealTime.MotorPositions[s]);
+            form.TextSpecTargetPos[s - 1]->setText(form.SpecTargetShown[s - 1]);
             MarkTarget(form.TextSpecTargetPos[s - 1], QString());
         }
         for (int axis = 0; axis < StageMotorsInUse(); ++axis) {
@@ -593,9 +594,10 @@ void MoveUpdateForm(FormMOVE& form) {
             form.LabelStage[axis]->setText(Tables.MotorLabels[motor]);
             const float position = RealTime.MotorPositions[motor];
             // the holder's index positions are whole numbers
-            form.TextStageTargetPos[axis]->setText(
+            form.StageTargetShown[axis] =
                 IsRotationMotor(motor) ? QString::number(IntegerPart(position + 0.5), 'f', 0)
-                                       : MiscAutoFormat(position));
+                                       : MiscAutoFormat(position);
+            form.TextStageTargetPos[axis]->setText(form.StageTargetShown[axis]);
         }
     });
 }
@@ -688,15 +690,22 @@ void MoveGetMotorCrystalText() {
             Move.MoveMotorFlags[motor] = false;
             const int stageRow = motor - spectrometers - 1;
             QLineEdit* box = nullptr;
-            if (motor <= spectrometers && motor <= FormMOVE::kSpecColumns)
+            const QString* shown = nullptr;
+            if (motor <= spectrometers && motor <= FormMOVE::kSpecColumns) {
                 box = form->TextSpecTargetPos[motor - 1];
-            else if (stageRow >= 0 && stageRow < FormMOVE::kStageRows)
+                shown = &form->SpecTargetShown[motor - 1];
+            } else if (stageRow >= 0 && stageRow < FormMOVE::kStageRows) {
                 box = form->TextStageTargetPos[stageRow];
-            if (!box) continue;
+                shown = &form->StageTargetShown[stageRow];
+            }
+            // a motor whose box is untouched stays where it is: the box shows
+            // its position rounded, which is no target of its own
+            Move.MoveTargetPositions[motor] = RealTime.MotorPositions[motor];
+            if (!box || box->text() == *shown) continue;
             const float target = NarrowToFloat(LeadingNumber(box->text()));
+            if (MiscDifferenceIsSmall(target, RealTime.MotorPositions[motor], 0.00001f)) continue;
             Move.MoveTargetPositions[motor] = target;
-            if (!MiscDifferenceIsSmall(target, RealTime.MotorPositions[motor], 0.00001f))
-                Move.MoveMotorFlags[motor] = true;
+            Move.MoveMotorFlags[motor] = true;
         }
 
         if (Settings.MoveAllStageMotorsHardwarePresent) {

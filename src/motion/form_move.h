@@ -49,6 +49,11 @@ class FormMOVE : public QDialog {
     QPushButton* CommandJogSpectrometers = nullptr;
     QPushButton* CommandClose = nullptr;
 
+    // The texts MoveUpdateForm last wrote into the target boxes (the motors'
+    // positions): Go moves a motor only when its box no longer shows them.
+    std::array<QString, kStageRows> StageTargetShown;
+    std::array<QString, kSpecColumns> SpecTargetShown;
+
     // Activation: the enables, then (no move or chart running) the positions
     // read from the instrument into every control.
     void FormActivate();

@@ -156,6 +156,50 @@ TEST_F(MoveWindowTest, ATargetWithinOneHundredThousandthOfThePositionDoesNotMove
     }
 }
 
+// The boxes show the positions rounded (small and negative ones by more than
+// a hundred-thousandth, the holder's index to a whole number): Go with the
+// boxes untouched moves nothing, asks nothing, and a combined stage move for
+// a typed Y takes the other axes to where they are, not to what the boxes show.
+TEST_F(MoveWindowTest, GoMovesOnlyTheMotorsWhoseBoxesWereChanged) {
+    Settings.DefaultBlankBeamFlag = false;  // a stage move asks before unblanking
+    const std::pair<int, float> positions[] = {
+        {1, 60.0000457f}, {int(kX), 0.0123456f}, {int(kZ), 0.9876543f}, {int(kW), 2.3f}};
+    for (const bool combined : {false, true}) {
+        SCOPED_TRACE(combined ? "one combined stage move" : "motor by motor");
+        Settings.MoveAllStageMotorsHardwarePresent = combined;
+        for (const auto& [motor, position] : positions) {
+            RealTime.MotorPositions[motor] = position;
+            Demo.DemoTargets[motor] = position;
+        }
+        FormMOVE& form = Open();
+        ASSERT_EQ(Find<QLineEdit>(form, "TextStageTargetPos_0")->text().trimmed(), ".012346");
+        ASSERT_EQ(Find<QLineEdit>(form, "TextStageTargetPos_3")->text(), "2");
+        ClickGo(form);
+        for (int motor = 1; motor <= 9; ++motor) EXPECT_FALSE(Move.MoveMotorFlags[motor]) << motor;
+        RunMoveToEnd();
+        EXPECT_TRUE(Dialogs().shownMessages.isEmpty()) << qPrintable(messagesText());
+        for (const auto& [motor, position] : positions)
+            EXPECT_FLOAT_EQ(RealTime.MotorPositions[motor], position) << motor;
+
+        const float y = combined ? 40.0f : 30.0f;
+        Type(form, "TextStageTargetPos_1", QString::number(y));
+        ClickGo(form);
+        EXPECT_TRUE(Move.MoveMotorFlags[kY]);
+        EXPECT_EQ(Move.MoveMotorFlags[kX], combined);
+        EXPECT_FALSE(Move.MoveMotorFlags[kZ]);
+        EXPECT_FALSE(Move.MoveMotorFlags[kW]);
+        Dialogs().messageAnswers.push_back(MsgBox::Ok);
+        RunMoveToEnd();
+        EXPECT_NEAR(RealTime.MotorPositions[kY], y, 1e-3f);
+        for (const auto& [motor, position] : positions) {
+            if (motor == kW) continue;  // the combined move puts the holder on its index
+            EXPECT_FLOAT_EQ(RealTime.MotorPositions[motor], position) << motor;
+        }
+        Dialogs().resetScripted();
+        delete &form;
+    }
+}
+
 TEST_F(MoveWindowTest, GoMovesToTheTypedTargetAndTheControlsWaitForTheEnd) {
     FormMOVE& form = Open();
     Type(form, "TextSpecTargetPos_2", "180.25");
