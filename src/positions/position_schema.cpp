@@ -85,6 +85,13 @@ const SchemaTable kFileTable = {"File",
 
 bool Has(float version, float since) { return since == 0.0f || version >= since; }
 
+// Whether a file of `version` must already have what came with `since`: the
+// column condition step runs up to 4.85 inclusive and adds its fields then.
+bool MustHave(float version, float since) {
+    if (since == kColumnConditions) return version > since;
+    return Has(version, since);
+}
+
 void CreateTable(DatabaseConnection& connection, const SchemaTable& table, float version) {
     QStringList fields;
     for (const SchemaField& field : table.fields)
@@ -133,6 +140,21 @@ QString SchemaFieldDeclaration(const SchemaField& field) {
                    ")";
     }
     return name;
+}
+
+QStringList PositionSchemaMissing(DatabaseConnection& connection, float version) {
+    QStringList missing;
+    for (const SchemaTable& table : kSchema) {
+        if (!MustHave(version, table.since)) continue;
+        if (!connection.hasTable(table.name)) {
+            missing << QStringLiteral("no table %1").arg(table.name);
+            continue;
+        }
+        for (const SchemaField& field : table.fields)
+            if (MustHave(version, field.since) && !connection.hasColumn(table.name, field.name))
+                missing << QStringLiteral("no field %1 in table %2").arg(field.name, table.name);
+    }
+    return missing;
 }
 
 void PositionCreateTables(DatabaseConnection& connection, float version) {
@@ -268,6 +290,19 @@ void PositionUpdateMDBFile() {
         if (DatabaseFileKindOf(path) == DatabaseFileKind::Missing) return;
         const float version = FileInfoGetVersion(path, "POSITION");
         if (Shell.ErrorFlag) return;
+        {
+            // a file without a table or field it must have is refused before
+            // anything is read from it or added to it
+            Hourglass hourglass;
+            DatabaseConnection connection(path, DatabaseConnection::Access::ReadOnly);
+            const QStringList missing = PositionSchemaMissing(connection, version);
+            if (!missing.isEmpty()) {
+                ReportFailure("PositionUpdateMDBFile", "The position database " + path +
+                                                           " cannot be used: it has " +
+                                                           missing.join(", "));
+                return;
+            }
+        }
         // a file that is up to date is only read: no write lock is taken, so
         // the sibling program writing meanwhile is not kept waiting (nor is this one)
         if (version > 4.85f && version >= kMultiple) return;

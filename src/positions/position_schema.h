@@ -10,6 +10,7 @@
 // instead of leaving a value the other program cannot read.
 
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 class DatabaseConnection;
@@ -41,6 +42,13 @@ QString SchemaFieldDeclaration(const SchemaField& field);
 void PositionCreateTables(DatabaseConnection& connection, float version);
 // Adds the "File" table and its one record of `type` and `version`.
 void FileInfoCreateTable(DatabaseConnection& connection, const QString& type, float version);
+
+// What a position file of `version` lacks of the tables and fields that file
+// must have before the upgrade steps add the rest ("no table Multiple", "no
+// field Names in table Sample"); empty when nothing is missing. A field that
+// is missing would otherwise read as its own name: SQLite takes an unknown
+// name in double quotes for a string.
+QStringList PositionSchemaMissing(DatabaseConnection& connection, float version);
 
 void PositionOpenNewFile();
 void FileInfoMakeNewTable(int kind, QString path);

@@ -229,6 +229,59 @@ INSTANTIATE_TEST_SUITE_P(
                std::to_string(std::lround(info.param.version * 100));
     });
 
+// A file the other program or a hand edit left without a table or field it
+// must have is refused at open, naming what is missing; a missing field used
+// to read as its own name ("Names" for every sample).
+TEST_F(PositionTest, AFileWithoutATableOrFieldItMustHaveIsRefusedNamingIt) {
+    const struct {
+        const char* table;  // what is left out
+        const char* field;  // "" = the whole table
+        float version;
+        QString missing;  // "" = taken
+    } cases[] = {
+        {"Sample", "Names", ProgramVersion, "no field Names in table Sample"},
+        {"Position", "StageX", ProgramVersion, "no field StageX in table Position"},
+        {"Multiple", "", ProgramVersion, "no table Multiple"},
+        {"Sample", "Magnification", 4.80f, "no field Magnification in table Sample"},
+        // what the upgrade adds may be missing
+        {"Multiple", "", 4.80f, ""},
+        {"Sample", "ColumnConditionStrings", 4.85f, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.table) + "." + c.field + " " + std::to_string(c.version));
+        QFile::remove(path());
+        {
+            DatabaseConnection connection(path(), DatabaseConnection::Access::Create);
+            for (const SchemaTable& table : PositionSchema()) {
+                if (table.since > c.version || (QString(table.name) == c.table && !*c.field))
+                    continue;
+                QStringList fields;
+                for (const SchemaField& field : table.fields)
+                    if (field.since <= c.version &&
+                        !(QString(table.name) == c.table && QString(field.name) == c.field))
+                        fields << SchemaFieldDeclaration(field);
+                connection.run("CREATE TABLE " + SqlIdentifier(table.name) + " (" +
+                               fields.join(", ") + ")");
+            }
+            FileInfoCreateTable(connection, "POSITION", c.version);
+            if (QString(c.field) != "Names" && QString(c.table) != "Multiple")
+                connection.run("INSERT INTO \"Sample\" (\"RowOrder\", \"Types\", \"Numbers\", "
+                               "\"Names\") VALUES (1, 2, 7, 'Quartz')");
+        }
+        const QStringList before = Dump();
+        Dialogs().shownMessages.clear();
+        PositionUpdateMDBFile();
+        if (c.missing.isEmpty()) {
+            EXPECT_FALSE(Shell.ErrorFlag) << Messages().join('\n').toStdString();
+            continue;
+        }
+        EXPECT_TRUE(Shell.ErrorFlag);
+        EXPECT_EQ(Messages(), QStringList({"PositionUpdateMDBFile: The position database " +
+                                           path() + " cannot be used: it has " + c.missing}));
+        EXPECT_EQ(Dump(), before) << "nothing added to a refused file";
+    }
+}
+
 TEST_F(PositionTest, BlankNameIsRefused) {
     EXPECT_EQ(FileInfoGetVersion("  ", "POSITION"), 0.0f);
     EXPECT_TRUE(Shell.ErrorFlag);
