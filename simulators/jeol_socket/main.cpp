@@ -3,6 +3,7 @@
 // where it listens (host:port), takes commands typed on its standard input
 // (move 1 150, where, ...) and runs until SIGINT or SIGTERM.
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <QSocketNotifier>
@@ -78,8 +79,12 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
-    // commands typed on standard input, one a line
+    // commands typed on standard input, one a line; a terminal is only read
+    // by a simulator in its foreground (started with &, reading it would stop us)
+    ::signal(SIGTTIN, SIG_IGN);
+    const bool background = ::isatty(STDIN_FILENO) && ::tcgetpgrp(STDIN_FILENO) != ::getpgrp();
     QSocketNotifier typed(STDIN_FILENO, QSocketNotifier::Read);
+    typed.setEnabled(!background);
     QByteArray pending;
     QObject::connect(&typed, &QSocketNotifier::activated, &simulator, [&] {
         char chunk[512];

@@ -9,10 +9,14 @@
 #include <unistd.h>
 
 #include <QByteArray>
+#include <QHostAddress>
+#include <QTcpSocket>
 #include <cerrno>
 
+#include "interfaces/jeol_socket/jeol_socket_protocol.h"
 #include "interfaces/tracor/tracor_protocol.h"
 #include "jeol8900_host.h"
+#include "jeol_socket_sim.h"
 #include "pump.h"
 #include "sesame_simulator.h"
 #include "tracor_sim.h"
@@ -178,4 +182,60 @@ TEST(FailureKinds, TheJeolHostTakesEachKind) {
     EXPECT_EQ(answer("xm_command eos_pcd 2").second, "eos_pcd READ 9 garbled\r\n");
     host.failures().add({"drop", "eos_pcd"});
     EXPECT_TRUE(answer("xm_command eos_pcd 2").first);
+}
+
+TEST(FailureKinds, TheJeolSocketHostTakesEachKind) {
+    JeolSocketSimulator host;
+    ASSERT_TRUE(host.listen());
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, host.port());
+    ASSERT_TRUE(PumpUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
+    QByteArray got;
+    // the replies to `requests` (motors: 1..5 spectrometers, 6 the stage),
+    // once the last one has come: the blocks of each frame
+    const auto ask = [&](const QList<int>& motors) {
+        got.clear();
+        for (int motor : motors) socket.write(JeolEncodeMessage(JeolPositionRequest(motor, 5)));
+        QList<JeolCommandBlock> replies;
+        EXPECT_TRUE(PumpUntil([&] {
+            got += socket.readAll();
+            for (JeolFrame f; (f = JeolFindFrame(got)).check == JeolFrame::Whole;) {
+                QString failure, procedure;
+                JeolCommandBlock block;
+                JeolDecodeBlock(got.mid(JeolControlBlockBytes, f.nBytes), block, procedure,
+                                failure);
+                replies << block;
+                got.remove(0, f.length);
+            }
+            return JeolFindFrame(got).check == JeolFrame::BadLength ||
+                   (!replies.isEmpty() && replies.last().CommandName ==
+                                              JeolPositionRequest(motors.last(), 5).CommandName);
+        }));
+        return replies;
+    };
+    auto replies = ask({1});
+    ASSERT_EQ(replies.size(), 1);
+    EXPECT_EQ(replies[0].ErrorCode, 0);
+    EXPECT_EQ(replies[0].DataValues, QList<int32_t>{120});
+
+    host.failures().add(FailureRule{"status", "SPOR", -3, 0, 1});
+    replies = ask({2});
+    ASSERT_EQ(replies.size(), 1);
+    EXPECT_EQ(replies[0].ErrorCode, -3);
+    // silent: the SPOR is never answered, the GPOR behind it is
+    host.failures().add(FailureRule{"silent", "SPOR", std::nullopt, 0, 1});
+    replies = ask({1, 6});
+    ASSERT_EQ(replies.size(), 1);
+    EXPECT_EQ(replies[0].CommandName, "GPOR");
+    EXPECT_EQ(replies[0].DataValues, (QList<int32_t>{50, 50, 5}));
+    // garbage: a control block that announces no bytes
+    host.failures().add(FailureRule{"garbage", "GPOR", std::nullopt, 0, 1});
+    EXPECT_TRUE(ask({6}).isEmpty());
+    EXPECT_EQ(JeolFindFrame(got).check, JeolFrame::BadLength);
+    EXPECT_EQ(JeolFindFrame(got).nBytes, 0);
+    // drop: the connection goes unanswered
+    host.failures().add(FailureRule{"drop", "SPOR", std::nullopt, 0, 1});
+    socket.write(JeolEncodeMessage(JeolPositionRequest(1, 5)));
+    EXPECT_TRUE(PumpUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_EQ(host.requests().size(), 6);
 }
