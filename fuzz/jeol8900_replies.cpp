@@ -1,7 +1,8 @@
 // What the JEOL 8900 host sends, read as the driver reads it: lines taken
 // from a receive buffer that holds any number of them (the first byte picks
 // whether the host prompt without a line end counts as a line), the prompt
-// stripped, each rest read as a reply and filed in the mailboxes. Each reader checks what it
+// stripped, each rest read as a reply and given the key it is kept under; a
+// kept reply reads back as the same record. Each reader checks what it
 // promises, so a broken promise stops the run.
 
 #include <cstdlib>
@@ -14,7 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool promptTail = (data[0] & 1) != 0;
     QByteArray buffer(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
 
-    JeolReplyMailboxes mailboxes;
     for (int guard = 0; guard < 100000; ++guard) {
         const qsizetype before = buffer.size();
         const qsizetype length = RloginLineLength(buffer, promptTail);
@@ -41,14 +41,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 Require(reply.ErrorCode <= 0);
                 Require(reply.ErrorCode == 0 || reply.NumberOfData == 0);
                 Require(reply.SetReadOption == 1 || reply.SetReadOption == 2);
-                if (mailboxes.file(reply) == JeolReplyMailboxes::Filed::Ok) {
-                    JeolCommand taken;
-                    const int unit = JeolReplyUnit(reply);
-                    Require(mailboxes.take(reply.Command, static_cast<int16_t>(unit),
-                                           reply.SetReadOption, taken));
-                    Require(taken.IncomingString == reply.IncomingString);
-                    Require(!mailboxes.take(reply.Command, static_cast<int16_t>(unit),
-                                            reply.SetReadOption, taken));
+                QString key;
+                if (JeolFilingKey(reply, key) == JeolFiling::Ok) {
+                    Require(key.startsWith(reply.Command + ' ') &&
+                            key.endsWith(' ' + QString::number(reply.SetReadOption)));
+                    const JeolReplyParse again = JeolParseReply(
+                        QString::fromLatin1(reply.IncomingString.toLatin1()), reply.UnitNumber);
+                    Require(again.kind == JeolReplyParse::Reply);
+                    Require(again.reply.Command == reply.Command && again.reply.Data == reply.Data &&
+                            again.reply.ErrorCode == reply.ErrorCode &&
+                            again.reply.UnitNumber == reply.UnitNumber);
                 }
                 break;
             }

@@ -11,6 +11,9 @@
 #include <QTimer>
 #include <memory>
 
+#include <QTemporaryDir>
+
+#include "close_while_waiting.h"
 #include "config/settings.h"
 #include "config/tables.h"
 #include "interfaces/boards/board_libraries.h"
@@ -357,7 +360,7 @@ TEST_F(Jeol8900Test, AUnitWhoseSessionDroppedSaysSoOnceAndTheLogSaysWhenItAnswer
     EXPECT_FLOAT_EQ(JeolRloginGetMotorPosition(1), 77.5f);
     EXPECT_FALSE(Shell.ErrorFlag);
     EXPECT_EQ(messageCount(), 1);
-    EXPECT_TRUE(log().contains("Jeol Rlogin [1] answers again"));
+    EXPECT_TRUE(log().contains("Jeol Rlogin [1]: the instrument answers again"));
 }
 
 TEST_F(Jeol8900Test, TheHostsErrorRepliesEachHaveTheirMessageAndPutTheCupInFirst) {
@@ -475,7 +478,11 @@ TEST_F(Jeol8900Test, OpeningRefusesFixedSpectrometersAWAxisAndASixthSpectrometer
         Settings.NumberOfTunableSpecs = c.tunable;
         Settings.NumberOfStageMotors = c.stage;
         tc->clearCalls();
-        JeolRloginInitInterface();
+        // what the driver declares it cannot drive is refused before it opens
+        if (c.tunable < 6)
+            RealTimeInitInterface();
+        else
+            JeolRloginInitInterface();
         EXPECT_TRUE(Shell.ErrorFlag);
         EXPECT_EQ(texts(), QStringList{c.message});
         EXPECT_FALSE(JeolRlogin.Opened);
@@ -687,6 +694,26 @@ TEST_F(Jeol8900Test, ClosingTheInterfaceUnderAWaitEndsTheWaitAtOnceWithoutAMessa
     EXPECT_EQ(messageCount(), 0) << texts().join("\n").toStdString();
 }
 
+TEST_F(Jeol8900Test, TheCloseBoxMidExchangeEndsTheWaitStopsWhatRunsAndThenCloses) {
+    StartHost();
+    ASSERT_EQ(Open(), DriverReadiness::Ready);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    sim->host().setSilent(true);
+    const CloseWhileWaiting closed =
+        PressCloseBoxWhileWaiting(folder.filePath("lock"), [] { RealTimeGetMotorPosition(2); });
+    EXPECT_TRUE(closed.windowGone);
+    EXPECT_LT(closed.milliseconds, 5000) << "not the reply's 1000 s";
+    EXPECT_EQ(closed.order, QStringList({"close box", "operation ended", "stop chart",
+                                         "stop move", "close"}));
+    EXPECT_FALSE(JeolRlogin.Opened);
+    EXPECT_TRUE(PumpUntil([&] { return sim->connectionCount() == 0; }))
+        << "every session closed";
+    // nothing said after the window went
+    PumpFor(50);
+    EXPECT_EQ(messageCount(), 0) << texts().join("\n").toStdString();
+}
+
 TEST_F(Jeol8900Test, AStructuredReplyIsWaitedForAThousandSeconds) {
     StartHost();
     ASSERT_EQ(Open(), DriverReadiness::Ready);
@@ -734,7 +761,9 @@ TEST_F(Jeol8900KitHostTest, EachRawWaitTimesOutOnItsOwnLimit) {
         c.wait();
         EXPECT_TRUE(Shell.ErrorFlag);
         EXPECT_EQ(texts(), QStringList{c.message});
-        EXPECT_NEAR(Clock::now() - 1e6, c.seconds, 100.0);
+        // the wait's own limit, and the few clock readings of the beam-off's
+        // short exchange before the message
+        EXPECT_NEAR(Clock::now() - 1e6, c.seconds, 200.0);
         EXPECT_FALSE(HourglassPointerShown());
     }
     // a host that keeps talking cannot hold a clear for longer than 30 s
@@ -748,7 +777,10 @@ TEST_F(Jeol8900KitHostTest, EachRawWaitTimesOutOnItsOwnLimit) {
     JeolRloginStringClear(0);
     EXPECT_EQ(texts(),
               QStringList{"JeolRloginStringClear: String clear on Jeol Rlogin interface [0] timed out"});
-    EXPECT_TRUE(server.receivedBytes().endsWith("eos_cmd fs\r\n\r\n"));
+    // the clear's line end went out, and the cup went in before the message
+    EXPECT_TRUE(PumpUntil([&] {
+        return server.receivedBytes().endsWith("1 1\r\n\r\nxm_command eos_pcd 1 1\r\n");
+    })) << server.receivedBytes().right(200).toPercentEncoding().toStdString();
 }
 
 TEST_F(Jeol8900KitHostTest, AReplyThatArrivesAFewBytesAtATimeIsReadWhole) {

@@ -157,48 +157,43 @@ TEST(Jeol8900Protocol, AReplyAnnouncingMoreValuesThanALongLineHoldsFailsWithoutC
     EXPECT_EQ(p.failure, "Empty string");
 }
 
-TEST(Jeol8900Protocol, RepliesAreFiledByKeywordUnitAndOptionAndTakenOnce) {
-    JeolReplyMailboxes boxes;
-    // received on connection 3 while spectrometer 3 is read
-    const JeolCommand read = JeolParseReply("spc_posit READ 2 3 85.1234", 3).reply;
-    ASSERT_EQ(boxes.file(read), JeolReplyMailboxes::Filed::Ok);
-    JeolCommand taken;
-    EXPECT_FALSE(boxes.take("spc_posit", 2, 2, taken)) << "another spectrometer's slot";
-    EXPECT_FALSE(boxes.take("spc_posit", 3, 1, taken)) << "the set slot";
-    ASSERT_TRUE(boxes.take("spc_posit", 3, 2, taken));
-    EXPECT_EQ(taken.Data, (QStringList{"3", "85.1234"}));
-    EXPECT_FALSE(boxes.take("spc_posit", 3, 2, taken)) << "a reply is taken once";
-
-    // an error reply keeps the unit it names, whatever connection brought it
-    const JeolCommand refused = JeolParseReply("spc_posit SET -2 3", 1).reply;
-    ASSERT_EQ(boxes.file(refused), JeolReplyMailboxes::Filed::Ok);
-    ASSERT_TRUE(boxes.take("spc_posit", 3, 1, taken));
-    EXPECT_EQ(taken.ErrorCode, -2);
-    EXPECT_EQ(taken.UnitNumber, 3);
-    EXPECT_EQ(taken.NumberOfData, 0);
-
-    // a spectrometer's reply belongs to the spectrometer of its first value
-    ASSERT_EQ(boxes.file(JeolParseReply("spc_cryst READ 2 4 1", 2).reply),
-              JeolReplyMailboxes::Filed::Ok);
-    EXPECT_FALSE(boxes.take("spc_cryst", 2, 2, taken));
-    EXPECT_TRUE(boxes.take("spc_cryst", 4, 2, taken));
-
-    // column and stage replies have one slot per option; a new one overwrites
-    boxes.file(JeolParseReply("stg_posit READ 3 1 2 3", 0).reply);
-    boxes.file(JeolParseReply("stg_posit READ 3 4 5 6", 0).reply);
-    ASSERT_TRUE(boxes.take("stg_posit", 5, 2, taken)) << "the unit does not matter";
-    EXPECT_EQ(taken.Data, (QStringList{"4", "5", "6"}));
-
-    EXPECT_EQ(boxes.file(JeolParseReply("spc_bogus READ 1 1", 1).reply),
-              JeolReplyMailboxes::Filed::UnknownKeyword);
-    EXPECT_EQ(boxes.file(JeolParseReply("spc_posit READ 2 9 85", 1).reply),
-              JeolReplyMailboxes::Filed::UnitOutOfRange);
-    EXPECT_EQ(boxes.file(JeolParseReply("spc_posit SET -6 -7", 1).reply),
-              JeolReplyMailboxes::Filed::UnitOutOfRange);
-
-    boxes.file(JeolParseReply("spc_posit READ 2 2 60", 2).reply);
-    boxes.clearUnit(2);
-    EXPECT_FALSE(boxes.take("spc_posit", 2, 2, taken));
+TEST(Jeol8900Protocol, RepliesAreKeptByKeywordUnitAndOption) {
+    struct Case {
+        QString line;
+        int16_t connection;
+        JeolFiling filing;
+        QString key;
+    };
+    const Case cases[] = {
+        // received on connection 3 while spectrometer 3 is read
+        {"spc_posit READ 2 3 85.1234", 3, JeolFiling::Ok, "spc_posit 3 2"},
+        // an error reply keeps the unit it names, whatever connection brought it
+        {"spc_posit SET -2 3", 1, JeolFiling::Ok, "spc_posit 3 1"},
+        // a spectrometer's reply belongs to the spectrometer of its first value
+        {"spc_cryst READ 2 4 1", 2, JeolFiling::Ok, "spc_cryst 4 2"},
+        // column and stage replies have one key per option, whatever the unit
+        {"stg_posit READ 3 1 2 3", 5, JeolFiling::Ok, "stg_posit 0 2"},
+        {"eos_pcd SET 0", 0, JeolFiling::Ok, "eos_pcd 0 1"},
+        {"spc_bogus READ 1 1", 1, JeolFiling::UnknownKeyword, ""},
+        {"spc_posit READ 2 9 85", 1, JeolFiling::UnitOutOfRange, ""},
+        {"spc_posit SET -6 -7", 1, JeolFiling::UnitOutOfRange, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        const JeolReplyParse parse = JeolParseReply(c.line, c.connection);
+        ASSERT_EQ(parse.kind, JeolReplyParse::Reply);
+        QString key;
+        EXPECT_EQ(JeolFilingKey(parse.reply, key), c.filing);
+        EXPECT_EQ(key, c.key);
+        if (c.filing == JeolFiling::Ok) {
+            // the key a waiting command asks for is the one its reply is kept under
+            const int unit = key.section(' ', 1, 1).toInt();
+            EXPECT_EQ(JeolReplyKey(parse.reply.Command, unit, parse.reply.SetReadOption), key);
+        }
+    }
+    EXPECT_EQ(JeolReplyKey("stg_posit", 4, 2), JeolReplyKey("stg_posit", 0, 2));
+    EXPECT_NE(JeolReplyKey("spc_posit", 1, 2), JeolReplyKey("spc_posit", 2, 2));
+    EXPECT_NE(JeolReplyKey("spc_posit", 1, 1), JeolReplyKey("spc_posit", 1, 2));
 }
 
 TEST(Jeol8900Protocol, TheDebugListingsShowEveryFieldAndEachValue) {

@@ -14,6 +14,7 @@
 #include "link_fixture.h"
 #include "pty_peer.h"
 #include "pump.h"
+#include "shell/failure.h"
 #include "shell/log.h"
 #include "tcp_peer.h"
 
@@ -360,6 +361,7 @@ TEST_P(ExchangeTest, AQuietExchangeEndsLikeAnyOtherButShowsNothing) {
     EXPECT_FALSE(exchange.request("P1\r", ReplyEnd::Terminator("\r"), reply));
     EXPECT_EQ(exchange.lastEnd(), ExchangeEnd::TimedOut);
     EXPECT_TRUE(Shell.ErrorFlag);
+    EXPECT_FALSE(link().episodeOpen()) << "nothing was shown: no episode begins";
     // a reply run past its limit is dropped all the same
     Clock::useSystem();
     peer().sendGarbage(40);
@@ -597,4 +599,130 @@ TEST_F(LinkTest, AReplyThatComesAfterItsWaitEndedNeverAnswersTheNextRequest) {
     ASSERT_TRUE(exchange.awaitReply(mailbox, "2", fileWaiting, reply, "the value"));
     EXPECT_EQ(reply, "12.5");
     EXPECT_EQ(mailbox.droppedCount(), 1);
+}
+
+TEST_P(ExchangeTest, AWholeReplyIsTakenWithoutWaitingAndOneGrownPastItsLimitFails) {
+    LinkExchange exchange(link(), "JeolRloginGetResponse", 5.0);
+    const ReplyEnd line = ReplyEnd::Terminator("\r\n");
+    QByteArray reply;
+    EXPECT_FALSE(exchange.take(line, reply));
+    EXPECT_FALSE(Shell.ErrorFlag);
+    peer().send("one\r\ntwo");
+    ASSERT_TRUE(PumpUntil([&] { return link().bytesAvailable() == 8; }));
+    ASSERT_TRUE(exchange.take(line, reply));
+    EXPECT_EQ(reply, "one\r\n");
+    EXPECT_FALSE(exchange.take(line, reply));
+    EXPECT_FALSE(Shell.ErrorFlag);
+    EXPECT_EQ(link().received(), "two") << "a reply not yet whole stays";
+    peer().sendGarbage(40);
+    ASSERT_TRUE(PumpUntil([&] { return link().bytesAvailable() == 43; }));
+    EXPECT_FALSE(exchange.take(ReplyEnd::Terminator("\r\n").limit(16), reply));
+    EXPECT_EQ(exchange.lastEnd(), ExchangeEnd::TooLong);
+    EXPECT_TRUE(Shell.ErrorFlag);
+    EXPECT_EQ(link().bytesAvailable(), 0);
+    ASSERT_EQ(messageCount(), 1);
+    EXPECT_EQ(lastMessage().title, "JeolRloginGetResponse");
+    EXPECT_TRUE(lastMessage().text.startsWith("The reply from " + link().name() + " grew to 43"));
+    // the rest of that reply, up to its end, goes the same way as it comes
+    peer().send("tail\r\nnext\r\n");
+    ASSERT_TRUE(PumpUntil([&] { return link().bytesAvailable() == 12; }));
+    ASSERT_TRUE(exchange.take(line, reply));
+    EXPECT_EQ(reply, "next\r\n");
+    EXPECT_EQ(messageCount(), 1);
+}
+
+TEST_P(ExchangeTest, ARestEndsOnceWhatItGaveTheTimeForHasComeAndRunningOutIsNoFailure) {
+    LinkExchange exchange(link(), "JeolRloginGetResponse", 60.0);
+    QTimer::singleShot(20, [&] { peer().send("done\r"); });
+    QElapsedTimer real;
+    real.start();
+    EXPECT_TRUE(exchange.rest(30.0, [&] { return link().received().contains('\r'); }));
+    EXPECT_LT(real.elapsed(), 5000);
+    EXPECT_TRUE(exchange.rest(0.05, [] { return false; }));
+    EXPECT_FALSE(Shell.ErrorFlag);
+    // a condition that fails (its message shown) ends it as a failure
+    EXPECT_FALSE(exchange.rest(30.0, [] {
+        Shell.ErrorFlag = true;
+        return false;
+    }));
+    EXPECT_TRUE(Shell.ErrorFlag);
+    EXPECT_EQ(messageCount(), 0);
+}
+
+namespace {
+
+ByteLink* beamOffLink = nullptr;
+double beamOffSeconds = -1;
+
+// A beam-off whose device is silent, asking for a minute.
+void SilentBeamOff() {
+    const double start = Clock::now();
+    LinkExchange exchange(*beamOffLink, "TRACORFaraday", 60.0);
+    QByteArray reply;
+    exchange.request("CUP IN\r", ReplyEnd::Terminator("\r"), reply);
+    beamOffSeconds = Clock::now() - start;
+}
+
+}  // namespace
+
+TEST_P(ExchangeTest, AWaitInsideTheBeamOffLastsOnlyTheTimeOfAShortExchange) {
+    peer().goSilent();
+    Clock::useManual(1.0e9);
+    Clock::setAdvancePerRead(0.25);
+    beamOffLink = &link();
+    SetBeamOffHook(SilentBeamOff);
+    ReportInstrumentFailure("TRACORGetCounts", "Bad status returned for scaler  1");
+    SetBeamOffHook(nullptr);
+    EXPECT_GE(beamOffSeconds, BeamOffWaitSeconds - 1.0);
+    EXPECT_LE(beamOffSeconds, BeamOffWaitSeconds + 2.0);
+    ASSERT_EQ(messageCount(), 1) << "the beam-off's own failure is not shown";
+    EXPECT_EQ(lastMessage().title, "TRACORGetCounts");
+}
+
+TEST_F(LinkTest, AnUnavailableLinkSaysSoOnceAnEpisodeAcrossReconnectsAndRetiringForgetsIt) {
+    TcpPeer first;
+    TcpLink link("SocketJeol");
+    link.setReportsLoss(false);  // the driver says it
+    link.connectTo("127.0.0.1", first.port());
+    ASSERT_TRUE(PumpUntil([&] { return link.isOpen() && first.hasConnection(); }));
+    first.closeNow();
+    ASSERT_TRUE(PumpUntil([&] { return link.lost(); }));
+    EXPECT_FALSE(link.episodeOpen()) << "a loss nobody has shown begins no episode";
+    for (int call = 0; call < 3; ++call)
+        EXPECT_FALSE(ReportLinkUnavailable(link, "JeolRloginGetResponse", "SocketJeol is gone"));
+    EXPECT_TRUE(Shell.ErrorFlag);
+    ASSERT_EQ(messageCount(), 1);
+    EXPECT_EQ(lastMessage().title, "JeolRloginGetResponse");
+    // Cancel: nothing to show
+    Dialogs().shownMessages.clear();
+    link.retire();
+    EXPECT_FALSE(ReportLinkUnavailable(link, "JeolRloginGetResponse", QString()));
+    EXPECT_FALSE(link.episodeOpen());
+    EXPECT_EQ(messageCount(), 0);
+
+    // connected again, the device still silent: the same episode
+    ReportLinkUnavailable(link, "JeolRloginGetResponse", "SocketJeol is gone");
+    TcpPeer second;
+    link.connectTo("127.0.0.1", second.port());
+    ASSERT_TRUE(PumpUntil([&] { return link.isOpen() && second.hasConnection(); }));
+    EXPECT_FALSE(link.disposed()) << "opened again, the link is back";
+    EXPECT_TRUE(link.episodeOpen());
+    ReportLinkUnavailable(link, "JeolRloginGetResponse", "SocketJeol is gone");
+    EXPECT_EQ(messageCount(), 1);
+    // until it answers
+    second.send("ok\r");
+    LinkExchange exchange(link, "JeolRloginWaitResponse", 5.0);
+    QByteArray reply;
+    ASSERT_TRUE(exchange.read(ReplyEnd::Terminator("\r"), reply));
+    EXPECT_TRUE(Log.PendingLogText.contains("SocketJeol: the instrument answers again"));
+
+    // retired under a wait (the interface closed): the wait ends at once, quietly
+    second.goSilent();
+    QTimer::singleShot(20, [&] { link.retire(); });
+    QElapsedTimer real;
+    real.start();
+    EXPECT_FALSE(exchange.seconds(60.0).request("P\r", ReplyEnd::Terminator("\r"), reply));
+    EXPECT_LT(real.elapsed(), 5000);
+    EXPECT_EQ(messageCount(), 1);
+    EXPECT_FALSE(link.isOpen());
 }

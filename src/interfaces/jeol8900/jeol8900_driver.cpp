@@ -6,6 +6,11 @@
 
 InterfaceDriver Jeol8900InterfaceDriver() {
     InterfaceDriver d;
+    // the host drives tunable spectrometers and an X, Y, Z stage only
+    d.Name = "JeolRlogin";
+    d.OpenProcedure = "JeolRloginInitInterface";
+    d.FixedSpectrometers = false;
+    d.RotationAxis = false;
     d.InitInterface = JeolRloginInitInterface;
     d.CloseInterface = JeolRloginCloseInterface;
     d.Readiness = JeolRloginReadiness;
@@ -34,6 +39,7 @@ InterfaceDriver Jeol8900InterfaceDriver() {
     d.GetCrystalStatus = JeolRloginGetCrystalStatus;
     d.GetCrystalPosition = JeolRloginGetCrystalPosition;
     d.Faraday = JeolRloginFaraday;
+    d.BeamOff = JeolRloginBeamOff;
     d.SetPHAParameters = [](int16_t scaler, float baseline, float window, float gain, float bias,
                             int16_t mode, float deadtime) {
         JeolRloginSetPHAParameters(static_cast<int16_t>(scaler - Settings.NumberOfFixedSpecs),

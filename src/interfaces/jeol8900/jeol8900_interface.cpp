@@ -6,6 +6,7 @@
 #include "config/settings.h"
 #include "config/tables.h"
 #include "interfaces/boards/counter_timer.h"
+#include "interfaces/driver_services.h"
 #include "interfaces/jeol8900/jeol8900_rlogin.h"
 #include "interfaces/links/rlogin_client.h"
 #include "interfaces/links/session_keeper.h"
@@ -24,19 +25,8 @@ constexpr double kCrystalSeconds = 20.0;
 // A single stage axis is not moved by less than this.
 constexpr float kStageSkipDifference = 0.0002f;
 
-// The operation's own failure: the cup in, then the warning.
-void Fail(const char* procedure, const QString& text) {
-    JeolRloginBeamOff();
-    ReportFailure(procedure, text);
-}
-
-// An operation body: a run-time failure inserts the cup (unless `cup` is
-// false: open, close, the spectrometer check and the cup itself) and shows
-// its text.
-template <class Body>
-auto RunJeol(const char* procedure, bool cup, Body&& body) -> std::invoke_result_t<Body> {
-    return RunProcedure(procedure, std::forward<Body>(body), cup ? JeolRloginBeamOff : nullptr);
-}
+// The operation's own failure: the beam off (JeolRloginBeamOff), then the warning.
+void Fail(const char* procedure, const QString& text) { ReportInstrumentFailure(procedure, text); }
 
 // Sends `command` and waits for its reply; false with the message shown.
 bool Ask(JeolCommand& command) {
@@ -147,31 +137,21 @@ void JeolRloginBeamOff() {
 
 void JeolRloginInitInterface() {
     constexpr const char* kProcedure = "JeolRloginInitInterface";
-    RunJeol(kProcedure, false, [&] {
-        if (Settings.NumberOfFixedSpecs > 0)
-            return ReportFailure(kProcedure,
-                                 "The JeolRlogin interface does not support FIXED spectrometers");
-        if (Settings.NumberOfStageMotors == 4)
-            return ReportFailure(kProcedure,
-                                 "The JeolRlogin interface does not support a W (rotation) motor");
+    RunProcedure(kProcedure, [&] {
         JeolRlogin.JeolMotorTargets.fill(0.0f);
         JeolRlogin.JeolTargetCrystalIndexes.fill(0);
         JeolRlogin.JeolMotionDeadlines.fill(0.0);
         JeolRlogin.JeolCountStartTimes.fill(0.0);
         JeolRlogin.CountFirstPollPending.fill(false);
-        OpenInterfaceCounterTimer();
-        if (Shell.ErrorFlag) return;
+        InterfaceOpening opening;
+        if (!opening.openCounterTimer()) return;
         JeolRloginOpenConnection(Settings.Rlogin_IPAddress, Settings.Rlogin_Login);
-        if (Shell.ErrorFlag) {
-            const bool failed = Shell.ErrorFlag;
-            CloseInterfaceCounterTimer();
-            Shell.ErrorFlag = failed;
-        }
+        if (!Shell.ErrorFlag) opening.succeeded();
     });
 }
 
 void JeolRloginCloseInterface() {
-    RunJeol("JeolRloginCloseInterface", false, [&] {
+    RunProcedure("JeolRloginCloseInterface", [&] {
         CloseInterfaceCounterTimer();
         const bool boardFailed = Shell.ErrorFlag;
         JeolRloginCloseConnection();
@@ -193,7 +173,7 @@ SessionKeeper::Progress JeolRloginInitSpectrometer(int16_t spectrometer, Session
     };
     QString procedure = kProcedure;
     QString failure;
-    const Progress progress = RunJeol(kProcedure, false, [&]() -> Progress {
+    const Progress progress = RunProcedure(kProcedure, [&]() -> Progress {
         if (check.phase == 0 && !ask(JeolRequest("spc_cryst", JeolOptionRead, spectrometer)))
             return Progress::Failed;
         if (!JeolRloginTakeReplyNow(check.awaited))
@@ -232,7 +212,7 @@ SessionKeeper::Progress JeolRloginInitSpectrometer(int16_t spectrometer, Session
 
 void JeolRloginFaraday(int16_t mode) {
     constexpr const char* kProcedure = "JeolRloginFaraday";
-    RunJeol(kProcedure, false, [&] {
+    RunProcedure(kProcedure, [&] {
         JeolCommand command =
             JeolRequest("eos_pcd", JeolOptionSet, 0, {mode == 1 ? QString("1") : QString("0")});
         if (!Ask(command)) return;
@@ -241,10 +221,9 @@ void JeolRloginFaraday(int16_t mode) {
 }
 
 void JeolRloginStartCounts(int16_t spectrometer, float countTime, int32_t) {
-    RunJeol("JeolRloginStartCounts", true, [&] {
+    RunDriverProcedure("JeolRloginStartCounts", [&] {
         // a reply left over from an earlier count is not this count's
-        JeolCommand stale;
-        JeolRlogin.Mailboxes.take("spc_xrcnt", spectrometer, JeolOptionRead, stale);
+        JeolRlogin.Replies.forget(JeolReplyKey("spc_xrcnt", spectrometer, JeolOptionRead));
         JeolCommand command =
             JeolRequest("spc_xrcnt", JeolOptionRead, spectrometer, {JeolDataText(countTime)});
         JeolRloginSendCommand(command);
@@ -258,7 +237,7 @@ void JeolRloginStartCounts(int16_t spectrometer, float countTime, int32_t) {
 
 bool JeolRloginGetCounts(int16_t spectrometer, float& counts, float& countTime) {
     constexpr const char* kProcedure = "JeolRloginGetCounts";
-    return RunJeol(kProcedure, true, [&]() -> bool {
+    return RunDriverProcedure(kProcedure, [&]() -> bool {
         JeolCommand awaited = JeolRequest("spc_xrcnt", JeolOptionRead, spectrometer);
         awaited.SetOrReadString.clear();
         if (spectrometer >= 1 && spectrometer < JeolUnitCount &&
@@ -267,12 +246,11 @@ bool JeolRloginGetCounts(int16_t spectrometer, float& counts, float& countTime) 
             // waits until the count's reply has come or JeolCountStartSeconds
             // have passed since the start, whichever is first
             JeolRlogin.CountFirstPollPending[spectrometer] = false;
-            JeolRloginAwaitReply(awaited,
-                                 JeolRlogin.JeolCountStartTimes[spectrometer] +
-                                     JeolCountStartSeconds);
-        } else {
-            JeolRloginGetResponse(JeolOptionRead, spectrometer, awaited);
+            JeolRloginAwaitReply(awaited, JeolRlogin.JeolCountStartTimes[spectrometer] +
+                                              JeolCountStartSeconds);
+            if (Shell.ErrorFlag) return false;
         }
+        JeolRloginGetResponse(JeolOptionRead, spectrometer, awaited);
         if (Shell.ErrorFlag) return false;
         double elapsed = Clock::now() - JeolRlogin.JeolCountStartTimes[spectrometer];
         if (elapsed == 0) elapsed = 0.0001;
@@ -292,7 +270,7 @@ bool JeolRloginGetCounts(int16_t spectrometer, float& counts, float& countTime) 
 }
 
 void JeolRloginStopAllCounters() {
-    RunJeol("JeolRloginStopAllCounters", true, [&] {
+    RunDriverProcedure("JeolRloginStopAllCounters", [&] {
         if (Settings.ColumnConditionMethod != 0) return;
         if (Settings.Jeol8900PostAcquireString.trimmed().isEmpty()) return;
         JeolRloginStringOutput(0, Settings.Jeol8900PostAcquireString);
@@ -303,7 +281,7 @@ void JeolRloginStopAllCounters() {
 
 void JeolRloginGetCrystalPosition(int16_t spectrometer, QString& crystal) {
     constexpr const char* kProcedure = "JeolRloginGetCrystalPosition";
-    RunJeol(kProcedure, true, [&] {
+    RunDriverProcedure(kProcedure, [&] {
         JeolCommand read = JeolRequest("spc_cryst", JeolOptionRead, spectrometer);
         if (!Ask(read)) return;
         QString failure;
@@ -313,7 +291,7 @@ void JeolRloginGetCrystalPosition(int16_t spectrometer, QString& crystal) {
 
 void JeolRloginChangeCrystal(int16_t spectrometer, const QString& crystal) {
     constexpr const char* kProcedure = "JeolRloginChangeCrystal";
-    RunJeol(kProcedure, true, [&] {
+    RunDriverProcedure(kProcedure, [&] {
         const int16_t index = MiscGetCrystalIndex(ScalerOf(spectrometer), crystal);
         if (Shell.ErrorFlag) return;
         if (index == 0)
@@ -334,7 +312,7 @@ void JeolRloginChangeCrystal(int16_t spectrometer, const QString& crystal) {
 
 bool JeolRloginGetCrystalStatus(int16_t spectrometer) {
     constexpr const char* kProcedure = "JeolRloginGetCrystalStatus";
-    return RunJeol(kProcedure, true, [&]() -> bool {
+    return RunDriverProcedure(kProcedure, [&]() -> bool {
         JeolCommand read = JeolRequest("spc_cryst", JeolOptionRead, spectrometer);
         if (!Ask(read)) return false;
         if (read.ErrorCode < 0) return Fail(kProcedure, UnknownCode(read.ErrorCode)), false;
@@ -352,7 +330,7 @@ bool JeolRloginGetCrystalStatus(int16_t spectrometer) {
 
 void JeolRloginGetCrystalName(int16_t spectrometer, int16_t index, QString& name) {
     constexpr const char* kProcedure = "JeolRloginGetCrystalName";
-    RunJeol(kProcedure, true, [&] {
+    RunDriverProcedure(kProcedure, [&] {
         JeolCommand read =
             JeolRequest("spc_cryname", JeolOptionRead, spectrometer, {JeolDataText(int(index))});
         if (!Ask(read)) return;
@@ -363,7 +341,7 @@ void JeolRloginGetCrystalName(int16_t spectrometer, int16_t index, QString& name
 
 float JeolRloginGetMotorPosition(int16_t motor) {
     constexpr const char* kProcedure = "JeolRloginGetMotorPosition";
-    return RunJeol(kProcedure, true, [&]() -> float {
+    return RunDriverProcedure(kProcedure, [&]() -> float {
         float position = 0.0f;
         ReadMotor(kProcedure, motor, position);
         return position;
@@ -372,7 +350,7 @@ float JeolRloginGetMotorPosition(int16_t motor) {
 
 void JeolRloginGetStageMotorPositions(float& x, float& y, float& z, float&) {
     constexpr const char* kProcedure = "JeolRloginGetStageMotorPositions";
-    RunJeol(kProcedure, true, [&] {
+    RunDriverProcedure(kProcedure, [&] {
         JeolCommand read = JeolRequest("stg_posit", JeolOptionRead, 0);
         if (!Ask(read)) return;
         if (read.ErrorCode < 0) return Fail(kProcedure, UnknownCode(read.ErrorCode));
@@ -385,7 +363,7 @@ void JeolRloginGetStageMotorPositions(float& x, float& y, float& z, float&) {
 
 void JeolRloginMoveMotor(int16_t motor, float target) {
     constexpr const char* kProcedure = "JeolRloginMoveMotor";
-    RunJeol(kProcedure, true, [&] {
+    RunDriverProcedure(kProcedure, [&] {
         if (IsSpectrometer(motor)) {
             JeolCommand set =
                 JeolRequest("spc_posit", JeolOptionSet, motor, {JeolDataText(target)});
@@ -422,7 +400,7 @@ void JeolRloginMoveMotor(int16_t motor, float target) {
 
 void JeolRloginMoveStageMotors(float x, float y, float z, float) {
     constexpr const char* kProcedure = "JeolRloginMoveStageMotors";
-    RunJeol(kProcedure, true, [&] {
+    RunDriverProcedure(kProcedure, [&] {
         JeolCommand set = JeolRequest("stg_posit", JeolOptionSet, 0,
                                       {JeolDataText(x), JeolDataText(y), JeolDataText(z)});
         if (!Ask(set)) return;
@@ -441,7 +419,7 @@ void JeolRloginMoveStageMotors(float x, float y, float z, float) {
 
 bool JeolRloginGetMotorStatus(int16_t motor) {
     constexpr const char* kProcedure = "JeolRloginGetMotorStatus";
-    return RunJeol(kProcedure, true, [&]() -> bool {
+    return RunDriverProcedure(kProcedure, [&]() -> bool {
         float position = 0.0f;
         if (!ReadMotor(kProcedure, motor, position)) return false;
         float& target = JeolRlogin.JeolMotorTargets[motor];
@@ -465,7 +443,7 @@ void JeolRloginStopAllMotors() {}
 void JeolRloginSetPHAParameters(int16_t spectrometer, float baseline, float window, float gain,
                                 float bias, int16_t mode, float) {
     constexpr const char* kProcedure = "JeolRloginSetPHAParameters";
-    RunJeol(kProcedure, true, [&] {
+    RunDriverProcedure(kProcedure, [&] {
         const float baseline10 = baseline * 10.0f;
         const float window10 = window * 10.0f;
         JeolCommand set = JeolRequest(

@@ -20,8 +20,9 @@ void JeolRloginCloseInterface();
 SessionKeeper::Progress JeolRloginInitSpectrometer(int16_t spectrometer, SessionKeeper& keeper);
 
 void JeolRloginFaraday(int16_t mode);
-// A failed operation's first step: the Faraday cup in through unit 0 when it
-// is logged in; otherwise the log says that it could not be put in, and why.
+// The driver's beam-off (InterfaceDriver::BeamOff), which the foundation runs
+// before a failure is shown: the Faraday cup in through unit 0 when it is
+// logged in; otherwise the log says that it could not be put in, and why.
 void JeolRloginBeamOff();
 
 void JeolRloginStartCounts(int16_t spectrometer, float countTime, int32_t maxCounts);

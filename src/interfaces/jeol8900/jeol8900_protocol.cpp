@@ -155,54 +155,26 @@ JeolReplyParse JeolParseReply(const QString& rest, int16_t unit) {
     return parse;
 }
 
-int JeolReplyUnit(const JeolCommand& reply) {
+QString JeolReplyKey(const QString& keyword, int unit, int16_t option) {
+    return keyword + ' ' + QString::number(JeolPerUnitKeyword(keyword) ? unit : 0) + ' ' +
+           QString::number(option);
+}
+
+JeolFiling JeolFilingKey(const JeolCommand& reply, QString& key) {
+    if (!JeolKnownReplyKeyword(reply.Command)) return JeolFiling::UnknownKeyword;
+    int unit = reply.UnitNumber;
     if (JeolPerUnitKeyword(reply.Command) && reply.ErrorCode >= 0 && reply.NumberOfData > 0) {
         try {
             const double value = RoundHalfToEven(LeadingNumber(reply.Data.value(0)));
-            return value >= -1e6 && value <= 1e6 ? static_cast<int>(value) : -1;
+            unit = value >= -1e6 && value <= 1e6 ? static_cast<int>(value) : -1;
         } catch (const std::exception&) {
-            return -1;
+            unit = -1;
         }
     }
-    return reply.UnitNumber;
-}
-
-JeolCommand* JeolReplyMailboxes::slot(const QString& keyword, int16_t unit, int16_t option) {
-    const int k = KeywordIndex(keyword);
-    if (k < 0 || option < 1 || option > 2) return nullptr;
-    const int u = k < kPerUnitKeywords ? unit : 0;
-    if (u < 0 || u >= JeolUnitCount) return nullptr;
-    return &slots_[k][u][option];
-}
-
-JeolReplyMailboxes::Filed JeolReplyMailboxes::file(const JeolCommand& reply) {
-    if (!JeolKnownReplyKeyword(reply.Command)) return Filed::UnknownKeyword;
-    const int unit = JeolReplyUnit(reply);
     if (JeolPerUnitKeyword(reply.Command) && (unit < 0 || unit >= JeolUnitCount))
-        return Filed::UnitOutOfRange;
-    JeolCommand* target = slot(reply.Command, static_cast<int16_t>(unit), reply.SetReadOption);
-    if (!target) return Filed::UnitOutOfRange;
-    *target = reply;
-    return Filed::Ok;
-}
-
-bool JeolReplyMailboxes::take(const QString& keyword, int16_t unit, int16_t option,
-                              JeolCommand& out) {
-    JeolCommand* filed = slot(keyword, unit, option);
-    if (!filed || filed->Command.isEmpty()) return false;
-    out = *filed;
-    filed->Command.clear();
-    return true;
-}
-
-void JeolReplyMailboxes::clearUnit(int16_t unit) {
-    if (unit < 0 || unit >= JeolUnitCount) return;
-    for (auto& keyword : slots_)
-        for (auto& option : keyword[unit]) option = JeolCommand();
-}
-
-void JeolReplyMailboxes::clear() {
-    for (int16_t u = 0; u < JeolUnitCount; ++u) clearUnit(u);
+        return JeolFiling::UnitOutOfRange;
+    key = JeolReplyKey(reply.Command, unit, reply.SetReadOption);
+    return JeolFiling::Ok;
 }
 
 QStringList JeolRloginCommandListing(int direction, const JeolCommand& command) {

@@ -87,34 +87,20 @@ struct JeolReplyParse {
 // error code and its unit, or a data count and that many data values.
 JeolReplyParse JeolParseReply(const QString& rest, int16_t unit);
 
-// The reply keywords, and whether their mailboxes are per unit (spc_).
+// The reply keywords, and whether their replies are kept per unit (spc_).
 bool JeolKnownReplyKeyword(const QString& keyword);
 bool JeolPerUnitKeyword(const QString& keyword);
 
-// The replies received and not yet taken: per keyword two slots (set, read),
-// per unit for the spectrometer keywords. A reply overwrites an untaken one
-// of the same keyword, unit and option.
-class JeolReplyMailboxes {
-  public:
-    enum class Filed { Ok, UnknownKeyword, UnitOutOfRange };
-    // Files `reply`: a spectrometer reply that carries data belongs to the
-    // spectrometer of its first value, an error reply to the unit it names.
-    Filed file(const JeolCommand& reply);
-    // Takes the reply filed for `keyword`, `unit` (spectrometer keywords
-    // only) and `option` into `out`; false when the slot is empty.
-    bool take(const QString& keyword, int16_t unit, int16_t option, JeolCommand& out);
-    // Empties the slots of one unit (a connection made anew), or all.
-    void clearUnit(int16_t unit);
-    void clear();
+// Replies are kept in the link's reply mailbox (links/reply_mailbox.h)
+// under a key of keyword, unit (spectrometer keywords only, 0 otherwise)
+// and option: "spc_posit 3 2", "stg_posit 0 2".
+QString JeolReplyKey(const QString& keyword, int unit, int16_t option);
 
-  private:
-    JeolCommand* slot(const QString& keyword, int16_t unit, int16_t option);
-    static constexpr int kKeywords = 14;
-    std::array<std::array<std::array<JeolCommand, 3>, JeolUnitCount>, kKeywords> slots_;
-};
-
-// The unit a reply is filed under (see JeolReplyMailboxes::file).
-int JeolReplyUnit(const JeolCommand& reply);
+// The key a reply read from a line is kept under: a spectrometer reply that
+// carries data belongs to the spectrometer of its first value, an error
+// reply to the unit it names.
+enum class JeolFiling { Ok, UnknownKeyword, UnitOutOfRange };
+JeolFiling JeolFilingKey(const JeolCommand& reply, QString& key);
 
 // --- listings ---
 

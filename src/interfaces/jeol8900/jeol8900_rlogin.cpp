@@ -1,15 +1,14 @@
 #include "interfaces/jeol8900/jeol8900_rlogin.h"
 
 #include <QList>
-#include <algorithm>
-#include <memory>
-#include <functional>
 #include <QMetaObject>
+#include <functional>
+#include <memory>
+#include <optional>
 
 #include "config/settings.h"
 #include "interfaces/jeol8900/jeol8900_interface.h"
 #include "interfaces/links/link_exchange.h"
-#include "interfaces/links/link_trace.h"
 #include "interfaces/links/rlogin_sessions.h"
 #include "interfaces/links/session_keeper.h"
 #include "shell/clock.h"
@@ -21,6 +20,9 @@
 namespace {
 
 QList<QMetaObject::Connection> SessionConnections;
+std::array<std::unique_ptr<SessionKeeper>, JeolUnitCount> Keepers;
+
+constexpr double kReplySeconds = 1000.0;
 
 QString Unit(int unit) { return QString::number(unit); }
 
@@ -28,147 +30,83 @@ void DebugLine(const QString& text) {
     if (Shell.DebugMode) IOWriteLog(text);
 }
 
-// A line longer than this without its end is garbage from the host.
-constexpr qsizetype kLineLimit = 64 * 1024;
-
-// After a line that grew too long, the rest of it up to its end is dropped
-// as it comes, so that the next reply is read whole.
-void SkipOverlongRest(int unit) {
-    if (!JeolRlogin.Overlong[unit]) return;
-    RloginClient& session = JeolSession(unit);
-    const qsizetype end = session.received().indexOf(RloginLineTerminator);
-    if (end < 0) {
-        session.takeAll();
-        return;
-    }
-    session.take(end + 2);
-    JeolRlogin.Overlong[unit] = false;
+// A line from the host: through its line end or, for the prompt waits, a
+// prompt that ends what has come (the host prints it without a line end).
+ReplyEnd Line(bool promptTail = false) {
+    return ReplyEnd::Predicate(
+        [promptTail](const QByteArray& buffer) { return RloginLineLength(buffer, promptTail); },
+        "a line end");
 }
 
-enum class Taken { Line, None, TooLong };
-
-// Takes the next whole line of `unit`, if there is one.
-Taken TakeLine(int unit, bool promptTail, QString& line) {
-    SkipOverlongRest(unit);
-    RloginClient& session = JeolSession(unit);
-    const qsizetype length = RloginLineLength(session.received(), promptTail);
-    if (length >= 0) {
-        line = RloginLineText(session.take(length));
-        return Taken::Line;
-    }
-    return session.bytesAvailable() > kLineLimit ? Taken::TooLong : Taken::None;
+QString Key(const JeolCommand& command) {
+    return JeolReplyKey(command.Command.trimmed(), command.UnitNumber, command.SetReadOption);
 }
 
-void ReportOverlong(int unit, const char* procedure) {
-    RloginClient& session = JeolSession(unit);
-    const qsizetype size = session.bytesAvailable();
-    session.takeAll();
-    JeolRlogin.Overlong[unit] = true;
-    ReportFailure(procedure, "The reply from " + session.name() + " grew to " +
-                                 QString::number(size) + " bytes without a line end");
+// What follows a wait that ended without its line or reply.
+void AfterWait(const LinkExchange& exchange) {
+    if (exchange.lastEnd() == ExchangeEnd::TimedOut) SetDefaultPointer();
+    if (exchange.lastEnd() == ExchangeEnd::Cancelled) StatusAutoWindow().hide();
 }
 
-// Waits for the next line on `unit` until `deadline` (a clock reading). On a
-// time-out `timeoutText` titled `procedure` (the pointer back to the arrow
-// first); Cancel ends it without a message. False with ErrorFlag set.
-// `settled`, when given, ends the wait early, without a line, once it holds.
-bool NextLine(int unit, const char* procedure, double deadline, const QString& timeoutText,
-              bool promptTail, QString& line, const std::function<bool()>& settled = {}) {
-    const double remaining = deadline - Clock::now();
-    if (remaining <= 0) {
-        SetDefaultPointer();
-        ReportFailure(procedure, timeoutText);
-        return false;
-    }
-    LinkExchange exchange(JeolSession(unit), procedure, remaining);
-    exchange.timeoutText(timeoutText);
-    Taken taken = Taken::None;
-    bool closed = false;
-    if (!exchange.waitFor(
-            [&] {
-                // the interface closed under the wait (the program ends):
-                // nothing more will come, and nothing is to be said
-                if (!JeolRlogin.Opened) return closed = true;
-                if (settled && settled()) return true;
-                taken = TakeLine(unit, promptTail, line);
-                return taken != Taken::None;
-            },
-            promptTail ? "a line or the host prompt" : "a line")) {
-        if (exchange.lastEnd() == ExchangeEnd::TimedOut) SetDefaultPointer();
-        if (exchange.lastEnd() == ExchangeEnd::Cancelled) StatusAutoWindow().hide();
-        // the session's loss has been shown: the unit's later calls fail
-        // quietly until it answers again
-        if (exchange.lastEnd() == ExchangeEnd::LinkFailed) JeolRlogin.UnitDown[unit] = true;
-        return false;
-    }
-    if (closed) {
-        Shell.ErrorFlag = true;
-        return false;
-    }
-    if (taken == Taken::TooLong) {
-        ReportOverlong(unit, procedure);
-        return false;
-    }
-    return true;
-}
-
-// Hands the reply filed for `awaited` over to it, if there is one: its
-// SetOrReadString is then not empty.
-bool TakeAwaited(int16_t awaitedOption, JeolCommand& awaited) {
-    if (awaitedOption < 1 || awaited.Command.isEmpty()) return false;
-    JeolCommand taken;
-    if (!JeolRlogin.Mailboxes.take(awaited.Command.trimmed(), awaited.UnitNumber, awaitedOption,
-                                   taken))
-        return false;
-    awaited = taken;
-    // a reply carries its keyword's second token; an empty one still means
-    // the reply has come
-    if (awaited.SetOrReadString.isEmpty()) awaited.SetOrReadString = " ";
-    return true;
-}
-
-// The reply reader's work on one line (the line already taken): prompt
-// stripped, echoes and other output passed over, a reply read, filed and,
-// when it is the one awaited, handed over. False with the message shown.
-bool FileReplyLine(const QString& line, int16_t awaitedOption, int unit, JeolCommand& awaited) {
+// Files one reply line taken on `unit` (its prompt stripped; echoes and
+// other output passed over). False after its message.
+bool FileReplyLine(const QString& line, int unit) {
     constexpr const char* kProcedure = "JeolRloginGetResponse";
-    if (line.isEmpty()) return true;
-    const QString rest = JeolRloginStripPrompt(line).rest;
-    const JeolReplyParse parse = JeolParseReply(rest, static_cast<int16_t>(unit));
-    switch (parse.kind) {
-        case JeolReplyParse::Ignored:
-        case JeolReplyParse::Echo:
-            return true;
-        case JeolReplyParse::Failed:
-            if (parse.failure == "Empty string")
-                ReportFailure("MiscParseStringToString", parse.failure);
-            else
-                ReportRuntimeFailure(kProcedure, parse.failure);
-            return false;
-        case JeolReplyParse::Reply:
-            break;
+    const JeolReplyParse parse =
+        JeolParseReply(JeolRloginStripPrompt(line).rest, static_cast<int16_t>(unit));
+    if (parse.kind == JeolReplyParse::Ignored || parse.kind == JeolReplyParse::Echo) return true;
+    if (parse.kind == JeolReplyParse::Failed) {
+        if (parse.failure == "Empty string") {
+            ReportInstrumentFailure("MiscParseStringToString", parse.failure);
+        } else {
+            TakeBeamOffBeforeReport();
+            ReportRuntimeFailure(kProcedure, parse.failure);
+        }
+        return false;
     }
     const JeolCommand& reply = parse.reply;
     if (Shell.DebugMode) {
         JeolRloginPrintCommand(2, reply);
         JeolRloginPrintData(reply);
     }
-    switch (JeolRlogin.Mailboxes.file(reply)) {
-        case JeolReplyMailboxes::Filed::Ok:
+    QString key;
+    switch (JeolFilingKey(reply, key)) {
+        case JeolFiling::Ok:
+            JeolRlogin.Replies.file(key, reply.IncomingString.toLatin1());
+            return true;
+        case JeolFiling::UnknownKeyword:
+            ReportInstrumentFailure(kProcedure, "Unknown command response received: " + reply.Command);
+            return false;
+        case JeolFiling::UnitOutOfRange:
             break;
-        case JeolReplyMailboxes::Filed::UnknownKeyword:
-            ReportFailure(kProcedure, "Unknown command response received: " + reply.Command);
-            return false;
-        case JeolReplyMailboxes::Filed::UnitOutOfRange:
-            ReportFailure(kProcedure, "Spectrometer number out of range in response received: " +
-                                          reply.IncomingString.left(200));
-            return false;
     }
-    TakeAwaited(awaitedOption, awaited);
-    return true;
+    ReportInstrumentFailure(kProcedure, "Spectrometer number out of range in response received: " +
+                                            reply.IncomingString.left(200));
+    return false;
 }
 
-std::array<std::unique_ptr<SessionKeeper>, JeolUnitCount> Keepers;
+// Files every whole line waiting on `unit`; false (ErrorFlag set) after a
+// message.
+bool FileWaitingLines(LinkExchange& exchange, int unit) {
+    QByteArray line;
+    while (exchange.take(Line(), line))
+        if (!FileReplyLine(RloginLineText(line), unit)) return false;
+    return exchange.lastEnd() != ExchangeEnd::TooLong;
+}
+
+// The reply filed for `awaited` becomes it: its SetOrReadString is then not
+// empty (an empty second token still means the reply has come).
+void Adopt(const QByteArray& filed, JeolCommand& awaited) {
+    awaited = JeolParseReply(QString::fromLatin1(filed), awaited.UnitNumber).reply;
+    if (awaited.SetOrReadString.isEmpty()) awaited.SetOrReadString = " ";
+}
+
+// Hands the reply filed for `awaited` over to it, if it has come.
+bool TakeFiled(JeolCommand& awaited) {
+    const std::optional<QByteArray> filed = JeolRlogin.Replies.take(Key(awaited));
+    if (filed) Adopt(*filed, awaited);
+    return filed.has_value();
+}
 
 void ConnectSessions() {
     for (const auto& c : SessionConnections) QObject::disconnect(c);
@@ -178,24 +116,20 @@ void ConnectSessions() {
         RloginClient& session = sessions[u];
         SessionConnections << QObject::connect(&session, &RloginClient::sessionConnected,
                                                &session, [](int index) {
-                                                   if (!JeolRlogin.Opened) return;
                                                    DebugLine("Jeol Rlogin [" + Unit(index) +
                                                              "] connection made");
                                                    JeolKeeper(index).connected();
                                                });
         SessionConnections << QObject::connect(
             &session, &RloginClient::sessionDisconnected, &session, [](int index) {
-                if (!JeolRlogin.Opened) return;
                 DebugLine("Jeol Rlogin [" + Unit(index) + "] disconnected by the host");
                 SessionKeeper& keeper = JeolKeeper(index);
                 if (keeper.state() == SessionState::Ready)
                     keeper.lost(JeolSession(index).name() + " is not connected");
             });
-        SessionConnections << QObject::connect(&session, &ByteLink::linkLost, &session,
-                                               [index = u](const QString& reason) {
-                                                   if (!JeolRlogin.Opened) return;
-                                                   JeolKeeper(index).lost(reason);
-                                               });
+        SessionConnections << QObject::connect(
+            &session, &ByteLink::linkLost, &session,
+            [index = u](const QString& reason) { JeolKeeper(index).lost(reason); });
     }
 }
 
@@ -228,18 +162,9 @@ SessionKeeper::Progress LoginStep(int unit, SessionKeeper& keeper, int step) {
         return Progress::Next;
     }
     if (step == 1) {
-        for (;;) {
-            QString line;
-            const Taken taken = TakeLine(unit, true, line);
-            if (taken == Taken::None) return Progress::Waiting;
-            if (taken == Taken::TooLong) {
-                const qsizetype size = session.bytesAvailable();
-                session.abort();
-                keeper.fail("JeolRloginGetPrompt", "The reply from " + session.name() + " grew to " +
-                                                       QString::number(size) +
-                                                       " bytes without a line end");
-                return Progress::Failed;
-            }
+        const ReplyEnd end = Line(true);
+        for (qsizetype length; (length = end.find(session.received())) >= 0;) {
+            const QString line = RloginLineText(session.take(length));
             if (RefusesLogin(line)) {
                 session.abort();
                 keeper.fail("JeolRloginGetPrompt", "The host refused the login on Jeol Rlogin [" +
@@ -253,6 +178,12 @@ SessionKeeper::Progress LoginStep(int unit, SessionKeeper& keeper, int step) {
                 return Progress::Next;
             }
         }
+        if (session.bytesAvailable() <= end.limit()) return Progress::Waiting;
+        const qsizetype size = session.bytesAvailable();
+        session.abort();
+        keeper.fail("JeolRloginGetPrompt", "The reply from " + session.name() + " grew to " +
+                                               QString::number(size) + " bytes without a line end");
+        return Progress::Failed;
     }
     return JeolRloginInitSpectrometer(static_cast<int16_t>(unit), keeper);
 }
@@ -278,40 +209,13 @@ void TimeoutText(int unit, SessionState state, int step, QString& procedure, QSt
     }
 }
 
-void StartConnecting(int unit) {
-    JeolRlogin.Mailboxes.clearUnit(static_cast<int16_t>(unit));
-    JeolRlogin.Overlong[unit] = false;
-    JeolKeeper(unit).start();
-}
-
-// A unit that cannot be reached says so once an episode; later calls on it
-// fail quietly until it answers again.
-bool UnitDown(int unit, const QString& procedure, const QString& text) {
-    if (!JeolRlogin.UnitDown[unit]) {
-        JeolRlogin.UnitDown[unit] = true;
-        if (!text.isEmpty()) ReportFailure(procedure, text);
-    }
-    Shell.ErrorFlag = true;
-    return false;
-}
-
-bool UnitAnswers(int unit) {
-    if (JeolRlogin.UnitDown[unit]) {
-        JeolRlogin.UnitDown[unit] = false;
-        IOWriteLog("Jeol Rlogin [" + Unit(unit) + "] answers again");
-    }
-    return true;
-}
-
-// A unit whose session has gone has nothing more to give than the lines it
-// holds: true, after its message (once an episode), when it is gone.
-bool SessionGone(int unit, const char* procedure) {
-    const RloginClient& session = JeolSession(unit);
-    if (session.isOpen() || RloginLineLength(session.received()) >= 0) return false;
-    UnitDown(unit, procedure,
-             session.name() + " is not connected" +
-                 (session.lastError().isEmpty() ? QString() : ": " + session.lastError()));
-    return true;
+// The failure a keeper holds, titled with its own procedure where it has one.
+bool KeeperFailure(int unit, const char* procedure) {
+    const SessionKeeper& keeper = JeolKeeper(unit);
+    return ReportLinkUnavailable(
+        JeolSession(unit),
+        keeper.failureProcedure().isEmpty() ? procedure : keeper.failureProcedure(),
+        keeper.failureText());
 }
 
 }  // namespace
@@ -342,11 +246,12 @@ int JeolLastUnit() { return Settings.NumberOfTunableSpecs; }
 
 void JeolRloginOpenConnection(const QString& hostAddress, const QString& login) {
     RunProcedure("JeolRloginOpenConnection", [&] {
-        JeolRlogin.PromptMarker = JeolPromptMarker;
-        JeolRlogin.Mailboxes.clear();
+        JeolRlogin.Replies.reset();
         JeolRlogin.OpeningFailureShown = false;
-        JeolRlogin.UnitDown.fill(false);
-        for (int u = 0; u < JeolUnitCount; ++u) JeolKeeper(u).close();
+        for (int u = 0; u < JeolUnitCount; ++u) {
+            JeolSession(u).retire();  // nothing of an earlier opening is carried over
+            JeolKeeper(u).close();
+        }
         JeolRlogin.Login = login.trimmed();
         JeolRlogin.Address = ParseHostAddress(hostAddress, RloginClient::Port);
         if (!JeolRlogin.Address.error.isEmpty())
@@ -360,7 +265,7 @@ void JeolRloginOpenConnection(const QString& hostAddress, const QString& login) 
         ConnectSessions();
         JeolRlogin.Opened = true;
         for (int u = 0; u <= JeolLastUnit(); ++u) {
-            StartConnecting(u);
+            JeolKeeper(u).start();
             DebugLine("Jeol Rlogin [" + Unit(u) + "] interface opened");
         }
     });
@@ -373,10 +278,10 @@ void JeolRloginCloseConnection() {
         SessionConnections.clear();
         for (int u = 0; u <= JeolLastUnit() && u < JeolUnitCount; ++u) {
             RloginClient& session = JeolSession(u);
-            if (session.isOpen()) {
-                session.close();
-                YieldToEventLoop();
-            }
+            const bool open = session.isOpen();
+            // a wait on the session (the program ends under it) ends at once
+            session.retire();
+            if (open) YieldToEventLoop();
             session.abort();
             JeolKeeper(u).close();
             DebugLine("Jeol Rlogin [" + Unit(u) + "] connection closed");
@@ -422,33 +327,26 @@ bool JeolRloginEnsureUnit(int unit, const char* procedure) {
     RloginClient& session = JeolSession(unit);
     SessionKeeper& keeper = JeolKeeper(unit);
     if (keeper.state() == SessionState::Ready) {
-        if (session.isOpen()) return UnitAnswers(unit);
+        if (session.isOpen()) return true;
         keeper.lost(session.name() + " is not connected");
     }
     if (keeper.state() == SessionState::Closed || keeper.state() == SessionState::Failed) {
         // a host that could not be reached a moment ago is not tried on every call
-        if (!keeper.mayTry())
-            return UnitDown(unit, keeper.failureProcedure().isEmpty() ? procedure
-                                                                       : keeper.failureProcedure(),
-                            keeper.failureText());
+        if (!keeper.mayTry()) return KeeperFailure(unit, procedure);
         IOWriteLog("Jeol Rlogin [" + Unit(unit) + "] connecting again to " +
                    JeolRlogin.Address.host);
-        StartConnecting(unit);
+        keeper.start();
     }
     LinkExchange exchange(session, procedure, keeper.attemptSeconds(JeolLoginSteps) + 1.0);
     exchange.quiet();
     exchange.waitFor(
         [&] {
-            if (!JeolRlogin.Opened) return true;
             const SessionState state = keeper.poll();
             return state == SessionState::Ready || state == SessionState::Failed;
         },
         "the login");
-    if (!JeolRlogin.Opened) {
-        Shell.ErrorFlag = true;
-        return false;
-    }
-    if (keeper.state() == SessionState::Ready) return UnitAnswers(unit);
+    if (session.disposed()) return false;
+    if (keeper.state() == SessionState::Ready) return true;
     session.abort();
     if (exchange.lastEnd() == ExchangeEnd::Cancelled) {
         keeper.fail(QString(), QString());
@@ -459,9 +357,7 @@ bool JeolRloginEnsureUnit(int unit, const char* procedure) {
         keeper.fail(procedure, session.failureText().isEmpty()
                                    ? session.name() + " could not log in"
                                    : session.failureText());
-    return UnitDown(unit,
-                    keeper.failureProcedure().isEmpty() ? procedure : keeper.failureProcedure(),
-                    keeper.failureText());
+    return KeeperFailure(unit, procedure);
 }
 
 bool JeolRloginSendNow(JeolCommand& command) {
@@ -471,6 +367,7 @@ bool JeolRloginSendNow(JeolCommand& command) {
         JeolRloginPrintData(command);
     }
     RloginClient& session = JeolSession(command.UnitNumber);
+    JeolRlogin.Replies.expect(Key(command));
     if (session.write((command.OutgoingString + RloginLineTerminator).toLatin1())) return true;
     ReportFailure("JeolRloginSendCommand", session.lastError());
     return false;
@@ -478,236 +375,179 @@ bool JeolRloginSendNow(JeolCommand& command) {
 
 bool JeolRloginTakeReplyNow(JeolCommand& awaited) {
     Shell.ErrorFlag = false;
-    const int unit = awaited.UnitNumber;
-    const int16_t option = awaited.SetReadOption;
-    if (TakeAwaited(option, awaited)) return true;
-    for (;;) {
-        QString line;
-        const Taken taken = TakeLine(unit, false, line);
-        if (taken == Taken::None) return false;
-        if (taken == Taken::TooLong) {
-            ReportOverlong(unit, "JeolRloginGetResponse");
-            return false;
-        }
-        if (!FileReplyLine(line, option, unit, awaited)) return false;
-        if (!awaited.SetOrReadString.isEmpty()) return true;
-    }
+    LinkExchange exchange(JeolSession(awaited.UnitNumber), "JeolRloginGetResponse", 0);
+    if (!FileWaitingLines(exchange, awaited.UnitNumber)) return false;
+    return TakeFiled(awaited);
 }
 
 void JeolRloginSendCommand(JeolCommand& command) {
     constexpr const char* kProcedure = "JeolRloginSendCommand";
-    RunProcedure(kProcedure, [&] {
+    RunDriverProcedure(kProcedure, [&] {
         command.OutgoingString = JeolCommandLine(command);
         if (Shell.DebugMode) {
             JeolRloginPrintCommand(1, command);
             JeolRloginPrintData(command);
         }
-        if (!JeolRloginEnsureUnit(command.UnitNumber, kProcedure)) return;
-        // a reply left from an earlier command of the same kind is not this one's
-        JeolCommand earlier;
-        JeolRlogin.Mailboxes.take(command.Command.trimmed(), command.UnitNumber,
-                                  command.SetReadOption, earlier);
-        LinkExchange exchange(JeolSession(command.UnitNumber), kProcedure, 0);
-        exchange.send((command.OutgoingString + RloginLineTerminator).toLatin1());
+        const int unit = command.UnitNumber;
+        if (!JeolRloginEnsureUnit(unit, kProcedure)) return;
+        LinkExchange exchange(JeolSession(unit), kProcedure, kReplySeconds);
+        exchange.send((command.OutgoingString + RloginLineTerminator).toLatin1(), JeolRlogin.Replies,
+                      Key(command), [&] { FileWaitingLines(exchange, unit); });
     });
 }
 
 void JeolRloginWaitResponse(JeolCommand& command) {
     constexpr const char* kProcedure = "JeolRloginWaitResponse";
-    RunProcedure(kProcedure, [&] {
+    RunDriverProcedure(kProcedure, [&] {
         const int unit = command.UnitNumber;
         if (!JeolRloginEnsureUnit(unit, kProcedure)) return;
-        const double deadline = Clock::now() + 1000.0;
         command.SetOrReadString.clear();
-        const QString timeout = "Command response wait on Jeol Rlogin interface [" + Unit(unit) +
-                                "] timed out waiting for " + command.Command;
-        const int16_t awaitedOption = command.SetReadOption;
+        LinkExchange exchange(JeolSession(unit), kProcedure, kReplySeconds);
+        exchange.timeoutText("Command response wait on Jeol Rlogin interface [" + Unit(unit) +
+                             "] timed out waiting for " + command.Command);
         // an operation that ran while this one waited (a window event) may
-        // have read this reply off the line and filed it: it is taken from
-        // its mailbox as well as from the next line
-        const auto settled = [&] { return TakeAwaited(awaitedOption, command); };
-        while (command.SetOrReadString.isEmpty()) {
-            QString line;
-            if (!NextLine(unit, kProcedure, deadline, timeout, false, line, settled)) return;
-            if (!FileReplyLine(line, awaitedOption, unit, command)) return;
-        }
+        // have read this reply off the line: the mailbox keeps it for this one
+        QByteArray filed;
+        if (!exchange.awaitReply(JeolRlogin.Replies, Key(command),
+                                 [&] { FileWaitingLines(exchange, unit); }, filed, command.Command))
+            return AfterWait(exchange);
+        Adopt(filed, command);
     });
 }
 
 void JeolRloginGetResponse(int16_t awaitedOption, int unit, JeolCommand& awaited) {
     constexpr const char* kProcedure = "JeolRloginGetResponse";
-    RunProcedure(kProcedure, [&] {
+    RunDriverProcedure(kProcedure, [&] {
         YieldToEventLoop();
         if (Shell.CancelRequested) {
             StatusAutoWindow().hide();
             Shell.ErrorFlag = true;
             return;
         }
-        if (TakeAwaited(awaitedOption, awaited)) return;
-        QString line;
-        switch (TakeLine(unit, false, line)) {
-            case Taken::Line:
-                FileReplyLine(line, awaitedOption, unit, awaited);
-                return;
-            case Taken::TooLong:
-                return ReportOverlong(unit, kProcedure);
-            case Taken::None:
-                break;
-        }
-        SessionGone(unit, kProcedure);
+        RloginClient& session = JeolSession(unit);
+        LinkExchange exchange(session, kProcedure, 0);
+        if (!FileWaitingLines(exchange, unit)) return;
+        if (awaitedOption >= 1 && !awaited.Command.isEmpty() && TakeFiled(awaited)) return;
+        // a session that has gone has nothing more to give than what it held
+        if (!session.isOpen())
+            ReportLinkUnavailable(session, kProcedure,
+                                  session.name() + " is not connected" +
+                                      (session.lastError().isEmpty() ? QString()
+                                                                     : ": " + session.lastError()));
     });
 }
 
-void JeolRloginAwaitReply(JeolCommand& awaited, double until) {
+void JeolRloginAwaitReply(const JeolCommand& awaited, double until) {
     constexpr const char* kProcedure = "JeolRloginGetResponse";
-    RunProcedure(kProcedure, [&] {
+    RunDriverProcedure(kProcedure, [&] {
         const int unit = awaited.UnitNumber;
-        const int16_t option = awaited.SetReadOption;
-        if (TakeAwaited(option, awaited)) return;
-        if (SessionGone(unit, kProcedure)) return;
         RloginClient& session = JeolSession(unit);
-        LinkExchange exchange(session, kProcedure, std::max(0.0, until - Clock::now()));
-        exchange.quiet();
-        Taken taken = Taken::None;
-        bool unreadable = false;  // a reply that could not be read, its message shown
-        const bool ended = exchange.waitFor(
-            [&] {
-                if (!JeolRlogin.Opened) return true;
-                if (TakeAwaited(option, awaited)) return true;
-                QString line;
-                taken = TakeLine(unit, false, line);
-                if (taken == Taken::TooLong) return true;
-                if (taken == Taken::Line) {
-                    unreadable = !FileReplyLine(line, option, unit, awaited);
-                    if (unreadable) return false;
-                    if (!awaited.SetOrReadString.isEmpty()) return true;
-                }
-                return Clock::now() >= until;
-            },
-            "the reply to " + awaited.Command);
-        if (!ended) {
-            // the moment is over without the reply: no failure, the count goes on
-            if (exchange.lastEnd() == ExchangeEnd::TimedOut) {
-                Shell.ErrorFlag = false;
-                return;
-            }
-            if (exchange.lastEnd() == ExchangeEnd::Cancelled) StatusAutoWindow().hide();
-            if (exchange.lastEnd() == ExchangeEnd::LinkFailed && !unreadable)
-                UnitDown(unit, kProcedure,
-                         session.failureText().isEmpty() ? session.name() + " is not connected"
-                                                         : session.failureText());
-            return;
-        }
-        if (!JeolRlogin.Opened) {
-            Shell.ErrorFlag = true;
-            return;
-        }
-        if (taken == Taken::TooLong) ReportOverlong(unit, kProcedure);
+        LinkExchange exchange(session, kProcedure, 0);
+        exchange.until(until);
+        if (!exchange.rest(until - Clock::now(), [&] {
+                if (!FileWaitingLines(exchange, unit)) return false;
+                return !session.isOpen() || JeolRlogin.Replies.has(Key(awaited));
+            }))
+            AfterWait(exchange);
     });
 }
 
 void JeolRloginStringOutput(int unit, const QString& text) {
     constexpr const char* kProcedure = "JeolRloginStringOutput";
-    RunProcedure(kProcedure, [&] {
+    RunDriverProcedure(kProcedure, [&] {
         if (text.trimmed().isEmpty()) return;
         if (!JeolRloginEnsureUnit(unit, kProcedure)) return;
         DebugLine("JEOL Rlogin [" + Unit(unit) + "] STRING (raw output): " + text);
         LinkExchange exchange(JeolSession(unit), kProcedure, 0);
         if (!exchange.send((text + RloginLineTerminator).toLatin1())) return;
         JeolRloginWaitStringEcho(unit, text);
-    }, JeolRloginBeamOff);
-}
-
-QString JeolRloginStringInput(int unit) {
-    constexpr const char* kProcedure = "JeolRloginStringInput";
-    return RunProcedure(kProcedure, [&]() -> QString {
-        QString line;
-        const Taken taken = TakeLine(unit, false, line);
-        if (taken == Taken::TooLong) ReportOverlong(unit, kProcedure);
-        if (taken != Taken::Line) return {};
-        if (!line.isEmpty())
-            DebugLine("JEOL Rlogin [" + Unit(unit) + "] STRING (raw input): " + line);
-        if (line.contains("ERROR", Qt::CaseInsensitive))
-            ReportFailure(kProcedure, "String response error (" + line +
-                                          ") on Jeol Rlogin interface [" + Unit(unit) + "]");
-        return line;
-    }, JeolRloginBeamOff);
+    });
 }
 
 namespace {
 
-// Reads raw lines on `unit` until `wanted` holds for one, before `deadline`;
-// a line with ERROR in it ends the wait with its warning.
-bool WaitForRawLine(int unit, const char* procedure, double deadline, const QString& timeout,
-                    bool promptTail, const std::function<bool(const QString&)>& wanted,
-                    QString& found) {
-    for (;;) {
-        QString line;
-        if (!NextLine(unit, procedure, deadline, timeout, promptTail, line)) return false;
+// A raw line with ERROR in it: its warning; false.
+bool RawLineFails(int unit, const QString& line) {
+    if (!line.contains("ERROR", Qt::CaseInsensitive)) return false;
+    ReportInstrumentFailure("JeolRloginStringInput", "String response error (" + line +
+                                                         ") on Jeol Rlogin interface [" +
+                                                         Unit(unit) + "]");
+    return true;
+}
+
+// Reads raw lines on `unit` until `wanted` holds for one, within
+// `seconds` (the host's limit, `timeout` its message); a line with ERROR in
+// it ends the wait with its warning. The line, or nothing after a message.
+std::optional<QString> WaitForRawLine(int unit, const char* procedure, double seconds,
+                                      const QString& timeout, bool promptTail,
+                                      const std::function<bool(const QString&)>& wanted) {
+    LinkExchange exchange(JeolSession(unit), procedure, 0);
+    exchange.until(Clock::now() + seconds).timeoutText(timeout);
+    for (QByteArray bytes; exchange.read(Line(promptTail), bytes);) {
+        const QString line = RloginLineText(bytes);
         if (!line.isEmpty())
             DebugLine("JEOL Rlogin [" + Unit(unit) + "] STRING (raw input): " + line);
-        if (line.contains("ERROR", Qt::CaseInsensitive)) {
-            ReportFailure("JeolRloginStringInput", "String response error (" + line +
-                                                       ") on Jeol Rlogin interface [" + Unit(unit) +
-                                                       "]");
-            return false;
-        }
-        if (wanted(line)) {
-            found = line;
-            return true;
-        }
+        if (RawLineFails(unit, line)) return std::nullopt;
+        if (wanted(line)) return line;
     }
+    AfterWait(exchange);
+    return std::nullopt;
 }
 
 }  // namespace
 
+QString JeolRloginStringInput(int unit) {
+    constexpr const char* kProcedure = "JeolRloginStringInput";
+    return RunDriverProcedure(kProcedure, [&]() -> QString {
+        LinkExchange exchange(JeolSession(unit), kProcedure, 0);
+        QByteArray bytes;
+        if (!exchange.take(Line(), bytes)) return {};
+        const QString line = RloginLineText(bytes);
+        if (!line.isEmpty())
+            DebugLine("JEOL Rlogin [" + Unit(unit) + "] STRING (raw input): " + line);
+        RawLineFails(unit, line);
+        return line;
+    });
+}
+
 void JeolRloginWaitStringEcho(int unit, const QString& text) {
     constexpr const char* kProcedure = "JeolRloginWaitStringEcho";
-    RunProcedure(kProcedure, [&] {
-        const double deadline = Clock::now() + 500.0;
+    RunDriverProcedure(kProcedure, [&] {
         QString echo = text;
         if (echo.endsWith(RloginLineTerminator)) echo.chop(2);
-        const QString timeout = "String echo wait on Jeol Rlogin interface [" + Unit(unit) +
-                                "] timed out waiting for " + echo;
-        QString line;
-        if (!WaitForRawLine(
-                unit, kProcedure, deadline, timeout, false,
-                [&](const QString& l) { return l.contains(echo, Qt::CaseInsensitive); }, line))
-            return;
-        DebugLine("JEOL Rlogin [" + Unit(unit) + "] STRING (echo): " + line);
+        const std::optional<QString> line = WaitForRawLine(
+            unit, kProcedure, 500.0,
+            "String echo wait on Jeol Rlogin interface [" + Unit(unit) + "] timed out waiting for " +
+                echo,
+            false, [&](const QString& l) { return l.contains(echo, Qt::CaseInsensitive); });
+        if (line) DebugLine("JEOL Rlogin [" + Unit(unit) + "] STRING (echo): " + *line);
     });
 }
 
 QString JeolRloginWaitString(int unit, const QString& keyword) {
     constexpr const char* kProcedure = "JeolRloginWaitString";
-    return RunProcedure(kProcedure, [&]() -> QString {
-        const double deadline = Clock::now() + (keyword == "STAGE FOCUS" ? 6000.0 : 3000.0);
-        const QString timeout = "String response wait on Jeol Rlogin interface [" + Unit(unit) +
-                                "] timed out waiting for " + keyword;
-        QString line;
-        if (!WaitForRawLine(
-                unit, kProcedure, deadline, timeout, false,
-                [&](const QString& l) { return l.contains(keyword, Qt::CaseInsensitive); }, line))
-            return {};
-        DebugLine("JEOL Rlogin [" + Unit(unit) + "] STRING (response): " + line);
-        const qsizetype blank = line.indexOf(' ');
-        return blank < 0 ? QString() : line.mid(blank + 1).trimmed();
+    return RunDriverProcedure(kProcedure, [&]() -> QString {
+        const std::optional<QString> line = WaitForRawLine(
+            unit, kProcedure, keyword == "STAGE FOCUS" ? 6000.0 : 3000.0,
+            "String response wait on Jeol Rlogin interface [" + Unit(unit) +
+                "] timed out waiting for " + keyword,
+            false, [&](const QString& l) { return l.contains(keyword, Qt::CaseInsensitive); });
+        if (!line) return {};
+        DebugLine("JEOL Rlogin [" + Unit(unit) + "] STRING (response): " + *line);
+        const qsizetype blank = line->indexOf(' ');
+        return blank < 0 ? QString() : line->mid(blank + 1).trimmed();
     });
 }
 
 void JeolRloginWaitPrompt(int unit) {
     constexpr const char* kProcedure = "JeolRloginWaitPrompt";
-    RunProcedure(kProcedure, [&] {
-        const double deadline = Clock::now() + 3000.0;
-        const QString timeout =
-            "Prompt response wait on Jeol Rlogin interface [" + Unit(unit) + "] timed out";
-        QString line;
-        if (!WaitForRawLine(
-                unit, kProcedure, deadline, timeout, true,
-                [](const QString& l) { return !JeolRloginStripPrompt(l).prompt.isEmpty(); },
-                line))
-            return;
-        const StrippedPrompt stripped = JeolRloginStripPrompt(line);
+    RunDriverProcedure(kProcedure, [&] {
+        const std::optional<QString> line = WaitForRawLine(
+            unit, kProcedure, 3000.0,
+            "Prompt response wait on Jeol Rlogin interface [" + Unit(unit) + "] timed out", true,
+            [](const QString& l) { return !JeolRloginStripPrompt(l).prompt.isEmpty(); });
+        if (!line) return;
+        const StrippedPrompt stripped = JeolRloginStripPrompt(*line);
         DebugLine("JEOL Rlogin [" + Unit(unit) + "] PROMPT (response): " + stripped.prompt +
                   stripped.rest);
     });
@@ -715,29 +555,26 @@ void JeolRloginWaitPrompt(int unit) {
 
 void JeolRloginStringClear(int unit) {
     constexpr const char* kProcedure = "JeolRloginStringClear";
-    RunProcedure(kProcedure, [&] {
+    RunDriverProcedure(kProcedure, [&] {
         if (!JeolRloginEnsureUnit(unit, kProcedure)) return;
-        const double deadline = Clock::now() + 30.0;
         LinkExchange exchange(JeolSession(unit), kProcedure, 0);
+        exchange.until(Clock::now() + 30.0)
+            .timeoutText("String clear on Jeol Rlogin interface [" + Unit(unit) + "] timed out");
         if (!exchange.send(RloginLineTerminator)) return;
-        for (;;) {
-            YieldToEventLoop();
-            if (Clock::now() > deadline) {
-                SetDefaultPointer();
-                return ReportFailure(kProcedure, "String clear on Jeol Rlogin interface [" +
-                                                     Unit(unit) + "] timed out");
-            }
-            QString line;
-            const Taken taken = TakeLine(unit, false, line);
-            if (taken == Taken::TooLong) {
-                // a flood without line ends is drained whole
-                JeolSession(unit).takeAll();
-                JeolRlogin.Overlong[unit] = true;
-            }
-            if (taken != Taken::Line || line.isEmpty()) return;
-            DebugLine("JEOL Rlogin [" + Unit(unit) + "] STRING (clear): " + line);
-        }
-    }, JeolRloginBeamOff);
+        // what the host has to say is drained a line a turn, until it holds
+        // no more or an empty line
+        if (!exchange.waitFor(
+                [&] {
+                    QByteArray bytes;
+                    if (!exchange.take(Line(), bytes)) return true;
+                    const QString line = RloginLineText(bytes);
+                    if (line.isEmpty()) return true;
+                    DebugLine("JEOL Rlogin [" + Unit(unit) + "] STRING (clear): " + line);
+                    return false;
+                },
+                "the host to fall quiet"))
+            AfterWait(exchange);
+    });
 }
 
 void JeolRloginPrintCommand(int direction, const JeolCommand& command) {

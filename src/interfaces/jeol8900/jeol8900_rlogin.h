@@ -11,9 +11,10 @@
 // Every wait goes through the bounded exchange (links/link_exchange.h): the
 // time limits are the host's own (1000 s for a structured reply, 3000 s for
 // a prompt, ...); the login waits, unbounded on the old system, are bounded
-// here too (JeolLoginSeconds). A session the host dropped is connected and
-// logged in again by the next operation on its unit, or that operation says
-// why it could not be.
+// here too (JeolLoginSeconds). Replies are kept in the links' keyed reply
+// mailbox. A session the host dropped is connected and logged in again by
+// the next operation on its unit (links/session_keeper.h), or that
+// operation says why it could not be, once an episode (ByteLink).
 //
 // `Rlogin_IPAddress` may carry a port ("127.0.0.1:5513"); 513 otherwise.
 
@@ -24,6 +25,7 @@
 #include "config/tables.h"
 #include "interfaces/jeol8900/jeol8900_protocol.h"
 #include "interfaces/links/host_address.h"
+#include "interfaces/links/reply_mailbox.h"
 #include "realtime/interface_driver.h"
 
 class RloginClient;
@@ -54,16 +56,11 @@ struct JeolRloginState {
     bool Opened = false;  // from JeolRloginInitInterface to JeolRloginCloseInterface
     HostAddress Address;
     QString Login;
-    QString PromptMarker = JeolPromptMarker;
     // one message for a failed opening, also when every unit fails alike
     bool OpeningFailureShown = false;
-    // a unit that cannot be reached has said so once: later calls on it fail
-    // quietly until it answers again
-    std::array<bool, JeolUnitCount> UnitDown{};
     std::array<JeolSpectrometerCheck, JeolUnitCount> Checks{};
-    JeolReplyMailboxes Mailboxes;
-    // the rest of a line that grew too long is still to be dropped
-    std::array<bool, JeolUnitCount> Overlong{};
+    // the replies of every unit, by JeolReplyKey
+    ReplyMailbox Replies{QStringLiteral("Jeol Rlogin")};
 
     // the operations' own state (motors 1-based, spectrometers 1-based)
     std::array<float, MaxMotors + 1> JeolMotorTargets{};
@@ -103,17 +100,14 @@ bool JeolRloginTakeReplyNow(JeolCommand& awaited);
 // Structured commands.
 void JeolRloginSendCommand(JeolCommand& command);
 void JeolRloginWaitResponse(JeolCommand& command);
-// One turn of the reply reader on `unit`: a yield, then at most one line
-// taken and filed. When `awaitedOption` is 1 or 2 and the mailbox of
-// `awaited` holds a reply for its unit, that reply is copied into `awaited`
-// (its SetOrReadString is then not empty).
+// One look at `unit`: the replies that have come are filed, and when
+// `awaitedOption` is 1 or 2 and the reply for `awaited` is among them, it is
+// copied into `awaited` (its SetOrReadString is then not empty).
 void JeolRloginGetResponse(int16_t awaitedOption, int unit, JeolCommand& awaited);
-
-// Reads and files replies on the unit of `awaited` until its own reply has
-// come (then copied into it, as JeolRloginGetResponse does) or `until` (a
-// clock reading) has passed, which is no failure. False only after a message
-// or Cancel.
-void JeolRloginAwaitReply(JeolCommand& awaited, double until);
+// Gives the host until `until` (a clock reading) to answer `awaited`, the
+// wait ending early once the answer has come; the time running out is no
+// failure. ErrorFlag only after a message or Cancel.
+void JeolRloginAwaitReply(const JeolCommand& awaited, double until);
 
 // Raw console commands.
 void JeolRloginStringOutput(int unit, const QString& text);
@@ -129,5 +123,5 @@ void JeolRloginPrintData(const JeolCommand& command);
 
 // Unit `unit` open and logged in, connecting it again when the host dropped
 // it; false when that cannot be done, with the message shown once an
-// episode (JeolRloginState::UnitDown).
+// episode (ReportLinkUnavailable).
 bool JeolRloginEnsureUnit(int unit, const char* procedure);

@@ -66,7 +66,9 @@ void ByteLink::closeEpisode() {
 void ByteLink::reportLost(const QString& reason) {
     if (lost_) return;
     lost_ = true;
-    episodeOpen_ = true;
+    // a loss the link shows itself begins the episode; one it leaves to its
+    // driver begins it when the driver says so
+    if (reportsLoss_) episodeOpen_ = true;
     lastError_ = reason;
     ++failures_;
     failureText_ = reason;
@@ -94,8 +96,9 @@ void ByteLink::noteShownFailure(const QString& text) {
 
 void ByteLink::resetState() {
     echoMask_.reset();
-    episodeOpen_ = false;
+    retired_ = false;
     replyMayBeLate_ = false;
+    overlongRest_ = false;
     buffer_.clear();
     lastError_.clear();
     lost_ = false;
@@ -133,6 +136,12 @@ void ByteLink::serveWaiters() {
 void ByteLink::endUse() {
     if (--uses_ > 0 || !disposed_) return;
     delete this;
+}
+
+void ByteLink::retire() {
+    retired_ = true;
+    episodeOpen_ = false;
+    close();
 }
 
 void ByteLink::Dispose(std::unique_ptr<ByteLink> link) {

@@ -71,7 +71,9 @@ class ByteLink : public QObject {
     // failure of the device (silent past its deadline, the link lost), the
     // waits after it fail quietly, and briefly (QuietProbeSeconds at most),
     // until the device answers again; that is logged ("<link>: the
-    // instrument answers again"). One rule for every driver.
+    // instrument answers again"). One rule for every driver. The episode
+    // belongs to the device, not to one connection: a link connected again
+    // (a session the host dropped) keeps it until the device answers.
     static constexpr double QuietProbeSeconds = 2.0;
     bool episodeOpen() const { return episodeOpen_; }
     void openEpisode();
@@ -93,6 +95,12 @@ class ByteLink : public QObject {
     bool replyMayBeLate() const { return replyMayBeLate_; }
     // The clock-service time the last bytes came.
     double lastArrival() const { return lastArrival_; }
+
+    // A reply that grew past its limit has been dropped, and what follows of
+    // it up to its end is still to come: the exchange drops that too, so the
+    // next reply is read whole.
+    bool overlongRest() const { return overlongRest_; }
+    void setOverlongRest(bool rest) { overlongRest_ = rest; }
 
     // --- the bounded exchange's bookkeeping (link_exchange.h) ---
 
@@ -121,8 +129,12 @@ class ByteLink : public QObject {
     int uses() const { return uses_; }
     // Closed for good by its owner (the interface closed): a wait on it ends
     // at once, quietly.
-    bool disposed() const { return disposed_; }
+    bool disposed() const { return disposed_ || retired_; }
     static void Dispose(std::unique_ptr<ByteLink> link);
+    // The same for a link its owner keeps for a later use (the main window's
+    // rlogin sessions): closed, every wait on it ends at once, quietly, and
+    // the failures of this use are forgotten; opening it again brings it back.
+    void retire();
 
   signals:
     // New bytes were appended to the buffer (`count` of them).
@@ -158,7 +170,9 @@ class ByteLink : public QObject {
     bool episodeOpen_ = false;
     bool repliesCarryNoIdentity_ = false;
     bool replyMayBeLate_ = false;
+    bool overlongRest_ = false;
     double lastArrival_ = 0.0;
     int uses_ = 0;
-    bool disposed_ = false;
+    bool disposed_ = false;  // freed by the last exchange on it
+    bool retired_ = false;
 };

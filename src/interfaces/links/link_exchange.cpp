@@ -82,7 +82,8 @@ LinkExchange::LinkExchange(ByteLink& link, const QString& procedure, double seco
 LinkExchange::~LinkExchange() { link_.endUse(); }
 
 double LinkExchange::remainingSeconds() const {
-    const double remaining = deadline_ ? std::max(0.0, *deadline_ - Clock::now()) : seconds_;
+    double remaining = deadline_ ? std::max(0.0, *deadline_ - Clock::now()) : seconds_;
+    if (BeamOffRunning()) remaining = std::min(remaining, BeamOffWaitSeconds);
     // a device that has failed already is only probed until it answers again
     return link_.episodeOpen() ? std::min(remaining, ByteLink::QuietProbeSeconds) : remaining;
 }
@@ -199,32 +200,61 @@ bool LinkExchange::send(const QByteArray& request) {
     return false;
 }
 
+// Takes a whole reply off the front of `link`'s buffer: its length, 0 when
+// it is not whole yet, or -(what had come) when it grew beyond its limit
+// (what came cannot be told apart into replies any more: it is dropped, and
+// so is the rest of it up to its end, as it comes).
+static qsizetype TakeWhole(ByteLink& link, const ReplyEnd& end, QByteArray& reply) {
+    qsizetype length = end.find(link.received());
+    if (length >= 0 && link.overlongRest()) {
+        link.take(length);
+        link.setOverlongRest(false);
+        length = end.find(link.received());
+    }
+    if (length >= 0) {
+        reply = link.take(length);
+        return std::max<qsizetype>(length, 1);
+    }
+    if (link.bytesAvailable() <= end.limit()) return 0;
+    const qsizetype received = link.bytesAvailable();
+    link.takeAll();
+    if (link.overlongRest()) return 0;  // the same reply still running on: said already
+    link.setOverlongRest(true);
+    return -received;
+}
+
+bool LinkExchange::tooLong(const ReplyEnd& end, qsizetype received) {
+    end_ = ExchangeEnd::TooLong;
+    // the rest of what ran past its limit may still be on its way
+    link_.setReplyMayBeLate(true);
+    if (!quiet_) {
+        TakeBeamOffBeforeReport();
+        ReportFailure(procedure_, "The reply from " + link_.name() + " grew to " +
+                                      QString::number(received) + " bytes without " +
+                                      end.description());
+    }
+    Shell.ErrorFlag = true;
+    return false;
+}
+
+bool LinkExchange::take(const ReplyEnd& end, QByteArray& reply) {
+    end_ = ExchangeEnd::Reply;
+    const qsizetype taken = TakeWhole(link_, end, reply);
+    return taken < 0 ? tooLong(end, -taken) : taken > 0;
+}
+
 bool LinkExchange::read(const ReplyEnd& end, QByteArray& reply) {
-    bool taken = false;
-    bool tooLong = false;
-    qsizetype received = 0;
+    qsizetype taken = 0;
     qsizetype checkedSize = -1;
     // The reply is taken off the link as soon as it is whole, also when the
     // condition is asked by an exchange that waits its turn meanwhile.
     auto complete = [&] {
-        if (taken || tooLong) return true;
+        if (taken != 0) return true;
         // the finder runs again only when something new has come
         if (link_.bytesAvailable() == checkedSize) return false;
         checkedSize = link_.bytesAvailable();
-        const qsizetype length = end.find(link_.received());
-        if (length >= 0) {
-            reply = link_.take(length);
-            taken = true;
-            return true;
-        }
-        if (link_.bytesAvailable() > end.limit()) {
-            // what came cannot be told apart into replies any more: start afresh
-            received = link_.bytesAvailable();
-            link_.takeAll();
-            tooLong = true;
-            return true;
-        }
-        return false;
+        taken = TakeWhole(link_, end, reply);
+        return taken != 0;
     };
     // a link that is not open has nothing more to give than what it holds
     if (!link_.isOpen() && end.find(link_.received()) < 0) {
@@ -232,19 +262,7 @@ bool LinkExchange::read(const ReplyEnd& end, QByteArray& reply) {
         return fail(ExchangeEnd::LinkFailed, end.description(), link_.failureCount());
     }
     if (!wait(complete, end.description(), true)) return false;
-    if (tooLong) {
-        end_ = ExchangeEnd::TooLong;
-        // the rest of what ran past its limit may still be on its way
-        link_.setReplyMayBeLate(true);
-        if (!quiet_) TakeBeamOffBeforeReport();
-        if (!quiet_)
-            ReportFailure(procedure_, "The reply from " + link_.name() + " grew to " +
-                                      QString::number(received) + " bytes without " +
-                                      end.description());
-        Shell.ErrorFlag = true;
-        return false;
-    }
-    return true;
+    return taken < 0 ? tooLong(end, -taken) : true;
 }
 
 bool LinkExchange::request(const QByteArray& request, const ReplyEnd& end, QByteArray& reply) {
@@ -349,7 +367,7 @@ bool LinkExchange::send(const QByteArray& request, ReplyMailbox& mailbox, const 
     return false;
 }
 
-bool LinkExchange::rest(double seconds) {
+bool LinkExchange::rest(double seconds, const std::function<bool()>& settled) {
     Shell.ErrorFlag = false;
     end_ = ExchangeEnd::Reply;
     episodeBefore_ = link_.episodeOpen();
@@ -358,6 +376,9 @@ bool LinkExchange::rest(double seconds) {
     bool linkFailed = false;
     const WaitEnd waited = WaitBounded(
         [&] {
+            if (settled && settled()) return true;
+            if (Shell.ErrorFlag) return false;
+            if (link_.disposed()) return true;
             if (link_.failureCount() != failuresBefore) {
                 linkFailed = true;
                 return true;
@@ -365,6 +386,12 @@ bool LinkExchange::rest(double seconds) {
             return Clock::now() >= until;
         },
         std::max(0.0, until - Clock::now()) + 1.0);
+    if (link_.disposed()) return closedUnderWait();
+    if (waited == WaitEnd::Failed) {
+        end_ = ExchangeEnd::LinkFailed;
+        Shell.ErrorFlag = true;
+        return false;
+    }
     if (waited == WaitEnd::Cancelled) return fail(ExchangeEnd::Cancelled, {}, failuresBefore);
     if (linkFailed) return fail(ExchangeEnd::LinkFailed, "the device to take its command", failuresBefore);
     Shell.ErrorFlag = false;
@@ -409,7 +436,8 @@ bool LinkExchange::fail(ExchangeEnd end, const QString& what, int failuresBefore
     // the device has been silent or gone since a failure that was shown:
     // this one is part of the same episode
     const bool quiet = quiet_ || (deviceFailed && episodeBefore_);
-    if (deviceFailed) link_.openEpisode();
+    // only a failure that is shown begins an episode
+    if (deviceFailed && !quiet_) link_.openEpisode();
     // a failure of the instrument takes the beam off the sample before its
     // message; Cancel shows nothing and leaves the beam to what the operator
     // does next (Stop puts it back to its default state)
@@ -430,6 +458,15 @@ bool LinkExchange::fail(ExchangeEnd end, const QString& what, int failuresBefore
         }
         default:
             break;
+    }
+    Shell.ErrorFlag = true;
+    return false;
+}
+
+bool ReportLinkUnavailable(ByteLink& link, const QString& procedure, const QString& text) {
+    if (!text.isEmpty() && !link.episodeOpen()) {
+        link.openEpisode();
+        ReportInstrumentFailure(procedure, text);
     }
     Shell.ErrorFlag = true;
     return false;

@@ -144,17 +144,27 @@ class LinkExchange {
                     const std::function<void()>& fileWaiting, QByteArray& reply,
                     const QString& what);
 
+    // Takes the reply that `end` describes if it is whole in the buffer
+    // now, without waiting: true with the reply; false when it is not
+    // whole yet (ErrorFlag untouched), or when it has grown beyond its limit
+    // (dropped, the message shown, ErrorFlag set, lastEnd() TooLong).
+    bool take(const ReplyEnd& end, QByteArray& reply);
+
     // Gives the device `seconds` to take what it was sent (a command that
     // is not answered), within the exchange's deadline, with the event loop
-    // running. Cancel ends it early (false, ErrorFlag set, no message); so
-    // does the link failing (with its message, as any wait).
-    bool rest(double seconds);
+    // running. `settled`, when given, ends it early once it holds (what the
+    // device was given the time for has come); a `settled` that sets
+    // ErrorFlag ends it as a failure. Cancel ends it early (false, ErrorFlag
+    // set, no message); so does the link failing (with its message, as any
+    // wait). Running out of time is no failure.
+    bool rest(double seconds, const std::function<bool()>& settled = {});
 
     // How the last call ended.
     ExchangeEnd lastEnd() const { return end_; }
 
   private:
     bool fail(ExchangeEnd end, const QString& what, int failuresBefore);
+    bool tooLong(const ReplyEnd& end, qsizetype received);
     bool closedUnderWait();
     // waitFor, and the waits for a reply (read, awaitReply), which hold the
     // link's turn until their reply has come
@@ -185,3 +195,14 @@ class LinkExchange {
 // The default time-out text: "No reply from <link> within N seconds
 // (waiting for <what>)".
 QString ExchangeTimeoutText(const QString& link, double seconds, const QString& what);
+
+// While the beam is put off after a failure, a wait lasts at most this: the
+// beam-off is one short exchange, and the failure's message waits for it.
+inline constexpr double BeamOffWaitSeconds = 5.0;
+
+// A link that cannot carry an exchange now (a session that is gone and could
+// not be brought back): says so once an episode (ByteLink::openEpisode),
+// the beam off first, in a warning titled `procedure`; later calls fail
+// quietly until the device answers again. An empty text (Cancel) shows
+// nothing and begins no episode. Returns false with ErrorFlag set.
+bool ReportLinkUnavailable(ByteLink& link, const QString& procedure, const QString& text);
