@@ -5,14 +5,14 @@
 // logs in by itself when its connect event comes (the "Password:" prompt,
 // the password, the first host prompt, the spectrometer's crystal check).
 // Structured commands ("xm_command ...") are answered by reply lines that
-// are filed in per-keyword mailboxes until their waiting operation takes
+// are kept by keyword, unit and option until their waiting operation takes
 // them; raw console commands wait for their echo and the host prompt.
 //
 // Every wait goes through the bounded exchange (links/link_exchange.h): the
 // time limits are the host's own (1000 s for a structured reply, 3000 s for
 // a prompt, ...); the login waits, unbounded on the old system, are bounded
 // here too (JeolLoginSeconds). Replies are kept in the links' keyed reply
-// mailbox. A session the host dropped is connected and logged in again by
+// mailbox (links/reply_mailbox.h). A session the host dropped is connected and logged in again by
 // the next operation on its unit (links/session_keeper.h), or that
 // operation says why it could not be, once an episode (ByteLink).
 //
