@@ -709,6 +709,18 @@ TEST_F(LinkTest, AnUnavailableLinkSaysSoOnceAnEpisodeAcrossReconnectsAndRetiring
     EXPECT_TRUE(link.episodeOpen());
     ReportLinkUnavailable(link, "JeolRloginGetResponse", "SocketJeol is gone");
     EXPECT_EQ(messageCount(), 1);
+    {
+        // a condition of the driver's own (a login) has its whole time even
+        // then: only a reply is a brief probe
+        LinkExchange login(link, "JeolRloginWaitResponse", 30.0);
+        login.quiet();
+        Clock::useManual(1.0e9);
+        Clock::setAdvancePerRead(0.5);
+        EXPECT_FALSE(login.waitFor([] { return false; }, "the login"));
+        EXPECT_GE(Clock::now() - 1.0e9, 30.0);
+        Clock::useSystem();
+        EXPECT_TRUE(link.episodeOpen());
+    }
     // until it answers
     second.send("ok\r");
     LinkExchange exchange(link, "JeolRloginWaitResponse", 5.0);

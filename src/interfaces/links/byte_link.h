@@ -69,8 +69,8 @@ class ByteLink : public QObject {
 
     // One message per episode: once a wait on the link has ended in a shown
     // failure of the device (silent past its deadline, the link lost), the
-    // waits after it fail quietly, and briefly (QuietProbeSeconds at most),
-    // until the device answers again; that is logged ("<link>: the
+    // waits for a reply after it fail quietly, and briefly (QuietProbeSeconds
+    // at most), until the device answers again; that is logged ("<link>: the
     // instrument answers again"). One rule for every driver. The episode
     // belongs to the device, not to one connection: a link connected again
     // (a session the host dropped) keeps it until the device answers.

@@ -81,11 +81,15 @@ LinkExchange::LinkExchange(ByteLink& link, const QString& procedure, double seco
 
 LinkExchange::~LinkExchange() { link_.endUse(); }
 
+double LinkExchange::deadlineSeconds() const {
+    const double remaining = deadline_ ? std::max(0.0, *deadline_ - Clock::now()) : seconds_;
+    return BeamOffRunning() ? std::min(remaining, BeamOffWaitSeconds) : remaining;
+}
+
 double LinkExchange::remainingSeconds() const {
-    double remaining = deadline_ ? std::max(0.0, *deadline_ - Clock::now()) : seconds_;
-    if (BeamOffRunning()) remaining = std::min(remaining, BeamOffWaitSeconds);
     // a device that has failed already is only probed until it answers again
-    return link_.episodeOpen() ? std::min(remaining, ByteLink::QuietProbeSeconds) : remaining;
+    return link_.episodeOpen() ? std::min(deadlineSeconds(), ByteLink::QuietProbeSeconds)
+                               : deadlineSeconds();
 }
 
 double LinkExchange::turnSeconds() const {
@@ -164,6 +168,8 @@ bool LinkExchange::dropLateReplies() {
         },
         ByteLink::LateReplyDrainSeconds);
     drop();
+    // the rest of a reply that ran past its limit has gone with the rest
+    link_.setOverlongRest(false);
     if (waited == WaitEnd::Cancelled) return fail(ExchangeEnd::Cancelled, {}, link_.failureCount());
     // a link that never falls quiet is read as it is: its replies will show
     Shell.ErrorFlag = false;
@@ -321,7 +327,9 @@ bool LinkExchange::wait(const std::function<bool()>& done, const QString& what, 
             RestOnLink(link_);
             return false;
         },
-        remainingSeconds());
+        // a condition of the driver's own (a login with bounds of its own)
+        // has its whole time: only a reply is a probe of a silent device
+        forReply ? remainingSeconds() : deadlineSeconds());
     // the wait is over: what follows (the beam put off, a message) may use the link
     link_.removeWaiter(&self);
     if (closedUnder) return closedUnderWait();

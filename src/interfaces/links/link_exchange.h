@@ -108,8 +108,11 @@ class LinkExchange {
         deadline_ = deadline;
         return *this;
     }
-    // The time a wait starting now may take.
+    // The time a wait for a reply starting now may take (a device in an
+    // episode is only probed briefly).
     double remainingSeconds() const;
+    // The time until the deadline, as the beam-off bounds it.
+    double deadlineSeconds() const;
     // No message at all, whatever the end: for a driver's best-effort step
     // after a failure it has already reported (putting the beam off a sample
     // over a link that has just misbehaved), where a second message would
