@@ -60,6 +60,35 @@ double SimulatorProgram::number(const QCommandLineOption& option, double low, do
     return value;
 }
 
+void SimulatorProgram::addTcpOptions(quint16 defaultPort) {
+    defaultPort_ = defaultPort;
+    port_ = QCommandLineOption("port",
+                               "TCP port to listen on (default " + QString::number(defaultPort) +
+                                   "; 0 picks one).",
+                               "N");
+    address_ = QCommandLineOption("address", "Address to listen on (default 127.0.0.1).",
+                                  "ADDRESS");
+    own_ << port_ << address_;
+}
+
+quint16 SimulatorProgram::tcpPort() const {
+    return isSet(port_) ? static_cast<quint16>(number(port_, 0, 65535)) : defaultPort_;
+}
+
+QString SimulatorProgram::tcpAddress() const {
+    return isSet(address_) ? value(address_) : QStringLiteral("127.0.0.1");
+}
+
+int SimulatorProgram::runOnTcp(bool listening, quint16 port, const QString& error,
+                               FailurePlan& plan, const QString& password) {
+    if (!listening) {
+        std::fprintf(stderr, "%s: cannot listen on %s:%d: %s\n", qPrintable(name_),
+                     qPrintable(tcpAddress()), int(tcpPort()), qPrintable(error));
+        return 1;
+    }
+    return run(SimulatorEndpoint::Tcp(tcpAddress(), port, password), plan);
+}
+
 void SimulatorProgram::process(SimulatedInstrumentOptions& options) {
     // --help shows this simulator's own defaults
     const auto withDefault = [](QCommandLineOption& option, const QString& value) {

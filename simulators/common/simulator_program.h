@@ -39,6 +39,13 @@ class SimulatorProgram {
     QStringList values(const QCommandLineOption& option) const { return parser_.values(option); }
     // The option's number, within [low, high]; else exit code 2.
     double number(const QCommandLineOption& option, double low, double high) const;
+
+    // A simulator on a TCP port: --port (default `defaultPort`; 0 picks one)
+    // and --address (default 127.0.0.1). Before process().
+    void addTcpOptions(quint16 defaultPort);
+    // Their values, after process().
+    quint16 tcpPort() const;
+    QString tcpAddress() const;
     // Ends the program with code 2 and `text`.
     [[noreturn]] void refuse(const QString& text) const;
 
@@ -51,6 +58,11 @@ class SimulatorProgram {
     // The same for a simulator on a pseudo-terminal: exit code 1 when it
     // could not open one.
     int runOnTerminal(bool opened, const QString& device, FailurePlan& plan);
+    // The same for a simulator on the TCP port it was given (addTcpOptions),
+    // listening on `port` (the one picked for 0); exit code 1, naming
+    // `error`, when it could not listen.
+    int runOnTcp(bool listening, quint16 port, const QString& error, FailurePlan& plan,
+                 const QString& password = {});
 
   private:
     QCoreApplication app_;
@@ -60,6 +72,8 @@ class SimulatorProgram {
     QCommandLineOption programDir_, fail_, seed_, noNoise_, spectrometers_, spectrometerSpeed_,
         stageSpeed_, crystalSeconds_, peakRate_, backgroundRate_;
     QList<QCommandLineOption> own_;
+    QCommandLineOption port_{"port", "N"}, address_{"address", "ADDRESS"};
+    quint16 defaultPort_ = 0;
     int maxSpectrometers_ = 5;
     QList<FailureRule> failures_;
 };

@@ -36,10 +36,7 @@ bool AxisValue(const QString& text, QString& axis, double& value) {
 
 int main(int argc, char* argv[]) {
     SimulatorProgram program(argc, argv, "vellograph-jeol-socket-sim", 2, kAbout);
-    const QCommandLineOption port("port", "TCP port to listen on (default 5902; 0 picks one).",
-                                  "N");
-    const QCommandLineOption address("address", "Address to listen on (default 127.0.0.1).",
-                                     "ADDRESS");
+    program.addTcpOptions(5902);
     const QCommandLineOption position(
         "position", "Where an axis stands at the start, M=V (1=150, X=20); repeatable.", "M=V");
     const QCommandLineOption move("move", "An axis sets off to M=V at the start; repeatable.",
@@ -47,14 +44,12 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption split("split-replies",
                                    "Every reply in two pieces this many milliseconds apart.", "MS");
     const QCommandLineOption verbose("verbose", "Print every request and every reply.");
-    program.addOptions({port, address, position, move, split, verbose});
+    program.addOptions({position, move, split, verbose});
 
     JeolSocketSimulator::Options options;
     program.process(options);
     options.verbose = program.isSet(verbose);
     if (program.isSet(split)) options.splitMs = int(program.number(split, 0, 60000));
-    const int portNumber = program.isSet(port) ? int(program.number(port, 0, 65535)) : 5902;
-    const QString host = program.isSet(address) ? program.value(address) : "127.0.0.1";
 
     JeolSocketSimulator simulator(options);
     for (const QString& text : program.values(position)) {
@@ -73,11 +68,8 @@ int main(int argc, char* argv[]) {
                            ": an axis (1..n, X, Y, Z) = a place within its "
                            "travel");
     }
-    if (!simulator.listen(static_cast<quint16>(portNumber), host)) {
-        std::fprintf(stderr, "vellograph-jeol-socket-sim: cannot listen on %s:%d: %s\n",
-                     qPrintable(host), portNumber, qPrintable(simulator.errorString()));
-        return 1;
-    }
+    if (!simulator.listen(program.tcpPort(), program.tcpAddress()))
+        return program.runOnTcp(false, 0, simulator.errorString(), simulator.failures());
 
     // commands typed on standard input, one a line; a terminal is only read
     // by a simulator in its foreground (started with &, reading it would stop us)
@@ -103,5 +95,5 @@ int main(int argc, char* argv[]) {
         }
         if (pending.size() > 4096) pending.clear();
     });
-    return program.run(SimulatorEndpoint::Tcp(host, simulator.port()), simulator.failures());
+    return program.runOnTcp(true, simulator.port(), {}, simulator.failures());
 }
