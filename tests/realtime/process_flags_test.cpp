@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <thread>
@@ -113,24 +114,29 @@ TEST_F(InstrumentTest, AReaderNeverSeesHalfAFlagsFile) {
     std::atomic<bool> stop = false;
     std::atomic<int> reads = 0;
     std::atomic<int> damaged = 0;
+    // what the file may hold: the sibling's own, or ours with flag 2 at 0 or 1
+    const QByteArray rest = " 3 \r\n 4 \r\n 5 \r\n 6 \r\n 7 \r\n 8 \r\n 9 \r\n 10 \r\n-11 \r\n 12 \r\n";
+    const QByteArray whole[] = {kSiblingFlags, " 1 \r\n 0 \r\n" + rest, " 1 \r\n 1 \r\n" + rest};
     std::thread sibling([&] {
         while (!stop) {
             QFile file(processFile());
             if (!file.open(QIODevice::ReadOnly)) continue;
             const QByteArray bytes = file.readAll();
             ++reads;
-            try {
-                FreeFormatReader reader(bytes);
-                for (int flag = 1; flag <= 12; ++flag) reader.readInt16();
-            } catch (const std::exception&) {
-                ++damaged;
-            }
+            if (std::find(std::begin(whole), std::end(whole), bytes) == std::end(whole)) ++damaged;
         }
     });
-    for (int i = 0; i < 400; ++i) RealtimeProcessFlagsSet(2, static_cast<int16_t>(i % 2));
+    // rewritten at least 400 times, and until the sibling has read it often
+    // meanwhile, however late its thread comes to run (the bound only keeps
+    // a reader that never runs from holding the suite)
+    int writes = 0;
+    while ((writes < 400 || reads < 100) && writes < 20000) {
+        RealtimeProcessFlagsSet(2, static_cast<int16_t>(writes % 2));
+        ++writes;
+    }
     stop = true;
     sibling.join();
-    EXPECT_GT(reads, 0);
+    EXPECT_GE(reads, 100);
     EXPECT_EQ(damaged, 0);
     EXPECT_TRUE(RealtimeProcessFlagsGet(12, 12));
 }
