@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <cmath>
 #include <limits>
 
 #include "config/settings.h"
@@ -25,7 +26,62 @@ int16_t Int16Of(const QVariant& value) {
     return static_cast<int16_t>(v);
 }
 
-float FloatOf(const QVariant& value) { return static_cast<float>(value.toDouble()); }
+// The fields of one row of the position file. A number field that holds
+// nothing, text, or a number beyond what the field's type holds (an Integer
+// outside 16 bits, a Single beyond the 32-bit float range, infinity) is
+// refused with a message naming the row and the field: read as 0 or "Inf" it
+// would be shown, and Go would drive the stage to it. An empty text field
+// reads as "".
+class CheckedRow {
+  public:
+    CheckedRow(const QSqlQuery& query, QString where) : query_(query), where_(std::move(where)) {}
+    void setWhere(QString where) { where_ = std::move(where); }
+
+    int16_t integer(int column, const char* field) const {
+        const QVariant value = query_.value(column);
+        checkPresent(value, field);
+        bool ok = false;
+        const double number = value.toDouble(&ok);
+        if (!ok) refuse(field, "holds " + Shown(value) + ", which is not a number");
+        if (!(number >= std::numeric_limits<int16_t>::min() &&
+              number <= std::numeric_limits<int16_t>::max()) ||
+            number != std::trunc(number))
+            refuse(field, "holds " + Shown(value) + ", which is not a whole number from -32768 "
+                                                   "to 32767");
+        return static_cast<int16_t>(number);
+    }
+
+    float single(int column, const char* field) const {
+        const QVariant value = query_.value(column);
+        checkPresent(value, field);
+        bool ok = false;
+        const double number = value.toDouble(&ok);
+        if (!ok) refuse(field, "holds " + Shown(value) + ", which is not a number");
+        if (!std::isfinite(number) || std::fabs(number) > std::numeric_limits<float>::max())
+            refuse(field, "holds " + Shown(value) + ", beyond the range of the field");
+        return static_cast<float>(number);
+    }
+
+    QString text(int column) const { return query_.value(column).toString().trimmed(); }
+
+  private:
+    static QString Shown(const QVariant& value) {
+        QString text = value.toString();
+        if (text.size() > 40) text = text.left(40) + "...";
+        return value.typeId() == QMetaType::QString ? '"' + text + '"' : text;
+    }
+    void checkPresent(const QVariant& value, const char* field) const {
+        if (value.isNull()) refuse(field, "holds no value");
+    }
+    [[noreturn]] void refuse(const char* field, const QString& what) const {
+        throw RuntimeFailure(where_ + " of " + PositionPath() + ": field " + field + " " + what);
+    }
+
+    const QSqlQuery& query_;
+    QString where_;
+};
+
+QString SampleRowText(int16_t row) { return "Sample row " + QString::number(row); }
 
 QString TypeAbbreviation(int16_t type) {
     switch (type) {
@@ -43,22 +99,39 @@ const char* kSampleFields =
     "\"BeamCenterW\", \"ColumnConditionMethods\", \"ColumnConditionStrings\"";
 
 void FillSample(const QSqlQuery& query, PositionSampleRecord& s) {
-    s.row = Int16Of(query.value(0));
-    s.type = Int16Of(query.value(1));
-    s.number = Int16Of(query.value(2));
-    s.name = query.value(3).toString().trimmed();
-    s.takeOff = FloatOf(query.value(4));
-    s.kiloVolts = FloatOf(query.value(5));
-    s.beamCurrent = FloatOf(query.value(6));
-    s.beamSize = FloatOf(query.value(7));
-    s.fiducialSet = Int16Of(query.value(8));
-    s.setupNumber = Int16Of(query.value(9));
-    s.fileSetupName = query.value(10).toString().trimmed();
-    s.fileSetupNumber = Int16Of(query.value(11));
-    s.magnification = FloatOf(query.value(12));
-    for (int axis = 0; axis < 4; ++axis) s.beamCenter[axis] = FloatOf(query.value(13 + axis));
-    s.columnConditionMethod = Int16Of(query.value(17));
-    s.columnConditionString = query.value(18).toString().trimmed();
+    CheckedRow r(query, "A sample");
+    s.row = r.integer(0, "RowOrder");
+    r.setWhere(SampleRowText(s.row));
+    s.type = r.integer(1, "Types");
+    s.number = r.integer(2, "Numbers");
+    s.name = r.text(3);
+    s.takeOff = r.single(4, "TakeOffs");
+    s.kiloVolts = r.single(5, "KiloVolts");
+    s.beamCurrent = r.single(6, "BeamCurrents");
+    s.beamSize = r.single(7, "BeamSizes");
+    s.fiducialSet = r.integer(8, "FiducialSets");
+    s.setupNumber = r.integer(9, "SetupNumbers");
+    s.fileSetupName = r.text(10);
+    s.fileSetupNumber = r.integer(11, "FileSetupNumbers");
+    s.magnification = r.single(12, "Magnification");
+    static const char* const kBeamCenters[] = {"BeamCenterX", "BeamCenterY", "BeamCenterZ",
+                                               "BeamCenterW"};
+    for (int axis = 0; axis < 4; ++axis)
+        s.beamCenter[axis] = r.single(13 + axis, kBeamCenters[axis]);
+    s.columnConditionMethod = r.integer(17, "ColumnConditionMethods");
+    s.columnConditionString = r.text(18);
+}
+
+// The stage coordinates, grain number and autofocus flag of a position row,
+// from `first` on.
+void FillPosition(const CheckedRow& r, int first, float& x, float& y, float& z, float& w,
+                  int16_t& grain, int16_t& focus) {
+    x = r.single(first, "StageX");
+    y = r.single(first + 1, "StageY");
+    z = r.single(first + 2, "StageZ");
+    w = r.single(first + 3, "StageW");
+    grain = r.integer(first + 4, "GrainNumber");
+    focus = r.integer(first + 5, "AutoFocus");
 }
 
 // Whether sample `row` exists (a seek on the "Sample Rows" index).
@@ -89,11 +162,14 @@ std::vector<PositionListEntry> PositionReadList(int16_t type) {
                                    {type});
     std::vector<PositionListEntry> entries;
     while (query.next()) {
+        CheckedRow r(query, "A sample");
         PositionListEntry entry;
-        entry.row = Int16Of(query.value(0));
-        entry.text = PositionListEntryText(Int16Of(query.value(1)), Int16Of(query.value(2)),
-                                           Int16Of(query.value(3)),
-                                           query.value(4).toString().trimmed());
+        entry.row = r.integer(0, "RowOrder");
+        r.setWhere(SampleRowText(entry.row));
+        const int16_t sampleType = r.integer(1, "Types");
+        const int16_t number = r.integer(2, "Numbers");
+        const int16_t fiducialSet = r.integer(3, "FiducialSets");
+        entry.text = PositionListEntryText(sampleType, number, fiducialSet, r.text(4));
         entries.push_back(std::move(entry));
     }
     return entries;
@@ -105,7 +181,8 @@ int16_t PositionReadLastType() {
     QSqlQuery query = connection.run(
         "SELECT \"Types\" FROM \"Sample\" WHERE \"RowOrder\" <> 0 ORDER BY \"RowOrder\" DESC "
         "LIMIT 1");
-    return query.next() ? Int16Of(query.value(0)) : 0;
+    if (!query.next()) return 0;
+    return CheckedRow(query, "The last sample").integer(0, "Types");
 }
 
 int PositionCountPositions(int16_t type) {
@@ -132,14 +209,12 @@ std::vector<StoredPosition> PositionReadPositions(int16_t row) {
         {row});
     std::vector<StoredPosition> positions;
     while (query.next()) {
+        CheckedRow r(query, "A position of sample row " + QString::number(row));
         StoredPosition p;
-        p.order = Int16Of(query.value(0));
-        p.x = FloatOf(query.value(1));
-        p.y = FloatOf(query.value(2));
-        p.z = FloatOf(query.value(3));
-        p.w = FloatOf(query.value(4));
-        p.grainNumber = Int16Of(query.value(5));
-        p.autoFocus = Int16Of(query.value(6));
+        p.order = r.integer(0, "PosOrder");
+        r.setWhere("Position " + QString::number(p.order) + " of sample row " +
+                   QString::number(row));
+        FillPosition(r, 1, p.x, p.y, p.z, p.w, p.grainNumber, p.autoFocus);
         positions.push_back(p);
     }
     return positions;
@@ -153,7 +228,7 @@ std::vector<std::pair<QString, int16_t>> PositionReadFiducialSets() {
         "SELECT DISTINCT \"FidSetNumber\", \"FidDescription\" FROM \"Fiducial\" "
         "WHERE \"FidSetNumber\" > 0");
     while (query.next()) {
-        const int16_t set = Int16Of(query.value(0));
+        const int16_t set = CheckedRow(query, "A fiducial point").integer(0, "FidSetNumber");
         sets.emplace_back("Fid " + QString::number(set) + " " + query.value(1).toString().trimmed(),
                           set);
     }
@@ -177,7 +252,10 @@ void PositionGetSample(int16_t row, PositionSampleRecord& sample) {
             "SELECT \"MultipleSetupNumbers\" FROM \"Multiple\" WHERE \"MulToRow\" = ? "
             "ORDER BY \"MulOrder\" ASC",
             {row});
-        while (multiple.next()) s.multipleSetups.push_back(Int16Of(multiple.value(0)));
+        while (multiple.next())
+            s.multipleSetups.push_back(CheckedRow(multiple, "The multiple setups of " +
+                                                                SampleRowText(s.row).toLower())
+                                           .integer(0, "MultipleSetupNumbers"));
         sample = std::move(s);
     });
 }
@@ -194,19 +272,18 @@ void PositionGetPosition(int16_t row, int16_t order, PositionRecord& position) {
         }
         const QString select =
             "SELECT \"StageX\", \"StageY\", \"StageZ\", \"StageW\", \"GrainNumber\", "
-            "\"AutoFocus\" FROM \"Position\" WHERE \"PosToRow\" = ? ";
+            "\"AutoFocus\", \"PosOrder\" FROM \"Position\" WHERE \"PosToRow\" = ? ";
         QSqlQuery query = order == 0
                               ? connection.run(select + "AND \"PosOrder\" <> 0", {row})
                               : connection.run(select + "AND \"PosOrder\" = ?", {row, order});
         std::vector<PositionRecord> found;
         while (query.next()) {
+            CheckedRow r(query, "A position of sample row " + QString::number(row));
+            const int16_t stored = r.integer(6, "PosOrder");
+            r.setWhere("Position " + QString::number(stored) + " of sample row " +
+                       QString::number(row));
             PositionRecord p;
-            p.x = FloatOf(query.value(0));
-            p.y = FloatOf(query.value(1));
-            p.z = FloatOf(query.value(2));
-            p.w = FloatOf(query.value(3));
-            p.grainNumber = Int16Of(query.value(4));
-            p.autoFocus = Int16Of(query.value(5));
+            FillPosition(r, 0, p.x, p.y, p.z, p.w, p.grainNumber, p.autoFocus);
             found.push_back(p);
             if (order <= 0) break;
         }
@@ -272,8 +349,9 @@ void PositionChangeOrder2(int16_t row1, int16_t row2) {
                 QSqlQuery query = connection.run(
                     "SELECT \"Types\", \"Numbers\" FROM \"Sample\" WHERE \"RowOrder\" = ?", {row});
                 if (!query.next()) return false;
-                type = Int16Of(query.value(0));
-                number = Int16Of(query.value(1));
+                CheckedRow r(query, SampleRowText(row));
+                type = r.integer(0, "Types");
+                number = r.integer(1, "Numbers");
                 return true;
             };
             int16_t type1 = 0, number1 = 0, type2 = 0, number2 = 0;

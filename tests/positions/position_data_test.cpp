@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -302,4 +304,73 @@ TEST_F(PositionTest, KilledInTheMiddleOfAnUpdateOf500Positions) {
     const std::vector<StoredPosition> positions = PositionReadPositions(1);
     ASSERT_EQ(positions.size(), 500u);
     for (const StoredPosition& p : positions) EXPECT_EQ(p.x, 11.0f + p.order);
+}
+
+// A value the sibling program never writes (nothing in a number field, text
+// there, a number beyond what the field's type holds) is refused when it is
+// read, naming the sample and the field. It used to be shown as 0, "Inf" or
+// "-Inf", and Go drove the stage to it.
+TEST_F(PositionTest, AValueItsFieldCannotHoldIsRefusedNamingSampleAndField) {
+    const auto thrown = [](const std::function<void()>& read) -> QString {
+        try {
+            read();
+        } catch (const RuntimeFailure& e) {
+            return QString::fromStdString(e.what());
+        }
+        return "(nothing refused)";
+    };
+    const QString sample = "Sample row 3 of " + path() + ": field ";
+    const QString position = "Position 2 of sample row 3 of " + path() + ": field ";
+    const struct {
+        const char* table;
+        const char* field;
+        const char* value;  // as SQL
+        QString message;
+    } cases[] = {
+        {"Sample", "KiloVolts", "NULL", sample + "KiloVolts holds no value"},
+        {"Sample", "BeamCurrents", "1e39", sample + "BeamCurrents holds 1e+39, beyond the range of the field"},
+        {"Sample", "BeamCenterX", "-9e999", sample + "BeamCenterX holds -inf, beyond the range of the field"},
+        {"Sample", "Numbers", "40000",
+         sample + "Numbers holds 40000, which is not a whole number from -32768 to 32767"},
+        {"Sample", "Types", "'two'", sample + "Types holds \"two\", which is not a number"},
+        {"Sample", "FiducialSets", "NULL", sample + "FiducialSets holds no value"},
+        {"Position", "StageX", "9e999", position + "StageX holds inf, beyond the range of the field"},
+        {"Position", "StageY", "NULL", position + "StageY holds no value"},
+        {"Position", "StageW", "'x'", position + "StageW holds \"x\", which is not a number"},
+        {"Position", "GrainNumber", "-40000",
+         position + "GrainNumber holds -40000, which is not a whole number from -32768 to 32767"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.table) + "." + c.field + " = " + c.value);
+        MakeFile({Sample(3, 2, 7, "Quartz")}, 2);
+        {
+            DatabaseConnection connection(path(), DatabaseConnection::Access::ReadWrite);
+            connection.run("PRAGMA ignore_check_constraints = ON");
+            connection.run(QString("UPDATE \"%1\" SET \"%2\" = %3 WHERE ")
+                               .arg(c.table, c.field, c.value) +
+                           (QString(c.table) == "Sample" ? "\"RowOrder\" = 3"
+                                                         : "\"PosToRow\" = 3 AND \"PosOrder\" = 2"));
+        }
+        Dialogs().shownMessages.clear();
+        if (QString(c.table) == "Sample") {
+            PositionSampleRecord read;
+            PositionGetSample(3, read);
+            EXPECT_TRUE(Shell.ErrorFlag);
+            EXPECT_EQ(Messages(), QStringList{"PositionGetSample: " + c.message});
+            if (QString(c.field) == "Numbers" || QString(c.field) == "Types" ||
+                QString(c.field) == "FiducialSets")
+                EXPECT_EQ(thrown([] { PositionReadList(0); }), c.message);
+        } else {
+            // Go refuses it, and the grid is not filled with it
+            PositionRecord go;
+            PositionGetPosition(3, 2, go);
+            EXPECT_TRUE(Shell.ErrorFlag);
+            EXPECT_EQ(Messages(), QStringList{"PositionGetPosition: " + c.message});
+            EXPECT_EQ(thrown([] { PositionReadPositions(3); }), c.message);
+            // the sample's other position is still taken
+            PositionGetPosition(3, 1, go);
+            EXPECT_FALSE(Shell.ErrorFlag);
+            EXPECT_EQ(go.x, 31.0f);
+        }
+    }
 }
