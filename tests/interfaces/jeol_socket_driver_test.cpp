@@ -7,6 +7,7 @@
 
 #include <QPlainTextEdit>
 #include <QTcpServer>
+#include <QTimer>
 #include <memory>
 
 #include "config/settings.h"
@@ -336,4 +337,25 @@ TEST_F(JeolSocketTest, AStartWhereNothingListensFailsWithOneMessage) {
     EXPECT_EQ(texts().value(2), "Socket2OpenSocket: No system name or address specified");
     Socket2OpenSocket({}, "127.0.0.1", {}, " ");
     EXPECT_EQ(texts().value(3), "Socket2OpenSocket: No service name or port specified");
+}
+
+TEST_F(JeolSocketTest, AReadStartedInsideAnothersWaitGetsItsOwnReply) {
+    JeolSocketSimulator::Options options = Host();
+    options.splitMs = 100;  // the first reply takes its time
+    StartHost(options);
+    ASSERT_EQ(Open(), DriverReadiness::Ready);
+    // a window event served while the spectrometer read waits reads the stage
+    float nested = -1;
+    bool nestedFailed = false;
+    QTimer::singleShot(10, [&] {
+        nested = Read(4);
+        nestedFailed = Shell.ErrorFlag;
+    });
+    EXPECT_EQ(Read(1), 121.0f);
+    EXPECT_FALSE(Shell.ErrorFlag);
+    ASSERT_TRUE(PumpUntil([&] { return nested >= 0; }));
+    EXPECT_EQ(nested, 34.0f);
+    EXPECT_FALSE(nestedFailed);
+    EXPECT_EQ(sim->requests(), (QStringList{"SPOR 1", "GPOR 1"}));
+    EXPECT_EQ(messageCount(), 0) << texts().join("\n").toStdString();
 }
