@@ -149,6 +149,13 @@ void MoveDoMove() {
         for (int16_t motor = 1; motor <= motors; ++motor) {
             if (Move.MoveMotorStates[motor] > kMoveWaitMotor) continue;
             allDone = false;
+            // Cancel (the status window's, Escape) is looked at before every
+            // step: a Cancel given between two ticks, or while a motor's step
+            // waited, starts no flip, crystal change or move after it
+            if (Shell.CancelRequested) {
+                Shell.ErrorFlag = true;
+                return;
+            }
             MoveDoMotorCrystal(motor, static_cast<int16_t>(Settings.NumberOfFixedSpecs + motor));
             if (Shell.ErrorFlag) {
                 Move.MoveFailed = true;

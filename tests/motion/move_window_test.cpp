@@ -23,6 +23,7 @@
 #include "move_fixture.h"
 #include "realtime/process_flags.h"
 #include "shell/help.h"
+#include "shell/status_auto.h"
 #include "url_catcher.h"
 
 namespace {
@@ -595,5 +596,47 @@ TEST_F(MoveWindowTest, ATargetBeyondTheTravelIsRefusedBeforeAnyMotorMovesEvenWit
         EXPECT_FLOAT_EQ(Demo.DemoTargets[1], position) << "no move was commanded";
         EXPECT_EQ(RealTime.CurrentCrystals[1], crystal);
         MoveUpdateForm(form);
+    }
+}
+
+// Cancel in the status window between two ticks of the move: the next tick
+// starts nothing, neither the crystal change that was due after the flip nor
+// the move to the target that was due after the change.
+TEST_F(MoveWindowTest, CancelBetweenTwoStepsStartsNoFurtherStep) {
+    const int16_t scaler = Settings.NumberOfFixedSpecs + 1;
+    Tables.CrystalFlipFlags[scaler] = 2;  // the flip position first, at every change
+    Tables.CrystalFlipPositions[scaler] = 150.0f;
+    const struct {
+        MoveStep due;
+        const char* notLogged;
+    } cases[] = {{kMoveFlipCrystal, "Changing crystal on spectrometer  1"},
+                 {kMoveMotor, "Moving motor  1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.notLogged);
+        FormMOVE& form = Open();
+        PickFromList(form, "ComboSpecCrystalPos_0", "LDE1");
+        Type(form, "TextSpecTargetPos_0", "200");
+        ClickGo(form);
+        ASSERT_TRUE(Shell.MoveInProgress) << qPrintable(messagesText());
+        for (int tick = 0; tick < 500 && Move.MoveMotorStates[1] != c.due; ++tick) MoveDoMove();
+        ASSERT_EQ(Move.MoveMotorStates[1], c.due);
+        ASSERT_FALSE(Shell.ErrorFlag) << qPrintable(messagesText());
+
+        QPlainTextEdit log;
+        AttachLogWindow(&log);
+        Shell.DebugMode = true;
+        QTest::mouseClick(StatusAutoWindow().Command1, Qt::LeftButton);
+        MoveDoMove();  // the timer's next tick, and its Stop after a failed step
+        if (Shell.ErrorFlag) MoveStop();
+        IODumpLog();
+        Shell.DebugMode = false;
+        AttachLogWindow(nullptr);
+        EXPECT_FALSE(Shell.MoveInProgress);
+        EXPECT_FALSE(log.toPlainText().contains(c.notLogged)) << qPrintable(log.toPlainText());
+        EXPECT_TRUE(Dialogs().shownMessages.isEmpty()) << qPrintable(messagesText());
+        EXPECT_NE(RealTime.MotorPositions[1], 200.0f);
+        // back on the first crystal for the next case
+        RealTime.CurrentCrystals[1] = Tables.ScalerCrystalNames[scaler][1];
+        delete &form;
     }
 }
