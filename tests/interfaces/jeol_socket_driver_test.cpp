@@ -312,7 +312,7 @@ TEST_F(JeolSocketTest, AHostThatIsGoneSaysSoOnceAndIsReachedAgainWhenItComesBack
     EXPECT_EQ(Read(2), 187.0f);
     EXPECT_FALSE(Shell.ErrorFlag) << texts().join("\n").toStdString();
     IODumpLog();
-    EXPECT_TRUE(log().contains("Jeol socket answers again")) << log().toStdString();
+    EXPECT_TRUE(log().contains("SocketJeol: the instrument answers again")) << log().toStdString();
     EXPECT_EQ(messageCount(), 1);
 }
 

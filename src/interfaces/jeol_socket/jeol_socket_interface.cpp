@@ -64,20 +64,10 @@ void StartConnecting() {
     Keeper->start();
 }
 
-// The host cannot be reached: said once, quiet after, until it answers again.
+// The host cannot be reached: said once an episode, quiet after, until it
+// answers again (the link's episode, closed by the next reply).
 bool HostDown(const QString& procedure, const QString& text) {
-    if (!JeolSocket.Down) {
-        JeolSocket.Down = true;
-        if (!text.isEmpty()) ReportInstrumentFailure(procedure, text);
-    }
-    Shell.ErrorFlag = true;
-    return false;
-}
-
-void HostAnswers() {
-    if (!JeolSocket.Down) return;
-    JeolSocket.Down = false;
-    IOWriteLog("Jeol socket answers again");
+    return ReportLinkUnavailable(*Socket, procedure, text);
 }
 
 // The connection went (the host closed it or failed): connected again at once.
@@ -230,11 +220,9 @@ bool Exchange(const char* procedure, const JeolCommandBlock& command, JeolComman
         // the connection went under the wait: its message has been shown (or
         // belonged to the episode), and the calls after it stay quiet until
         // the host answers again
-        if (exchange.lastEnd() == ExchangeEnd::LinkFailed) JeolSocket.Down = true;
         Shell.ErrorFlag = true;
         return false;
     }
-    HostAnswers();
     QString failureProcedure, failure;
     if (!JeolDecodeBlock(bytes, reply, failureProcedure, failure)) {
         // filed only once decoded: cannot happen
@@ -311,7 +299,6 @@ void Socket2OpenSocket(const QString& hostName, const QString& hostAddress,
             return ReportFailure(kProcedure, "WDS_IPAddress: " + JeolSocket.Address.error);
         JeolSocket.Opened = true;
         OpeningFailureShown = false;
-        JeolSocket.Down = false;
         StartConnecting();
     });
 }

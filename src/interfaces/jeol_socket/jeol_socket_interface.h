@@ -39,9 +39,6 @@ struct JeolSocketState {
   HostAddress Address;
   // filled in from the socket once it has opened
   QString HostName, ServiceName;
-  // the host could not be reached and has said so once: later calls fail
-  // quietly until it answers again
-  bool Down = false;
   // the last socket error event: "Error 10061: Connection refused"
   QString LastSocketError;
   // one mailbox per command name and unit, keyed "SPOR 2"
