@@ -266,6 +266,61 @@ std::string WmfCheckMetafile(const unsigned char* data, std::size_t size) {
 
 namespace {
 
+// libwmf writes a text record's characters into the drawing as they stand, so
+// "&" or "<" in a caption ("Fe & Ni", "Mount <6>") made the whole drawing
+// unreadable. Before the library sees a checked metafile, each such character
+// of a text becomes a control byte no text keeps (other control bytes become
+// blanks), and the drawing gets the markup's own form of it back afterwards.
+constexpr struct {
+    unsigned char character, stand_in;
+    const char* markup;
+} kMarkupCharacters[] = {
+    {'&', 0x01, "&amp;"}, {'<', 0x02, "&lt;"}, {'>', 0x03, "&gt;"}, {'"', 0x04, "&quot;"}};
+
+void MaskText(unsigned char* text, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) {
+        unsigned char& c = text[i];
+        if (c < 0x20 && c != '\t') c = ' ';
+        for (const auto& m : kMarkupCharacters)
+            if (c == m.character) c = m.stand_in;
+    }
+}
+
+// `data` has passed WmfCheckMetafile.
+void MaskMarkupInTexts(unsigned char* data, std::size_t size) {
+    std::size_t offset = DoubleWord(data) == kPlaceableKey ? kPlaceableHeaderSize : 0;
+    offset += kHeaderSize;
+    while (size - offset >= 6) {
+        const std::size_t bytes = static_cast<std::size_t>(DoubleWord(data + offset)) * 2;
+        const uint16_t function = Word(data + offset + 4);
+        if (function == 0 || bytes < 6 || bytes > size - offset) return;
+        unsigned char* p = data + offset + 6;
+        if (function == kTextOut) {
+            MaskText(p + 2, static_cast<std::size_t>(std::max<int16_t>(SignedWord(p), 0)));
+        } else if (function == kExtTextOut) {
+            const std::size_t start = 8 + ((Word(p + 6) & 0x0006) ? 8 : 0);
+            MaskText(p + start, static_cast<std::size_t>(std::max<int16_t>(SignedWord(p + 4), 0)));
+        }
+        offset += bytes;
+    }
+}
+
+std::string UnmaskMarkup(const char* text, std::size_t length) {
+    std::string drawing;
+    drawing.reserve(length);
+    for (std::size_t i = 0; i < length; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const char* markup = nullptr;
+        for (const auto& m : kMarkupCharacters)
+            if (c == m.stand_in) markup = m.markup;
+        if (markup)
+            drawing += markup;
+        else
+            drawing += text[i];
+    }
+    return drawing;
+}
+
 WmfRendering Render(const unsigned char* data, std::size_t size) {
     WmfRendering result;
     wmfAPI* api = nullptr;
@@ -280,6 +335,7 @@ WmfRendering Render(const unsigned char* data, std::size_t size) {
         return result;
     }
     std::vector<unsigned char> copy(data, data + size);
+    MaskMarkupInTexts(copy.data(), copy.size());
     wmfD_Rect box;
     float width = 0.0f, height = 0.0f;
     unsigned int displayWidth = 0, displayHeight = 0;
@@ -305,7 +361,7 @@ WmfRendering Render(const unsigned char* data, std::size_t size) {
         result.error = "the metafile cannot be drawn";
     } else {
         result.ok = true;
-        result.svg.assign(text, length);
+        result.svg = UnmaskMarkup(text, length);
     }
     wmf_free(api, text);
     wmf_api_destroy(api);

@@ -9,10 +9,12 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QXmlStreamReader>
 
 #include "motion/form_move.h"
 #include "motion/form_stagemap.h"
 #include "motion/stage_map_math.h"
+#include "motion/stage_map_picture.h"
 #include "motion/wmf_render.h"
 #include "move_fixture.h"
 #include "test_paths.h"
@@ -211,6 +213,85 @@ TEST(WmfCheck, RecordCountsBeyondTheRecordAreRefused) {
     for (const auto& c : cases) {
         const auto* data = reinterpret_cast<const unsigned char*>(c.bytes.constData());
         EXPECT_EQ(WmfCheckMetafile(data, c.bytes.size()).empty(), c.accepted) << c.what;
+    }
+}
+
+// Captions with the characters markup reserves ("Fe & Ni", "Mount <6>") are
+// drawn as written: they used to make the drawing unreadable, and the whole
+// picture was refused.
+TEST(WmfCheck, TextWithMarkupCharactersIsDrawnAsWritten) {
+    // header, a font named with them too, a text in each form, end record
+    auto metafile = [](const QByteArray& text) {
+        QByteArray records;
+        auto word = [](QByteArray& b, int v) {
+            b.append(char(v & 0xff));
+            b.append(char((v >> 8) & 0xff));
+        };
+        auto record = [&](int function, const QByteArray& parameters) {
+            QByteArray p = parameters;
+            if (p.size() % 2) p.append('\0');
+            const int words = 3 + int(p.size()) / 2;
+            word(records, words);
+            word(records, 0);
+            word(records, function);
+            records.append(p);
+        };
+        QByteArray font;
+        for (int v : {-40, 0, 0, 0, 400}) word(font, v);
+        font.append(QByteArray(8, '\0'));
+        font.append(QByteArray("Sans & <Serif>").leftJustified(32, '\0'));
+        record(0x02FB, font);  // create font
+        QByteArray select;
+        word(select, 0);
+        record(0x012D, select);
+        QByteArray textOut;
+        word(textOut, int(text.size()));
+        textOut.append(text);
+        if (textOut.size() % 2) textOut.append('\0');
+        word(textOut, 100);
+        word(textOut, 20);
+        record(0x0521, textOut);
+        QByteArray extTextOut;
+        for (int v : {200, 20, int(text.size()), 0}) word(extTextOut, v);
+        extTextOut.append(text);
+        record(0x0A32, extTextOut);
+        QByteArray window;
+        word(window, 400);
+        word(window, 400);
+        record(0x020C, window);  // window extent
+        QByteArray b;
+        for (int v : {1, 9, 0x0300}) word(b, v);
+        const int total = 9 + int(records.size()) / 2 + 3;
+        word(b, total & 0xffff);
+        word(b, total >> 16);
+        word(b, 1);  // objects
+        word(b, 32);  // largest record
+        word(b, 0);
+        word(b, 0);
+        b.append(records);
+        for (int v : {3, 0, 0}) word(b, v);
+        return b;
+    };
+    for (const QByteArray text : {QByteArray("Fe & Ni"), QByteArray("Mount <6>"),
+                                  QByteArray("a \"quoted\" 'name' > 3"), QByteArray("Plain")}) {
+        SCOPED_TRACE(text.toStdString());
+        const QByteArray bytes = metafile(text);
+        const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+        ASSERT_EQ(WmfCheckMetafile(data, bytes.size()), "");
+        const WmfRendering rendering = WmfRenderToSvg(data, bytes.size());
+        ASSERT_TRUE(rendering.ok) << rendering.error;
+        StageMapPicture picture;
+        QString error;
+        EXPECT_TRUE(picture.load(bytes, error, false)) << error.toStdString() << "\n" << rendering.svg;
+        // what a person reads: the text as written, twice
+        QXmlStreamReader xml(QByteArray::fromStdString(rendering.svg));
+        QStringList texts;
+        while (!xml.atEnd())
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"text")
+                texts << xml.readElementText(QXmlStreamReader::IncludeChildElements);
+        EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+        EXPECT_EQ(texts, QStringList({QString::fromLatin1(text), QString::fromLatin1(text)}))
+            << rendering.svg;
     }
 }
 
