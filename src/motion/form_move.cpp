@@ -22,6 +22,7 @@
 #include "motion/xray_lines.h"
 #include "motion/xray_positions.h"
 #include "realtime/realtime.h"
+#include "realtime/rotation_axis.h"
 #include "shell/dialogs.h"
 #include "shell/failure.h"
 #include "shell/help.h"
@@ -595,7 +596,7 @@ void MoveUpdateForm(FormMOVE& form) {
             const float position = RealTime.MotorPositions[motor];
             // the holder's index positions are whole numbers
             form.StageTargetShown[axis] =
-                IsRotationMotor(motor) ? QString::number(IntegerPart(position + 0.5), 'f', 0)
+                IsRotationMotor(motor) ? QString::number(RotationWholePosition(position), 'f', 0)
                                        : MiscAutoFormat(position);
             form.TextStageTargetPos[axis]->setText(form.StageTargetShown[axis]);
         }
@@ -720,8 +721,7 @@ void MoveGetMotorCrystalText() {
 
         const int16_t w = Settings.WMotor;
         if (StageMotorsInUse() == 4 && w >= 1 && w <= MaxMotors && Move.MoveMotorFlags[w])
-            Move.MoveTargetPositions[w] =
-                static_cast<float>(IntegerPart(Move.MoveTargetPositions[w] + 0.5));
+            Move.MoveTargetPositions[w] = RotationWholePosition(Move.MoveTargetPositions[w]);
 
         for (int s = 1; s <= std::min(spectrometers, MaxScalers); ++s) {
             QString requested = RealTime.CurrentCrystals[s];

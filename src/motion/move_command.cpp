@@ -5,6 +5,7 @@
 #include "motion/xray_lines.h"
 #include "motion/xray_positions.h"
 #include "realtime/realtime.h"
+#include "realtime/rotation_axis.h"
 #include "shell/failure.h"
 #include "shell/misc_lookup.h"
 #include "shell/misc_text.h"
@@ -93,9 +94,9 @@ bool ResolveMoveList(const MoveList& list, std::vector<MoveCommandTarget>& targe
             const bool spectrometer = target.motor <= spectrometers;
             if (item.isPosition) {
                 target.position = static_cast<float>(item.position);
-                // the holder's index positions are whole numbers, halves upwards
+                // the holder's index positions are whole numbers
                 if (IsRotationMotor(target.motor))
-                    target.position = static_cast<float>(IntegerPart(target.position + 0.5));
+                    target.position = RotationWholePosition(target.position);
             } else {
                 if (!spectrometer) {
                     ReportFailure(kProcedure, Quoted(item) +

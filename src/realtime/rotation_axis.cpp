@@ -4,8 +4,10 @@
 #include "realtime/realtime_state.h"
 #include "shell/number_format.h"
 
+float RotationWholePosition(float value) { return static_cast<float>(RoundHalfUp(value)); }
+
 float RotationIndexPosition(float target) {
-    float index = static_cast<float>(RoundHalfToEven(target));
+    float index = RotationWholePosition(target);
     const float last = Settings.RotationMotorIndexNumber;
     if (index > last) index = last;
     if (index < 1.0f) index = 1.0f;

@@ -5,8 +5,13 @@
 
 #include <cstdint>
 
-// `target` rounded to the nearest index (an exact half to the even one) and
-// held to 1..RotationMotorIndexNumber.
+// The one rounding rule of the holder's positions, wherever a W is typed,
+// read from a file or shown: the nearest whole number, an exact half upward
+// (2.5 is index 3).
+float RotationWholePosition(float value);
+
+// `target` rounded to the nearest index (RotationWholePosition) and held to
+// 1..RotationMotorIndexNumber.
 float RotationIndexPosition(float target);
 
 // Brings a position read past the end of the holder's travel back by one turn

@@ -640,3 +640,35 @@ TEST_F(MoveWindowTest, CancelBetweenTwoStepsStartsNoFurtherStep) {
         delete &form;
     }
 }
+
+// The holder's one rounding rule: a W of 2.5 is index 3 whether it is typed
+// into the move window or comes from a position (the position window's and
+// the stage map's requests), and both show it as 3.
+TEST_F(MoveWindowTest, AHolderTargetOfAHalfGoesToTheIndexAboveFromEveryWindow) {
+    const struct {
+        const char* route;
+        float w;
+        float index;
+    } cases[] = {{"typed", 2.5f, 3.0f},    {"position", 2.5f, 3.0f}, {"typed", 1.5f, 2.0f},
+                 {"position", 1.5f, 2.0f}, {"position", 3.4f, 3.0f}, {"typed", 3.5f, 4.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.route) + " " + std::to_string(c.w));
+        FormMOVE& form = Open();
+        if (std::string(c.route) == "typed") {
+            Type(form, "TextStageTargetPos_3", QString::number(c.w));
+            ClickGo(form);
+        } else {
+            MoveLoadCurrent();
+            MoveLoadStage(RealTime.MotorPositions[kX], RealTime.MotorPositions[kY],
+                          RealTime.MotorPositions[kZ], c.w);
+            MoveStartMove();
+        }
+        RunMoveToEnd();
+        EXPECT_TRUE(Dialogs().shownMessages.isEmpty()) << qPrintable(messagesText());
+        EXPECT_FLOAT_EQ(RealTime.MotorPositions[kW], c.index);
+        EXPECT_EQ(Find<QLineEdit>(form, "TextStageTargetPos_3")->text(),
+                  QString::number(c.index));
+        // the other way round next time
+        RealTime.MotorPositions[kW] = Demo.DemoTargets[kW] = 1.0f;
+    }
+}

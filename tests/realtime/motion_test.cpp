@@ -45,7 +45,7 @@ TEST_F(InstrumentTest, TheRotationAxisMovesToWholeIndexPositions) {
         float commanded;
     };
     for (const Case c :
-         {Case{4.4f, 4}, Case{4.6f, 4}, Case{0.2f, 1}, Case{2.5f, 2}, Case{3.5f, 4}}) {
+         {Case{4.4f, 4}, Case{4.6f, 4}, Case{0.2f, 1}, Case{2.5f, 3}, Case{3.5f, 4}}) {
         SCOPED_TRACE(c.target);
         fake->calls.clear();
         Tables.MotorLowLimits[kW] = -10;

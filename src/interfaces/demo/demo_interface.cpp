@@ -8,6 +8,7 @@
 #include "interfaces/demo/demo_state.h"
 #include "realtime/realtime_motion.h"
 #include "realtime/realtime_state.h"
+#include "realtime/rotation_axis.h"
 #include "shell/clock.h"
 #include "shell/failure.h"
 #include "shell/log.h"
@@ -167,7 +168,7 @@ bool DemoGetMotorStatus(int16_t motor) {
         const bool done =
             MiscDifferenceIsSmall(RealTime.MotorPositions[m], Demo.DemoTargets[m], 0.00001f);
         if (done && IsRotationMotor(m))
-            Demo.DemoTargets[m] = static_cast<float>(RoundHalfToEven(Demo.DemoTargets[m]));
+            Demo.DemoTargets[m] = RotationWholePosition(Demo.DemoTargets[m]);
         // every status poll moves the simulation on by one step
         RealTimeGetMotorPosition(motor);
         if (Shell.ErrorFlag) return false;
