@@ -1,5 +1,8 @@
 #include "motion/move_command.h"
 
+#include <cmath>
+#include <limits>
+
 #include "config/settings.h"
 #include "motion/move_engine.h"
 #include "motion/xray_lines.h"
@@ -76,12 +79,16 @@ bool ResolveMoveList(const MoveList& list, std::vector<MoveCommandTarget>& targe
                 }
                 target.motor = StageMotor(axis);
             } else {
-                target.motor = static_cast<int16_t>(item.motor);
+                // checked before it is narrowed: 65537 is no motor 1
+                target.motor = item.motor <= MotorsInUse() ? static_cast<int16_t>(item.motor) : 0;
             }
             if (!MotorInUse(target.motor)) {
                 ReportFailure(kProcedure, Quoted(item) + "there is no motor " +
-                                              QString::number(item.motor) + " (motors 1 to " +
-                                              QString::number(MotorsInUse()) + ")");
+                                              (item.motorText.isEmpty()
+                                                   ? QString::number(target.motor)
+                                                   : item.motorText) +
+                                              " (motors 1 to " + QString::number(MotorsInUse()) +
+                                              ")");
                 return false;
             }
             for (const MoveCommandTarget& earlier : targets)
@@ -93,6 +100,19 @@ bool ResolveMoveList(const MoveList& list, std::vector<MoveCommandTarget>& targe
 
             const bool spectrometer = target.motor <= spectrometers;
             if (item.isPosition) {
+                // a number beyond what a position holds is beyond every travel:
+                // said as written, not as "inf"
+                if (std::fabs(item.position) > std::numeric_limits<float>::max()) {
+                    ReportFailure(kProcedure,
+                                  Quoted(item) + "position " + item.text.section('=', 1).trimmed() +
+                                      " of " + MotorText(target.motor) +
+                                      " is beyond its travel (" +
+                                      NumberText(Tables.MotorLowLimits[target.motor]).trimmed() +
+                                      " to " +
+                                      NumberText(Tables.MotorHighLimits[target.motor]).trimmed() +
+                                      ")");
+                    return false;
+                }
                 target.position = static_cast<float>(item.position);
                 // the holder's index positions are whole numbers
                 if (IsRotationMotor(target.motor))

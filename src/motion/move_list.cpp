@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -45,9 +46,14 @@ MoveList ParseMoveList(const QString& text) {
         const QString motor = item.text.left(equals).trimmed();
         const QString target = item.text.mid(equals + 1).trimmed();
 
-        static const QRegularExpression digits(QStringLiteral("^\\d{1,3}$"));
+        static const QRegularExpression digits(QStringLiteral("^\\d+$"));
         if (digits.match(motor).hasMatch()) {
-            item.motor = motor.toInt();
+            // a number beyond any motor count is kept as it is written for
+            // the message that names the instrument's motors
+            bool fits = false;
+            item.motor = motor.toInt(&fits);
+            if (!fits) item.motor = std::numeric_limits<int>::max();
+            item.motorText = motor;
             if (item.motor < 1) {
                 list.error = ItemError(item, "motor numbers start at 1");
                 return list;

@@ -12,6 +12,7 @@
 struct MoveListItem {
     QString text;   // the item as written, for messages
     int motor = 0;  // the motor number, or 0 when an axis letter names it
+    QString motorText;  // the motor number as written
     QChar axis;     // 'X', 'Y', 'Z' or 'W' (upper case), or null
     bool isPosition = false;
     double position = 0.0;

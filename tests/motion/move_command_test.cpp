@@ -88,6 +88,16 @@ TEST_F(MoveCommandTest, EachRefusalHasItsMessageAndNoMotorMoves) {
          "MoveCommandLine: \"X=-0.5\": position -.5 of motor 6 (X) is beyond its travel "
          "(0 to 100)"},
         {"10=5", "MoveCommandLine: \"10=5\": there is no motor 10 (motors 1 to 9)"},
+        // the limit is the instrument's motor count, however many digits
+        {"1000=100", "MoveCommandLine: \"1000=100\": there is no motor 1000 (motors 1 to 9)"},
+        {"65537=100", "MoveCommandLine: \"65537=100\": there is no motor 65537 (motors 1 to 9)"},
+        {"99999999999=1",
+         "MoveCommandLine: \"99999999999=1\": there is no motor 99999999999 (motors 1 to 9)"},
+        // a position beyond a float's range is said as written, not as "inf"
+        {"2=1e39", "MoveCommandLine: \"2=1e39\": position 1e39 of motor 2 (WDS 2) is beyond its "
+                   "travel (60 to 260)"},
+        {"X=-1e300", "MoveCommandLine: \"X=-1e300\": position -1e300 of motor 6 (X) is beyond "
+                     "its travel (0 to 100)"},
         {"2=Xx:ka", "MoveCommandLine: \"2=Xx:ka\": unknown element Xx"},
         {"2=Fe:kz", "MoveCommandLine: \"2=Fe:kz\": unknown x-ray line kz (ka, la or ma)"},
         {"2=Fe:ka:TAP",
