@@ -1,5 +1,7 @@
 // vellograph: the x-ray intensity recording program.
 
+#include <xcb/xcb.h>
+
 #include <QApplication>
 #include <csignal>
 #include <cstdio>
@@ -20,10 +22,21 @@ void QuietPlatformNotes(QtMsgType type, const QMessageLogContext& context, const
     std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
 }
 
-bool HasDisplay() {
-    return !qEnvironmentVariableIsEmpty("DISPLAY") ||
-           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
-           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+enum class DisplayState { Reached, NotSet, NotAnswering };
+
+// Where the windows would go: the platform the caller chose (QT_QPA_PLATFORM),
+// a Wayland session, or an X display that answers. A DISPLAY that names a
+// display that has gone (an ssh login's forwarding, an ended desktop) is no
+// display: Qt would end the program with an abort and advice to reinstall.
+DisplayState FindDisplay() {
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ||
+        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return DisplayState::Reached;
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) return DisplayState::NotSet;
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const bool answers = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return answers ? DisplayState::Reached : DisplayState::NotAnswering;
 }
 
 }  // namespace
@@ -48,8 +61,10 @@ int main(int argc, char** argv) {
     }
     // a run with no one at the screen (over ssh, from cron) needs no display;
     // with no screen at all, no one could answer a message box either
-    if (RunsUnattended(cl) && !HasDisplay()) {
+    DisplayState display = FindDisplay();
+    if (RunsUnattended(cl) && display != DisplayState::Reached) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        display = DisplayState::Reached;
         cl.nonInteractive = true;
     }
     // a folder named on the command line that is not there is the first thing wrong
@@ -61,12 +76,17 @@ int main(int argc, char** argv) {
         }
     }
     // the windows need a display: say so rather than let the platform abort
-    if (!HasDisplay()) {
+    if (display != DisplayState::Reached) {
+        const QString why =
+            display == DisplayState::NotSet
+                ? QString("there is no display to show the windows on (DISPLAY and "
+                          "WAYLAND_DISPLAY are not set)")
+                : "the display " + qEnvironmentVariable("DISPLAY") +
+                      " (DISPLAY) does not answer, so the windows cannot be shown";
         std::fprintf(stderr,
-                     "vellograph: there is no display to show the windows on (DISPLAY and "
-                     "WAYLAND_DISPLAY are not set). Start it on the desktop, or run it without "
-                     "windows with --non-interactive, --record or --move (see vellograph "
-                     "--help)\n");
+                     "vellograph: %s. Start it on the desktop, or run it without windows with "
+                     "--non-interactive, --record or --move (see vellograph --help)\n",
+                     qPrintable(why));
         return 2;
     }
     const ProgramFolderChoice folder = ChooseProgramFolder(cl.programDirectory);

@@ -17,7 +17,7 @@ using Started = ProcessResult;
 // The program started as a user starts it from a terminal: `home` is their
 // home folder, with its data folder inside; no display unless `display`.
 Started Start(const QStringList& arguments, const QString& home, bool display = false,
-              const QString& vellographHome = {}) {
+              const QString& vellographHome = {}, const QString& xDisplay = {}) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "VELLOGRAPH_HOME",
                              "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
@@ -26,7 +26,17 @@ Started Start(const QStringList& arguments, const QString& home, bool display = 
     env.insert("VELLOGRAPH_LOCK_FILE", home + "/vellograph.lock");
     if (display) env.insert("QT_QPA_PLATFORM", "offscreen");
     if (!vellographHome.isEmpty()) env.insert("VELLOGRAPH_HOME", vellographHome);
+    if (!xDisplay.isEmpty()) env.insert("DISPLAY", xDisplay);
     return RunInEnvironment(VELLOGRAPH_BINARY, arguments, 60000, env);
+}
+
+// An X display number no server here has: neither its socket nor its lock.
+QString AbsentDisplay() {
+    for (int number = 90; number < 200; ++number)
+        if (!QFile::exists(QString("/tmp/.X11-unix/X%1").arg(number)) &&
+            !QFile::exists(QString("/tmp/.X%1-lock").arg(number)))
+            return QString(":%1").arg(number);
+    return {};
 }
 
 }  // namespace
@@ -93,4 +103,26 @@ TEST(ProgramFolder, AStartThatCannotShowWindowsEndsWithExitCode2) {
         EXPECT_EQ(missing.err, "vellograph: the program folder " + home.filePath("nowhere") +
                                    " does not exist\n");
     }
+}
+
+// A DISPLAY that names a display that does not answer (an ssh login's
+// forwarding or a desktop that has gone) is no display either: the same end
+// with exit code 2 instead of Qt's abort, and a run that needs no windows
+// goes on without them.
+TEST(ProgramFolder, ADisplayThatDoesNotAnswerIsNoDisplay) {
+    QTemporaryDir home;
+    const QString display = AbsentDisplay();
+    ASSERT_FALSE(display.isEmpty());
+    const Started plain = Start({}, home.path(), false, {}, display);
+    EXPECT_EQ(plain.exitCode, 2);
+    EXPECT_TRUE(plain.err.startsWith("vellograph: the display " + display +
+                                     " (DISPLAY) does not answer, so the windows cannot be "
+                                     "shown. Start it on the desktop, or run it without windows"))
+        << plain.err.toStdString();
+    EXPECT_FALSE(plain.err.contains("Reinstalling")) << plain.err.toStdString();
+    EXPECT_FALSE(QDir(home.filePath(".local/share/vellograph")).exists());
+
+    const Started move = Start({"--move", "X=10"}, home.path(), false, {}, display);
+    EXPECT_EQ(move.exitCode, 0) << move.err.toStdString();
+    EXPECT_TRUE(move.out.contains("vellograph: moved X=10")) << move.out.toStdString();
 }

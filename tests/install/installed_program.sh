@@ -24,6 +24,13 @@ for f in bin/vellograph share/vellograph/demo/TARNIVEX.INI share/vellograph/demo
   [ -e "$usr/$f" ] || fail "$f is not installed"
 done
 ls "$usr"/bin/vellograph-*-sim >/dev/null 2>&1 || fail "no simulator is installed"
+# the simulated vendor libraries, with their calls exported by name
+for lib in "dcc20z32 DCC20AX_ReadCount" "pha32 PHA_Output"; do
+  read -r name call <<<"$lib"
+  so="$usr/lib/vellograph/libvellograph-sim-$name.so"
+  [ -f "$so" ] || fail "lib/vellograph/libvellograph-sim-$name.so is not installed"
+  nm -D --defined-only "$so" | grep -q " T $call$" || fail "$so does not export $call"
+done
 desktop-file-validate "$usr/share/applications/vellograph.desktop" || fail "the desktop entry"
 man -l "$usr/share/man/man1/vellograph.1.gz" 2>/dev/null | grep -q "record x-ray intensities" ||
   fail "the manual page does not show"
