@@ -1,9 +1,11 @@
 #include "test_support.h"
 
-#include "realtime/process_flags.h"
-
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -11,9 +13,6 @@
 #include <QFileInfo>
 #include <QWidget>
 #include <QWindow>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "config/settings.h"
 #include "config/tables.h"
@@ -21,6 +20,7 @@
 #include "interfaces/libraries/vendor_libraries.h"
 #include "interfaces/register_drivers.h"
 #include "realtime/interface_registry.h"
+#include "realtime/process_flags.h"
 #include "realtime/realtime.h"
 #include "shell/clock.h"
 #include "shell/shell_state.h"
@@ -123,4 +123,11 @@ bool WriteProtectedFolder::writable() const {
     ::close(fd);
     ::unlink(probe.constData());
     return true;
+}
+
+QString ReadCaption(const QAbstractButton* button) {
+    QString text = button->text();
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (text[i] == u'&') text.remove(i, 1);  // "&&" leaves one "&"
+    return text;
 }

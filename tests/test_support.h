@@ -14,6 +14,11 @@
 #include "shell/dialogs.h"
 #include "shell/shell_state.h"
 
+// A button's caption as a person reads it: without the "&" that underlines
+// its accelerator ("Remove &Faraday" reads "Remove Faraday").
+class QAbstractButton;
+QString ReadCaption(const QAbstractButton* button);
+
 // Resets the shell flags, the settings and the dialogs service (scripted, empty).
 void ResetProgramState();
 

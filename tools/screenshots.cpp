@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -22,6 +23,8 @@
 #include "app/command_line.h"
 #include "app/program_folder.h"
 #include "app/startup_wiring.h"
+#include "config/password.h"
+#include "shell/dialogs.h"
 
 namespace {
 
@@ -139,6 +142,19 @@ int main(int argc, char** argv) {
         {0, [] {
              QTimer::singleShot(1500, [] { Shoot("FormPOSEDIT"); CloseModal("FormPOSEDIT"); });
              Click("FormPOSITION", "CommandEdit");
+         }},
+        // the password window a TCP instrument's start asks with, a password typed
+        {500, [] {
+             QTimer::singleShot(1000, [] {
+                 if (QWidget* w = Window("FormMSGBOXPASSWORD"))
+                     if (auto* entry = w->findChild<QLineEdit*>("TextPassword"))
+                         entry->insert("probe-pw");
+                 QTimer::singleShot(300, [] {
+                     Shoot("FormMSGBOXPASSWORD");
+                     CloseModal("FormMSGBOXPASSWORD");
+                 });
+             });
+             DialogService::instance().passwordDialog(FormMSGBOXPASSWORD());
          }},
         {500, [] {
              QTimer::singleShot(1000, [] { Shoot("FormABOUT"); CloseModal("FormABOUT"); });

@@ -50,16 +50,16 @@ FormCHART::FormCHART(QWidget* parent) : QDialog(parent) {
         rows->addWidget(Row[row], 1);
     }
 
-    CommandStart = new QPushButton("Start", this);
+    CommandStart = new QPushButton("&Start", this);
     CommandStart->setObjectName("CommandStart");
     CommandStart->setDefault(true);
-    CommandStop = new QPushButton("Stop", this);
+    CommandStop = new QPushButton("S&top", this);
     CommandStop->setObjectName("CommandStop");
-    CommandClose = new QPushButton("Close", this);
+    CommandClose = new QPushButton("&Close", this);
     CommandClose->setObjectName("CommandClose");
-    CommandExport = new QPushButton("Export Data", this);
+    CommandExport = new QPushButton("&Export Data", this);
     CommandExport->setObjectName("CommandExport");
-    CommandPrint = new QPushButton("Print", this);
+    CommandPrint = new QPushButton("&Print", this);
     CommandPrint->setObjectName("CommandPrint");
     CommandPrint->setVisible(false);
     auto* label1 = new QLabel("Time", this);
@@ -114,7 +114,8 @@ void FormCHART::buildRow(int row) {
     Row[row] = new QWidget(this);
     Row[row]->setObjectName("Row_" + i);
 
-    CheckEnabled[row] = new QCheckBox(QString::number(row + 1), Row[row]);
+    // Alt and the scaler's number ticks it
+    CheckEnabled[row] = new QCheckBox("&" + QString::number(row + 1), Row[row]);
     CheckEnabled[row]->setObjectName("CheckEnabled_" + i);
     CheckEnabled[row]->setChecked(true);
     LabelCountTime[row] = new QLabel("Interval", Row[row]);

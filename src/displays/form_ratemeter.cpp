@@ -42,7 +42,8 @@ FormRATEMETER::FormRATEMETER(QWidget* parent) : QDialog(parent) {
     grid->setVerticalSpacing(6);
     for (int row = 0; row < kRows; ++row) {
         const QString i = QString::number(row);
-        CheckRateMeter[row] = new QCheckBox(QString::number(row + 1), this);
+        // Alt and the scaler's number ticks it
+        CheckRateMeter[row] = new QCheckBox("&" + QString::number(row + 1), this);
         CheckRateMeter[row]->setObjectName("CheckRateMeter_" + i);
         CheckRateMeter[row]->setChecked(true);
         GaugeRateMeter[row] = new RateGauge(this);

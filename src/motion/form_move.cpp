@@ -167,9 +167,9 @@ FormMOVE::FormMOVE(QWidget* parent) : QDialog(parent) {
         spectrometerGrid->addWidget(ComboXray[i], 4, i + 1);
     }
 
-    CheckSpectrometerBacklash = new QCheckBox("Spectrometer Backlash", this);
+    CheckSpectrometerBacklash = new QCheckBox("Spect&rometer Backlash", this);
     CheckSpectrometerBacklash->setObjectName("CheckSpectrometerBacklash");
-    CheckStageBacklash = new QCheckBox("Stage Backlash", this);
+    CheckStageBacklash = new QCheckBox("St&age Backlash", this);
     CheckStageBacklash->setObjectName("CheckStageBacklash");
 
     auto button = [this](QPushButton*& control, const char* name, const QString& caption) {
@@ -177,15 +177,16 @@ FormMOVE::FormMOVE(QWidget* parent) : QDialog(parent) {
         control->setObjectName(name);
         control->setAutoDefault(false);
     };
-    button(CommandGo, "CommandGo", "Go");
-    button(CommandBeamOnOff, "CommandBeamOnOff", "Insert Faraday");
-    button(CommandUpdatePositions, "CommandUpdatePositions", "Update Positions");
-    button(CommandFreeClear, "CommandFreeClear", "Free/Clear");
-    button(CommandPositions, "CommandPositions", "Positions");
-    button(CommandStage, "CommandStage", "Stage");
-    button(CommandJogStage, "CommandJogStage", "Jog Stage");
-    button(CommandJogSpectrometers, "CommandJogSpectrometers", "Jog Spectrometers");
-    button(CommandClose, "CommandClose", "Close");
+    // Alt and the underlined letter presses each
+    button(CommandGo, "CommandGo", "&Go");
+    button(CommandBeamOnOff, "CommandBeamOnOff", kInsertFaraday);
+    button(CommandUpdatePositions, "CommandUpdatePositions", "&Update Positions");
+    button(CommandFreeClear, "CommandFreeClear", "Fr&ee/Clear");
+    button(CommandPositions, "CommandPositions", "&Positions");
+    button(CommandStage, "CommandStage", "&Stage");
+    button(CommandJogStage, "CommandJogStage", "&Jog Stage");
+    button(CommandJogSpectrometers, "CommandJogSpectrometers", "Jog Spec&trometers");
+    button(CommandClose, "CommandClose", "&Close");
     CommandGo->setDefault(true);
 
     auto* left = new QVBoxLayout;
@@ -213,6 +214,20 @@ FormMOVE::FormMOVE(QWidget* parent) : QDialog(parent) {
     auto* top = new QHBoxLayout(this);
     top->addLayout(left);
     top->addLayout(right, 1);
+
+    // Tab: the stage column, then the spectrometers row by row, the backlash
+    // boxes and the buttons row by row
+    QList<QWidget*> order;
+    for (QLineEdit* box : TextStageTargetPos) order << box;
+    order << SpinX << SpinY << TextIncrement << SpinIncrement;
+    for (QLineEdit* box : TextSpecTargetPos) order << box;
+    for (QComboBox* box : ComboSpecCrystalPos) order << box;
+    for (QComboBox* box : ComboElement) order << box;
+    for (QComboBox* box : ComboXray) order << box;
+    order << CheckSpectrometerBacklash << CheckStageBacklash << CommandGo << CommandBeamOnOff
+          << CommandUpdatePositions << CommandFreeClear << CommandPositions << CommandStage
+          << CommandJogStage << CommandJogSpectrometers << CommandClose;
+    MiscTabOrder(order);
 
     // every text box selects its whole text when it gains the focus
     for (QLineEdit* box : findChildren<QLineEdit*>()) box->installEventFilter(this);
@@ -562,8 +577,8 @@ void MoveSetEnables() {
         // no crystal is picked for a spectrometer while a move runs
         for (int s = 1; s <= std::min(SpectrometersInUse(), int(FormMOVE::kSpecColumns)); ++s) {
             const int16_t scaler = SpectrometerScaler(s);
-            form->ComboSpecCrystalPos[s - 1]->setEnabled(
-                !busy && scaler <= MaxScalers && Tables.CrystalFlipFlags[scaler] > 0);
+            form->ComboSpecCrystalPos[s - 1]->setEnabled(!busy && scaler <= MaxScalers &&
+                                                         Tables.CrystalFlipFlags[scaler] > 0);
         }
 
         if (Settings.StageBitMapCount <= 0) form->CommandStage->setEnabled(false);
@@ -610,9 +625,9 @@ void MoveUpdateFaraday(QPushButton* commandBeamOnOff) {
         return;
     }
     if (Shell.BeamOnSample)
-        commandBeamOnOff->setText(Settings.FaradayCupPresent ? "Insert Faraday" : "Blank Beam");
+        commandBeamOnOff->setText(Settings.FaradayCupPresent ? kInsertFaraday : kBlankBeam);
     else
-        commandBeamOnOff->setText(Settings.FaradayCupPresent ? "Remove Faraday" : "UnBlank Beam");
+        commandBeamOnOff->setText(Settings.FaradayCupPresent ? kRemoveFaraday : kUnBlankBeam);
     MiscDoEvents(1);
 }
 
@@ -669,15 +684,13 @@ void MoveXrayUpdate(int index) {
         // refuses this one as beyond the travel.
         QLineEdit* box = form->TextSpecTargetPos[index];
         box->setText(NumberText(position).trimmed());
-        MarkTarget(box, inBounds ? QString()
-                                 : Tables.ElementSymbols[element] + " " +
-                                       Tables.XraySymbols[lineIndex] + " on " + crystal +
-                                       " is beyond the travel of " +
-                                       Tables.MotorLabels[spectrometer].trimmed() + " (" +
-                                       NumberText(Tables.MotorLowLimits[spectrometer]).trimmed() +
-                                       " to " +
-                                       NumberText(Tables.MotorHighLimits[spectrometer]).trimmed() +
-                                       ")");
+        MarkTarget(
+            box, inBounds ? QString()
+                          : Tables.ElementSymbols[element] + " " + Tables.XraySymbols[lineIndex] +
+                                " on " + crystal + " is beyond the travel of " +
+                                Tables.MotorLabels[spectrometer].trimmed() + " (" +
+                                NumberText(Tables.MotorLowLimits[spectrometer]).trimmed() + " to " +
+                                NumberText(Tables.MotorHighLimits[spectrometer]).trimmed() + ")");
     });
 }
 

@@ -122,6 +122,11 @@ void MoveSetEnables();
 void MoveFollowProcessFlags();
 // Labels and target boxes from MotorLabels and MotorPositions.
 void MoveUpdateForm(FormMOVE& form);
+// The captions of a window's beam button: Alt+F or Alt+B presses it.
+inline const QString kInsertFaraday = QStringLiteral("Insert &Faraday");
+inline const QString kRemoveFaraday = QStringLiteral("Remove &Faraday");
+inline const QString kBlankBeam = QStringLiteral("Blank &Beam");
+inline const QString kUnBlankBeam = QStringLiteral("UnBlank &Beam");
 // The caption (or the disabled state) of a window's beam button.
 void MoveUpdateFaraday(QPushButton* commandBeamOnOff);
 // The beam buttons of the move window and the other windows.

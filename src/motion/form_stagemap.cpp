@@ -95,17 +95,17 @@ FormSTAGEMAP::FormSTAGEMAP(QWidget* parent) : QDialog(parent) {
     ComboStageMap = new QComboBox(Frame1);
     ComboStageMap->setObjectName("ComboStageMap");
     ComboStageMap->setCursor(Qt::ArrowCursor);
-    CommandBeamOnOff = new QPushButton("Insert Faraday", Frame1);
+    CommandBeamOnOff = new QPushButton(kInsertFaraday, Frame1);
     CommandBeamOnOff->setObjectName("CommandBeamOnOff");
     CommandBeamOnOff->setAutoDefault(false);
     CommandBeamOnOff->setCursor(Qt::ArrowCursor);
     // wide enough for every caption the button takes, at any font and scale
     int widest = 0;
-    for (const char* caption : {"Remove Faraday", "Insert Faraday", "UnBlank Beam", "Blank Beam"}) {
+    for (const QString& caption : {kRemoveFaraday, kInsertFaraday, kUnBlankBeam, kBlankBeam}) {
         CommandBeamOnOff->setText(caption);
         widest = std::max(widest, CommandBeamOnOff->sizeHint().width());
     }
-    CommandBeamOnOff->setText("Insert Faraday");
+    CommandBeamOnOff->setText(kInsertFaraday);
     CommandBeamOnOff->setMinimumWidth(widest);
     // and the picture list for the longest name it holds
     ComboStageMap->setSizeAdjustPolicy(QComboBox::AdjustToContents);

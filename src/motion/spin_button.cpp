@@ -1,13 +1,15 @@
 #include "motion/spin_button.h"
 
 #include <QBoxLayout>
+#include <QKeyEvent>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 #include <QToolButton>
 
 SpinButton::SpinButton(Qt::Orientation orientation, QWidget* parent) : QWidget(parent) {
     const bool vertical = orientation == Qt::Vertical;
     auto* layout =
         new QBoxLayout(vertical ? QBoxLayout::TopToBottom : QBoxLayout::RightToLeft, this);
-    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     UpButton = new QToolButton(this);
     DownButton = new QToolButton(this);
@@ -18,6 +20,8 @@ SpinButton::SpinButton(Qt::Orientation orientation, QWidget* parent) : QWidget(p
         button->setFocusPolicy(Qt::NoFocus);
         layout->addWidget(button);
     }
+    setFocusPolicy(Qt::StrongFocus);
+    layout->setContentsMargins(2, 2, 2, 2);  // room for the focus frame
     connect(UpButton, &QToolButton::clicked, this, &SpinButton::upClicked);
     connect(DownButton, &QToolButton::clicked, this, &SpinButton::downClicked);
 }
@@ -29,4 +33,29 @@ void SpinButton::stopRepeat() {
         button->setEnabled(false);
         button->setEnabled(enabled);
     }
+}
+
+void SpinButton::keyPressEvent(QKeyEvent* e) {
+    switch (e->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Right:
+            if (UpButton->isEnabled()) UpButton->click();
+            break;
+        case Qt::Key_Down:
+        case Qt::Key_Left:
+            if (DownButton->isEnabled()) DownButton->click();
+            break;
+        default:
+            QWidget::keyPressEvent(e);
+            return;
+    }
+    e->accept();
+}
+
+void SpinButton::paintEvent(QPaintEvent*) {
+    if (!hasFocus()) return;
+    QStylePainter painter(this);
+    QStyleOptionFocusRect frame;
+    frame.initFrom(this);
+    painter.drawPrimitive(QStyle::PE_FrameFocusRect, frame);
 }

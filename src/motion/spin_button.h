@@ -1,6 +1,8 @@
 #pragma once
 // A pair of small arrow buttons that report up and down presses separately
-// (holding one repeats it), as the move window's stage steps need.
+// (holding one repeats it), as the move window's stage steps need. From the
+// keyboard the pair takes the focus and its arrow keys press the buttons: Up
+// or Right the up button, Down or Left the down button.
 
 #include <QWidget>
 
@@ -16,6 +18,10 @@ class SpinButton : public QWidget {
 
     // Ends a running auto-repeat of either button.
     void stopRepeat();
+
+  protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
 
   signals:
     void upClicked();

@@ -60,9 +60,9 @@ FormPOSEDIT::FormPOSEDIT(QWidget* parent) : QDialog(parent) {
     text(TextKiloVolts, "TextKiloVolts");
     text(TextBeamCurrent, "TextBeamCurrent");
     text(TextBeamSize, "TextBeamSize");
-    OptionColumnConditionMethod[0] = new QRadioButton("Use AnalyticalConditions", this);
+    OptionColumnConditionMethod[0] = new QRadioButton("Use &AnalyticalConditions", this);
     OptionColumnConditionMethod[0]->setObjectName("OptionColumnConditionMethod_0");
-    OptionColumnConditionMethod[1] = new QRadioButton("Use Column Condition String", this);
+    OptionColumnConditionMethod[1] = new QRadioButton("Use Column Condition &String", this);
     OptionColumnConditionMethod[1]->setObjectName("OptionColumnConditionMethod_1");
     text(TextColumnConditionString, "TextColumnConditionString");
     ComboSetupNumber = new QComboBox(this);
@@ -71,7 +71,7 @@ FormPOSEDIT::FormPOSEDIT(QWidget* parent) : QDialog(parent) {
     ComboSetupNumber->setInsertPolicy(QComboBox::NoInsert);
     ComboSetupNumber->lineEdit()->installEventFilter(this);
     text(TextFileSetupName, "TextFileSetupName");
-    CommandBrowse = new QPushButton("Browse", this);
+    CommandBrowse = new QPushButton("&Browse", this);
     CommandBrowse->setObjectName("CommandBrowse");
     CommandBrowse->setAutoDefault(false);
     text(TextFileSetupNumber, "TextFileSetupNumber");
@@ -80,10 +80,10 @@ FormPOSEDIT::FormPOSEDIT(QWidget* parent) : QDialog(parent) {
     text(TextBeamCenterY, "TextBeamCenterY");
     text(TextBeamCenterZ, "TextBeamCenterZ");
     text(TextBeamCenterW, "TextBeamCenterW");
-    CommandOK = new QPushButton("OK", this);
+    CommandOK = new QPushButton("&OK", this);
     CommandOK->setObjectName("CommandOK");
     CommandOK->setDefault(true);
-    CommandCancel = new QPushButton("Cancel", this);
+    CommandCancel = new QPushButton("&Cancel", this);
     CommandCancel->setObjectName("CommandCancel");
     CommandCancel->setAutoDefault(false);
 

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QButtonGroup>
-#include <QShowEvent>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -13,6 +12,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShowEvent>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -112,10 +112,11 @@ FormPOSITION::FormPOSITION(QWidget* parent) : QDialog(parent) {
         button->setObjectName(name);
         typeRow->addWidget(button);
     };
-    option(OptionStandard, "OptionStandard", "Standards");
-    option(OptionUnknown, "OptionUnknown", "Unknowns");
-    option(OptionWavescan, "OptionWavescan", "Wavescans");
-    option(OptionAllSamples, "OptionAllSamples", "All Samples");
+    // Alt and the underlined letter picks each, or presses each button below
+    option(OptionStandard, "OptionStandard", "&Standards");
+    option(OptionUnknown, "OptionUnknown", "&Unknowns");
+    option(OptionWavescan, "OptionWavescan", "&Wavescans");
+    option(OptionAllSamples, "OptionAllSamples", "&All Samples");
 
     ListDigitize = new QListWidget(this);
     ListDigitize->setObjectName("ListDigitize");
@@ -138,6 +139,8 @@ FormPOSITION::FormPOSITION(QWidget* parent) : QDialog(parent) {
     GridDigitize->verticalHeader()->setVisible(false);
     GridDigitize->setEditTriggers(QAbstractItemView::NoEditTriggers);
     GridDigitize->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Tab leaves the grid for the buttons; the arrow keys move in it
+    GridDigitize->setTabKeyNavigation(false);
     GridDigitize->setMinimumWidth(TwipsToPixels(6600));
     // every column gets an equal share of the grid's width
     GridDigitize->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
@@ -159,12 +162,12 @@ FormPOSITION::FormPOSITION(QWidget* parent) : QDialog(parent) {
         b->setObjectName(name);
         b->setAutoDefault(false);
     };
-    button(CommandGo, "CommandGo", "Go");
-    button(CommandUpdate, "CommandUpdate", "Update");
-    button(CommandEdit, "CommandEdit", "Edit");
-    button(CommandReLoad, "CommandReLoad", "Re-Load");
-    button(CommandStage, "CommandStage", "Stage");
-    button(CommandClose, "CommandClose", "Close");
+    button(CommandGo, "CommandGo", "&Go");
+    button(CommandUpdate, "CommandUpdate", "Up&date");
+    button(CommandEdit, "CommandEdit", "&Edit");
+    button(CommandReLoad, "CommandReLoad", "&Re-Load");
+    button(CommandStage, "CommandStage", "S&tage");
+    button(CommandClose, "CommandClose", "&Close");
     CommandGo->setDefault(true);
 
     TextSampleRow = new QLineEdit(this);
@@ -200,6 +203,10 @@ FormPOSITION::FormPOSITION(QWidget* parent) : QDialog(parent) {
     buttons->addStretch(1);
     buttons->addWidget(CommandClose);
 
+    // Tab: the sample types, the list and its order arrows, the grid, the buttons
+    MiscTabOrder({OptionStandard, OptionUnknown, OptionWavescan, OptionAllSamples, ListDigitize,
+                  SpinButtonOrder, GridDigitize, CommandGo, CommandUpdate, CommandEdit,
+                  CommandReLoad, CommandStage, CommandClose});
     auto* top = new QHBoxLayout(this);
     top->addLayout(listColumn, 2);
     top->addLayout(gridColumn, 3);
@@ -333,7 +340,8 @@ void FormPOSITION::CommandEditClick() {
             PositionGetSampleData(SelectedRow(), *this);
             // an edit leaves the positions as they were: so does the row chosen
             // in the grid, which Go and Update act on
-            if (gridRow >= 0 && gridRow < GridDigitize->rowCount()) GridDigitize->selectRow(gridRow);
+            if (gridRow >= 0 && gridRow < GridDigitize->rowCount())
+                GridDigitize->selectRow(gridRow);
         }
     });
 }
@@ -473,11 +481,10 @@ void PositionGetSampleData(int16_t row, FormPOSITION& form) {
             conditions += "\r\nColumn Condition String = " + sample.columnConditionString;
         form.LabelConditions->setText(conditions);
         form.LabelSetups->setText("Sample Setup Number = " + NumberText(sample.setupNumber));
-        form.LabelFileSetups->setText(
-            sample.fileSetupName.isEmpty()
-                ? QString(" File Setup = NONE")
-                : "File Setup = " + sample.fileSetupName + " (" +
-                      QString::number(sample.fileSetupNumber) + ")");
+        form.LabelFileSetups->setText(sample.fileSetupName.isEmpty()
+                                          ? QString(" File Setup = NONE")
+                                          : "File Setup = " + sample.fileSetupName + " (" +
+                                                QString::number(sample.fileSetupNumber) + ")");
         form.LabelMultipleSetups->setText(MultipleSetupsText(sample.multipleSetups));
 
         const std::vector<StoredPosition> positions = PositionReadPositions(row);
@@ -485,9 +492,9 @@ void PositionGetSampleData(int16_t row, FormPOSITION& form) {
         form.GridDigitize->setRowCount(static_cast<int>(positions.size()));
         for (int r = 0; r < static_cast<int>(positions.size()); ++r) {
             const StoredPosition& p = positions[r];
-            const QString cells[] = {NumberText(p.order),       MiscAutoFormatM(p.x),
-                                     MiscAutoFormatM(p.y),      MiscAutoFormatM(p.z),
-                                     NumberText(p.w),           NumberText(p.grainNumber),
+            const QString cells[] = {NumberText(p.order),    MiscAutoFormatM(p.x),
+                                     MiscAutoFormatM(p.y),   MiscAutoFormatM(p.z),
+                                     NumberText(p.w),        NumberText(p.grainNumber),
                                      NumberText(p.autoFocus)};
             for (int c = 0; c < 7; ++c) {
                 // the formats' leading blanks would only push the digits out of sight
@@ -509,9 +516,8 @@ void PositionGotoPosition(int16_t row, FormPOSITION& form) {
         if (grid->rowCount() < 1) return;
         const int current = grid->currentRow() >= 0 ? grid->currentRow() : 0;
         QTableWidgetItem* cell = grid->item(current, 0);
-        const int16_t order =
-            static_cast<int16_t>(std::clamp<long long>(cell ? LeadingInteger(cell->text()) : 0,
-                                                       INT16_MIN, INT16_MAX));
+        const int16_t order = static_cast<int16_t>(
+            std::clamp<long long>(cell ? LeadingInteger(cell->text()) : 0, INT16_MIN, INT16_MAX));
         PositionRecord position;
         PositionGetPosition(row, order, position);
         if (Shell.ErrorFlag) return;
@@ -527,10 +533,10 @@ void PositionGotoPosition(int16_t row, FormPOSITION& form) {
 void PositionUpdatePositions(bool ask, FormPOSITION& form) {
     RunProcedure("PositionUpdatePositions", [&] {
         if (ask) {
-            const int answer = IOMsgBox(
-                "Are you sure that you want to update digitized position sample " +
-                    form.Sample.name + "?",
-                MsgBox::Question + MsgBox::YesNo, "PositionUpdatePositions");
+            const int answer =
+                IOMsgBox("Are you sure that you want to update digitized position sample " +
+                             form.Sample.name + "?",
+                         MsgBox::Question + MsgBox::YesNo, "PositionUpdatePositions");
             if (answer == MsgBox::No) return;
         }
         QTableWidget* grid = form.GridDigitize;

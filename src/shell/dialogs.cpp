@@ -1,5 +1,6 @@
 #include "shell/dialogs.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -138,6 +139,14 @@ int DialogService::messageBox(const QString& text, int buttons, const QString& t
             standard = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
         if (set == MsgBox::YesNo) standard = QMessageBox::Yes | QMessageBox::No;
         box.setStandardButtons(standard);
+        // Alt and the underlined letter answers
+        const std::pair<QMessageBox::StandardButton, const char*> captions[] = {
+            {QMessageBox::Ok, "&OK"},
+            {QMessageBox::Yes, "&Yes"},
+            {QMessageBox::No, "&No"},
+            {QMessageBox::Cancel, "&Cancel"}};
+        for (const auto& [which, caption] : captions)
+            if (QAbstractButton* button = box.button(which)) button->setText(caption);
         auto toQt = [](int a) {
             switch (a) {
                 case MsgBox::Yes:
@@ -260,10 +269,10 @@ std::optional<QString> DialogService::passwordDialog(const PasswordDialogRequest
     entry->setObjectName("TextPassword");
     entry->setEchoMode(QLineEdit::Password);
     entry->setStyleSheet("lineedit-password-character: 42");  // "*"
-    auto* ok = new QPushButton("OK", &dialog);
+    auto* ok = new QPushButton("&OK", &dialog);
     ok->setObjectName("Command1");
     ok->setDefault(true);
-    auto* cancel = new QPushButton("Cancel", &dialog);
+    auto* cancel = new QPushButton("&Cancel", &dialog);
     cancel->setObjectName("Command2");
     QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
     QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);

@@ -1,6 +1,7 @@
 #include "shell/form_about.h"
 
 #include <QDialogButtonBox>
+#include <QPushButton>
 #include <QLabel>
 #include <QSysInfo>
 #include <QVBoxLayout>
@@ -34,6 +35,7 @@ FormABOUT::FormABOUT(QWidget* parent) : QDialog(parent) {
     LabelText->setObjectName("LabelText");
     auto* ok = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     ok->setObjectName("CommandOK");
+    ok->button(QDialogButtonBox::Ok)->setText("&OK");  // Alt+O closes it too
     connect(ok, &QDialogButtonBox::accepted, this, &QDialog::accept);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(LabelText);

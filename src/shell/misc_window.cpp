@@ -122,3 +122,7 @@ int TwipsToPixels(double twips) {
 }
 
 double PixelsToTwips(int pixels) { return pixels * kTwipsPerInch / LogicalDotsPerInch(); }
+
+void MiscTabOrder(const QList<QWidget*>& widgets) {
+    for (qsizetype i = 1; i < widgets.size(); ++i) QWidget::setTabOrder(widgets[i - 1], widgets[i]);
+}

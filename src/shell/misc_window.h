@@ -4,6 +4,7 @@
 // (1440 twips are one logical inch, 15 twips a pixel at 96 dots per inch).
 
 #include <QIcon>
+#include <QList>
 
 class QWidget;
 
@@ -23,6 +24,10 @@ QIcon ProgramIcon();
 // Selects the whole text of `control` when it is a text box (QLineEdit,
 // QTextEdit, QPlainTextEdit); anything else is left alone.
 void MiscSelectText(QWidget* control);
+
+// Tab visits `widgets` in this order (the window's layout order: rows from
+// top to bottom, each from left to right, a group's controls together).
+void MiscTabOrder(const QList<QWidget*>& widgets);
 
 // Twips and pixels at the logical resolution of the primary screen (96 dots
 // per inch when there is none).

@@ -12,6 +12,14 @@
 #include "shell/misc_window.h"
 #include "shell/shell_state.h"
 
+namespace {
+
+// Alt+P pauses, Alt+O continues, Alt+C cancels
+const QString kPause = QStringLiteral("&Pause");
+const QString kContinue = QStringLiteral("C&ontinue");
+
+}  // namespace
+
 FormSTATUSAUTO::FormSTATUSAUTO(QWidget* parent) : QDialog(parent) {
     setObjectName("FormSTATUSAUTO");
     setWindowTitle("Automation Status");
@@ -24,10 +32,10 @@ FormSTATUSAUTO::FormSTATUSAUTO(QWidget* parent) : QDialog(parent) {
     Label1->setFrameStyle(QFrame::Box | QFrame::Plain);
     Label1->setMinimumSize(TwipsToPixels(7815), TwipsToPixels(495));
     Label1->setWordWrap(true);
-    Command1 = new QPushButton("Cancel", this);
+    Command1 = new QPushButton("&Cancel", this);
     Command1->setObjectName("Command1");
     Command1->setAutoDefault(false);
-    Command2 = new QPushButton("Pause", this);
+    Command2 = new QPushButton(kPause, this);
     Command2->setObjectName("Command2");
     Command2->setAutoDefault(false);
 
@@ -38,6 +46,8 @@ FormSTATUSAUTO::FormSTATUSAUTO(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Label1);
     layout->addLayout(buttons);
+    // Tab follows the buttons from left to right
+    setTabOrder(Command2, Command1);
     resize(TwipsToPixels(8025), TwipsToPixels(1185));
     setFixedSize(sizeHint().expandedTo(QSize(TwipsToPixels(8025), TwipsToPixels(1185))));
 
@@ -54,7 +64,7 @@ FormSTATUSAUTO::FormSTATUSAUTO(QWidget* parent) : QDialog(parent) {
 
 void FormSTATUSAUTO::FormActivate() {
     Shell.CancelRequested = false;
-    Command2->setText(Shell.AutomationPaused ? "Continue" : "Pause");
+    Command2->setText(Shell.AutomationPaused ? kContinue : kPause);
 }
 
 bool FormSTATUSAUTO::event(QEvent* e) {
@@ -84,11 +94,11 @@ void FormSTATUSAUTO::Command1Click() {
 }
 
 void FormSTATUSAUTO::Command2Click() {
-    if (Command2->text() == "Pause") {
-        Command2->setText("Continue");
+    if (Command2->text() == kPause) {
+        Command2->setText(kContinue);
         Shell.AutomationPaused = true;
     } else {
-        Command2->setText("Pause");
+        Command2->setText(kPause);
         Shell.AutomationPaused = false;
     }
 }

@@ -178,8 +178,8 @@ TEST_F(PasswordWindowTest, OkTakesTheTypedTextTrimmed) {
         auto* cancel = dialog.findChild<QPushButton*>("Command2");
         ASSERT_NE(ok, nullptr);
         ASSERT_NE(cancel, nullptr);
-        EXPECT_EQ(ok->text(), "OK");
-        EXPECT_EQ(cancel->text(), "Cancel");
+        EXPECT_EQ(ReadCaption(ok), "OK");
+        EXPECT_EQ(ReadCaption(cancel), "Cancel");
         // the design size of 4680 x 1890 twips is the least it has
         const double pixelsPerTwip = dialog.logicalDpiX() / 1440.0;
         EXPECT_GE(dialog.width(), static_cast<int>(4680 * pixelsPerTwip));

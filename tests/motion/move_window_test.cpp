@@ -2,6 +2,8 @@
 // line choices, Go, the enable rules, the beam button, the stage steps,
 // Escape and Free/Clear.
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -9,10 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QAbstractItemView>
 #include <QTest>
-#include <QApplication>
-#include <QAbstractItemView>
 #include <QToolButton>
 #include <utility>
 #include <vector>
@@ -116,7 +115,7 @@ TEST_F(MoveWindowTest, OpeningShowsEveryMotorWithItsLabelAndPosition) {
     EXPECT_FALSE(Find<QLineEdit>(form, "TextSpecTargetPos_5")->isEnabled());  // 5 spectrometers
     EXPECT_TRUE(Find<QLineEdit>(form, "TextSpecTargetPos_4")->isEnabled());
     EXPECT_EQ(Find<QLineEdit>(form, "TextIncrement")->text(), ".05000");  // 100 mm / 2000
-    EXPECT_EQ(Find<QPushButton>(form, "CommandBeamOnOff")->text(), "Remove Faraday");
+    EXPECT_EQ(ReadCaption(Find<QPushButton>(form, "CommandBeamOnOff")), "Remove Faraday");
     EXPECT_TRUE(Find<QPushButton>(form, "CommandGo")->isDefault());
 }
 
@@ -410,15 +409,15 @@ TEST_F(MoveWindowTest, TheBeamButtonFollowsTheBeam) {
     FormMOVE& form = Open();
     QPushButton* beam = Find<QPushButton>(form, "CommandBeamOnOff");
     ASSERT_FALSE(Shell.BeamOnSample);
-    EXPECT_EQ(beam->text(), "Remove Faraday");
+    EXPECT_EQ(ReadCaption(beam), "Remove Faraday");
     QTest::mouseClick(beam, Qt::LeftButton);
     EXPECT_TRUE(Shell.BeamOnSample);
-    EXPECT_EQ(beam->text(), "Insert Faraday");
+    EXPECT_EQ(ReadCaption(beam), "Insert Faraday");
     QTest::mouseClick(beam, Qt::LeftButton);
     EXPECT_FALSE(Shell.BeamOnSample);
     Settings.FaradayCupPresent = false;
     MoveUpdateFaraday(beam);
-    EXPECT_EQ(beam->text(), "UnBlank Beam");
+    EXPECT_EQ(ReadCaption(beam), "UnBlank Beam");
     Settings.FaradayStagePresent = true;
     MoveUpdateFaraday(beam);
     EXPECT_FALSE(beam->isEnabled());
@@ -525,7 +524,8 @@ TEST_F(MoveWindowTest, TheJogButtonsJogTheirGroupAndLeaveEveryMotorWhereItStood)
         QTest::mouseClick(Find<QPushButton>(form, c.button), Qt::LeftButton);
         EXPECT_FALSE(Shell.ErrorFlag) << qPrintable(messagesText());
         IODumpLog();
-        EXPECT_TRUE(logWindow.toPlainText().contains(c.logged)) << qPrintable(logWindow.toPlainText());
+        EXPECT_TRUE(logWindow.toPlainText().contains(c.logged))
+            << qPrintable(logWindow.toPlainText());
         AttachLogWindow(nullptr);
         for (int m : c.motors) EXPECT_NEAR(RealTime.MotorPositions[m], before[m], 1e-3f) << m;
         EXPECT_TRUE(Dialogs().shownMessages.isEmpty()) << qPrintable(messagesText());

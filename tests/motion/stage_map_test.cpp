@@ -419,10 +419,10 @@ TEST_F(StageMapTest, TheFaradayButtonTogglesTheBeamAndRereadsThePositions) {
     FormSTAGEMAP& form = Open();
     ASSERT_FALSE(Shell.BeamOnSample);
     MoveUpdateFaradayWindows();
-    EXPECT_EQ(form.CommandBeamOnOff->text(), "Remove Faraday");
+    EXPECT_EQ(ReadCaption(form.CommandBeamOnOff), "Remove Faraday");
     QTest::mouseClick(form.CommandBeamOnOff, Qt::LeftButton);
     EXPECT_TRUE(Shell.BeamOnSample);
-    EXPECT_EQ(form.CommandBeamOnOff->text(), "Insert Faraday");
+    EXPECT_EQ(ReadCaption(form.CommandBeamOnOff), "Insert Faraday");
     QTest::mouseClick(form.CommandBeamOnOff, Qt::LeftButton);
     EXPECT_FALSE(Shell.BeamOnSample);
 }

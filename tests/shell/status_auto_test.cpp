@@ -15,14 +15,14 @@ TEST(StatusAuto, PauseContinueAndCancelSetTheFlagsWithoutAsking) {
     FormSTATUSAUTO status;
     EXPECT_EQ(status.windowTitle(), "Automation Status");
     status.show();
-    EXPECT_EQ(status.Command2->text(), "Pause");
+    EXPECT_EQ(ReadCaption(status.Command2), "Pause");
 
     status.Command2->click();
     EXPECT_TRUE(Shell.AutomationPaused);
-    EXPECT_EQ(status.Command2->text(), "Continue");
+    EXPECT_EQ(ReadCaption(status.Command2), "Continue");
     status.Command2->click();
     EXPECT_FALSE(Shell.AutomationPaused);
-    EXPECT_EQ(status.Command2->text(), "Pause");
+    EXPECT_EQ(ReadCaption(status.Command2), "Pause");
 
     Shell.HardwareBusy = true;
     Shell.AutomationPaused = true;
@@ -35,7 +35,7 @@ TEST(StatusAuto, PauseContinueAndCancelSetTheFlagsWithoutAsking) {
     Shell.AutomationPaused = true;
     status.FormActivate();
     EXPECT_FALSE(Shell.CancelRequested);
-    EXPECT_EQ(status.Command2->text(), "Continue");
+    EXPECT_EQ(ReadCaption(status.Command2), "Continue");
 
     QTest::keyClick(&status, Qt::Key_Escape);
     EXPECT_TRUE(Shell.CancelRequested);
