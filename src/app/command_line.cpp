@@ -26,8 +26,8 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
             if (cl.error.isEmpty() && (!ok || cl.recordPoints < 1))
                 cl.error =
                     "--record needs a whole number of points of at least 1, not \"" + n + "\"";
-        } else if (a == "--move") {
-            cl.moveList = value(a);
+        } else if (a == "--move" || a.startsWith("--move=")) {
+            cl.moveList = a == "--move" ? value(a) : a.mid(7);
             if (cl.error.isEmpty()) {
                 const MoveList parsed = ParseMoveList(cl.moveList);
                 if (!parsed.error.isEmpty()) cl.error = "--move: " + parsed.error;

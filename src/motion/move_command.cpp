@@ -1,5 +1,7 @@
 #include "motion/move_command.h"
 
+#include <QStringList>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -56,6 +58,23 @@ bool LinePosition(const MoveListItem& item, int16_t spectrometer, const QString&
         if (Shell.ErrorFlag) return false;
     }
     return true;
+}
+
+// The crystals of the spectrometer on which the item's line lies within the
+// travel, as "LIF, PET"; empty when none does.
+QString CrystalsReaching(const MoveListItem& item, int16_t spectrometer) {
+    const int16_t scaler = static_cast<int16_t>(Settings.NumberOfFixedSpecs + spectrometer);
+    QStringList reaching;
+    const int count = std::clamp(int(Tables.NumberOfCrystals[scaler]), 0, MaxCrystalsPerScaler);
+    for (int c = 1; c <= count; ++c) {
+        const QString crystal = Tables.ScalerCrystalNames[scaler][c];
+        float position = 0.0f;
+        if (!LinePosition(item, spectrometer, crystal, position)) return reaching.join(", ");
+        const bool inBounds = MiscMotorInBounds(spectrometer, position);
+        if (Shell.ErrorFlag) return reaching.join(", ");
+        if (inBounds) reaching << crystal.trimmed();
+    }
+    return reaching.join(", ");
 }
 
 }  // namespace
@@ -147,12 +166,33 @@ bool ResolveMoveList(const MoveList& list, std::vector<MoveCommandTarget>& targe
             const bool inBounds = MiscMotorInBounds(target.motor, target.position);
             if (Shell.ErrorFlag) return false;
             if (!inBounds) {
-                ReportFailure(kProcedure,
-                              Quoted(item) + "position " + NumberText(target.position).trimmed() +
-                                  " of " + MotorText(target.motor) + " is beyond its travel (" +
-                                  NumberText(Tables.MotorLowLimits[target.motor]).trimmed() +
-                                  " to " +
-                                  NumberText(Tables.MotorHighLimits[target.motor]).trimmed() + ")");
+                QString text = Quoted(item) + "position " +
+                               NumberText(target.position).trimmed() + " of " +
+                               MotorText(target.motor);
+                if (!item.isPosition) {
+                    // which crystal the position is on, and which would do
+                    const QString crystal = target.crystal.isEmpty()
+                                                ? RealTime.CurrentCrystals[target.motor].trimmed()
+                                                : target.crystal.trimmed();
+                    text += " on " + crystal +
+                            (item.crystal.isEmpty() ? QString(" (the crystal in place)")
+                                                    : QString());
+                }
+                text += " is beyond its travel (" +
+                        NumberText(Tables.MotorLowLimits[target.motor]).trimmed() + " to " +
+                        NumberText(Tables.MotorHighLimits[target.motor]).trimmed() + ")";
+                if (!item.isPosition) {
+                    const QString reaching = CrystalsReaching(item, target.motor);
+                    if (Shell.ErrorFlag) return false;
+                    const QString line = item.element + ":" + item.line;
+                    text += reaching.isEmpty()
+                                ? "; no crystal of spectrometer " +
+                                      QString::number(target.motor) + " reaches " + line
+                                : "; " + line + " is reached with " + reaching + " (" +
+                                      QString::number(target.motor) + "=" + line + ":" +
+                                      reaching.section(", ", 0, 0) + ")";
+                }
+                ReportFailure(kProcedure, text);
                 return false;
             }
             targets.push_back(target);

@@ -119,10 +119,29 @@ bool NothingElseRuns() {
     return false;
 }
 
+// A crystal change asked of a spectrometer without a crystal flipper is
+// refused before any motor moves; found at its own step, the motors before
+// it in the request had already started.
+bool CrystalChangesPossible() {
+    for (int16_t s = 1; s <= std::min(SpectrometersInUse(), MaxScalers); ++s) {
+        const int scaler = Settings.NumberOfFixedSpecs + s;
+        if (scaler > MaxScalers || Tables.CrystalFlipFlags[scaler] != 0) continue;
+        if (MiscTextMatches(RealTime.CurrentCrystals[s], Move.MoveTargetCrystals[s])) continue;
+        ReportFailure("MoveDoMotorCrystal",
+                      "Crystal flipping is not available on spectrometer " + NumberText(int(s)) +
+                          ". " +
+                          "Please flip the crystal manually, update the current crystal "
+                          "positions and try again.");
+        return false;
+    }
+    return true;
+}
+
 void MoveStartMove() {
     RunProcedure("MoveStartMove", [] {
         if (!Shell.MoveInProgress && !NothingElseRuns()) return;
         if (!TargetsWithinTravel()) return;
+        if (!CrystalChangesPossible()) return;
         Move.MoveFailed = false;
         for (int motor = 1; motor <= MaxMotors; ++motor)
             Move.MoveMotorStates[motor] = kMoveCrystalFlip;

@@ -59,9 +59,14 @@ TEST(Program, CommandLineAnswersAndRefusals) {
         EXPECT_EQ(record.err, "vellograph: " + c.message + " (see vellograph --help)\n");
     }
 
-    ProgramRun move = RunProgram({"--move", "2=Fe", "--non-interactive"}, {}, 30000, NoDisplay());
-    EXPECT_EQ(move.exitCode, 2);
-    EXPECT_TRUE(move.err.startsWith("vellograph: --move: ")) << move.err.toStdString();
+    // --move LIST and --move=LIST alike
+    for (const QStringList& arguments : {QStringList{"--move", "2=Fe"}, QStringList{"--move=2=Fe"}}) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        ProgramRun move = RunProgram(arguments + QStringList{"--non-interactive"}, {}, 30000,
+                                     NoDisplay());
+        EXPECT_EQ(move.exitCode, 2);
+        EXPECT_TRUE(move.err.startsWith("vellograph: --move: \"2=Fe\": ")) << move.err.toStdString();
+    }
 }
 
 // The README's overnight run over ssh: no display, and the program picks the

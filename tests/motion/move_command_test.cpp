@@ -153,3 +153,40 @@ TEST_F(MoveCommandTest, APositionAStageAxisAndAnElementLineWithACrystalChange) {
     EXPECT_EQ(cor[0], " 100.5 ");
     EXPECT_EQ(cor[18 + 2], "\"LIF\"");
 }
+
+// An element line beyond the travel on the crystal assumed says which crystal
+// that was and which of the spectrometer's crystals reach the line.
+TEST_F(MoveCommandTest, ALineBeyondTheTravelNamesTheCrystalAssumedAndTheCrystalsThatReachIt) {
+    ASSERT_EQ(RealTime.CurrentCrystals[2], "LIF");
+    const struct {
+        const char* text;
+        const char* refusal;
+    } cases[] = {
+        {"2=Si:ka",
+         "MoveCommandLine: \"2=Si:ka\": position 495.5112 of motor 2 (WDS 2) on LIF (the crystal "
+         "in place) is beyond its travel (60 to 260); Si:ka is reached with PET (2=Si:ka:PET)"},
+        {"2=Si:ka:LIF",
+         "MoveCommandLine: \"2=Si:ka:LIF\": position 495.5112 of motor 2 (WDS 2) on LIF is beyond "
+         "its travel (60 to 260); Si:ka is reached with PET (2=Si:ka:PET)"},
+        {"1=Fe:ka",
+         "MoveCommandLine: \"1=Fe:ka\": position 21.08699 of motor 1 (WDS 1) on TAP (the crystal "
+         "in place) is beyond its travel (60 to 260); no crystal of spectrometer 1 reaches Fe:ka"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Refusal(c.text), c.refusal);
+}
+
+// A crystal change on a spectrometer without a crystal flipper is refused
+// before any motor of the list moves.
+TEST_F(MoveCommandTest, ACrystalChangeWithoutAFlipperIsRefusedBeforeAnyMotorMoves) {
+    Tables.CrystalFlipFlags[Settings.NumberOfFixedSpecs + 3] = 0;
+    const float before = RealTime.MotorPositions[1];
+    EXPECT_FALSE(MoveCommandStart("1=100,X=20,3=Fe:ka:LIF"));
+    EXPECT_FALSE(Shell.MoveInProgress);
+    ASSERT_EQ(Dialogs().shownMessages.size(), 1) << qPrintable(messagesText());
+    EXPECT_EQ(Dialogs().shownMessages[0].text,
+              "Crystal flipping is not available on spectrometer  3. Please flip the crystal "
+              "manually, update the current crystal positions and try again.");
+    EXPECT_FLOAT_EQ(Demo.DemoTargets[1], before);
+    EXPECT_FLOAT_EQ(Demo.DemoTargets[kX], 50.0f);
+    EXPECT_EQ(RealTime.CurrentCrystals[3], "PET");
+}
