@@ -183,7 +183,8 @@ QString preparedFolderNote;
 // Moves from the command line (--move LIST): armed once the program is up and
 // carried out by the move engine on the real-time timer, as Go does. When
 // every motor has arrived the recording starts, or the program ends with
-// exit code 0; a refused list or a failed move ends it with exit code 1.
+// exit code 0; a refused list or a failed move ends it with exit code 1, a
+// list naming a motor twice with exit code 2 (a wrong command line).
 struct CommandLineMove {
     QString list;
     bool running = false;
@@ -191,7 +192,10 @@ struct CommandLineMove {
 
     void start() {
         if (list.isEmpty()) return recording.start();
-        if (!MoveCommandStart(list)) return EndProgram(1);
+        // a motor named twice (6 and X) is a wrong command line, as "1=5,1=6" is
+        bool wrongCommandLine = false;
+        if (!MoveCommandStart(list, &wrongCommandLine))
+            return EndProgram(wrongCommandLine ? 2 : 1);
         running = true;
     }
 

@@ -79,7 +79,8 @@ QString CrystalsReaching(const MoveListItem& item, int16_t spectrometer) {
 
 }  // namespace
 
-bool ResolveMoveList(const MoveList& list, std::vector<MoveCommandTarget>& targets) {
+bool ResolveMoveList(const MoveList& list, std::vector<MoveCommandTarget>& targets,
+                     bool* wrongCommandLine) {
     return RunProcedure(kProcedure, [&] {
         targets.clear();
         if (!list.error.isEmpty()) {
@@ -112,6 +113,7 @@ bool ResolveMoveList(const MoveList& list, std::vector<MoveCommandTarget>& targe
             }
             for (const MoveCommandTarget& earlier : targets)
                 if (earlier.motor == target.motor) {
+                    if (wrongCommandLine) *wrongCommandLine = true;
                     ReportFailure(kProcedure,
                                   Quoted(item) + MotorText(target.motor) + " is named twice");
                     return false;
@@ -201,10 +203,10 @@ bool ResolveMoveList(const MoveList& list, std::vector<MoveCommandTarget>& targe
     });
 }
 
-bool MoveCommandStart(const QString& listText) {
+bool MoveCommandStart(const QString& listText, bool* wrongCommandLine) {
     return RunProcedure(kProcedure, [&] {
         std::vector<MoveCommandTarget> targets;
-        if (!ResolveMoveList(ParseMoveList(listText), targets)) return false;
+        if (!ResolveMoveList(ParseMoveList(listText), targets, wrongCommandLine)) return false;
         MoveLoadCurrent();
         if (Shell.ErrorFlag) return false;
         for (const MoveCommandTarget& target : targets) {

@@ -19,8 +19,12 @@ struct MoveCommandTarget {
 
 // The motors and positions of `list`; false, with the message titled
 // "MoveCommandLine" shown and ErrorFlag set, when any item is refused.
-bool ResolveMoveList(const MoveList& list, std::vector<MoveCommandTarget>& targets);
+// `wrongCommandLine`, when given, is set when the refusal is one of the
+// command line itself (a motor named twice, in whatever spelling), not of
+// the instrument.
+bool ResolveMoveList(const MoveList& list, std::vector<MoveCommandTarget>& targets,
+                     bool* wrongCommandLine = nullptr);
 
 // Parses, resolves and arms the move (MoveStartMove); false, after the
 // message, when the list is refused or the move cannot start.
-bool MoveCommandStart(const QString& listText);
+bool MoveCommandStart(const QString& listText, bool* wrongCommandLine = nullptr);

@@ -439,6 +439,8 @@ TEST(Program, MovesFromTheCommandLine) {
         {"1=300", 1, "\"1=300\": position 300 of motor 1 (WDS 1) is beyond its travel (60 to 260)",
          150.0, 20.0},
         {"2=Xx:Ka,1=100", 1, "\"2=Xx:Ka\": unknown element Xx", 150.0, 20.0},
+        // a motor named twice is a wrong command line in every spelling
+        {"6=30,X=40", 2, "\"X=40\": motor 6 (X) is named twice", 150.0, 20.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.list.toStdString());
