@@ -155,6 +155,10 @@ void RealTimeSetDetector(int16_t scaler, const QString& slitSize, const QString&
             }
             RealTimeSetDetector2(option.kind, scaler, indexes[0], indexes[1], indexes[2]);
             if (Shell.ErrorFlag) return;
+            // the detector has the option now, whether or not the move back succeeds
+            if (option.kind == 1) RealTime.CurrentSlitSizes[scaler] = option.index;
+            if (option.kind == 2) RealTime.CurrentSlitPositions[scaler] = option.index;
+            if (option.kind == 3) RealTime.CurrentDetectorModes[scaler] = option.index;
             if (exchange) {
                 DetectorExchangeMove(spectrometer, parkedPosition, parkedRowland);
                 if (Shell.ErrorFlag) return;

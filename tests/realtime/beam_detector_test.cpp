@@ -166,6 +166,31 @@ TEST_F(InstrumentTest, AFailedExchangeMoveLeavesTheOptionUnchanged) {
     EXPECT_EQ(lastMessage().title, "RealTimeMoveMotor");
 }
 
+// The option was set at the exchange position and the move back failed: the
+// detector has the new option, and the current-option arrays say so.
+TEST_F(InstrumentTest, AFailedReturnMoveStillRecordsTheOptionTheDetectorNowHas) {
+    UseInterface(8);  // a type with Rowland and detector calls
+    Settings.DetectorSlitSizePresent = true;
+    Tables.NumberOfSlitSizes[2] = 2;
+    Tables.SlitSizeNames[2][1] = "300um";
+    Tables.SlitSizeNames[2][2] = "1000um";
+    Tables.SlitSizeExchangeFlags[2] = 2;
+    Tables.SlitSizeExchangePositions[2] = 80;
+    Tables.SlitSizeExchangeRowlands[2] = 120;
+    RealTime.CurrentSlitSizes[2] = 1;
+    RealTime.MotorPositions[1] = 150;
+    fake->position = [](int16_t motor) { return RealTime.MotorPositions[motor]; };
+    // once the option is set, the Rowland axis refuses to move back
+    fake->onCall = [this](const QString& name) {
+        if (name == "SetDetector") fake->failing.insert("MoveRowland");
+    };
+    RealTimeSetDetector(2, "1000um", "", "");
+    EXPECT_TRUE(Shell.ErrorFlag);
+    EXPECT_EQ(fake->callsTo("SetDetector").size(), 1);
+    EXPECT_EQ(fake->callsTo("MoveRowland"), (QStringList{"MoveRowland 1 120", "MoveRowland 1 140"}));
+    EXPECT_EQ(RealTime.CurrentSlitSizes[2], 2);
+}
+
 TEST_F(InstrumentTest, TheExchangeWaitStopsOnCancel) {
     fake->motorDone = false;
     Shell.CancelRequested = true;

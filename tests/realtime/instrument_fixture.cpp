@@ -6,6 +6,7 @@
 bool FakeInstrument::call(const QString& tag, const QString& name, const QString& arguments) {
     calls << (tag + name + (arguments.isEmpty() ? QString() : " " + arguments));
     busyDuringCall << Shell.HardwareBusy;
+    if (onCall) onCall(name);
     if (throwing.contains(name)) throw RuntimeFailure("Device I/O error");
     if (failing.contains(name)) {
         ReportFailure("Fake" + name, "the instrument refused " + name);

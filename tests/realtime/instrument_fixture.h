@@ -31,6 +31,9 @@ class FakeInstrument {
     QList<bool> busyDuringCall;  // HardwareBusy as each call saw it
     QSet<QString> failing;       // these calls fail with the driver's own message
     QSet<QString> throwing;      // these calls throw a run-time failure
+    // told of each call by name before it is answered (a test may change
+    // what the later calls do)
+    std::function<void(const QString& name)> onCall;
 
     // what the instrument answers
     std::function<float(int16_t motor)> position = [](int16_t motor) {
