@@ -147,9 +147,10 @@ void CheckTabOrder(QWidget* window) {
     QStringList backSteps;
     for (qsizetype i : back)
         backSteps << round[i]->objectName() + " -> " + round[(i + 1) % round.size()]->objectName();
-    if (round.size() > 1)
+    if (round.size() > 1) {
         EXPECT_EQ(back.size(), 1) << "Tab goes back (up or left): "
                                   << backSteps.join(", ").toStdString() << "; " << trace;
+    }
     if (back.size() != 1) return;
     QList<QWidget*> order = round.mid(back.first() + 1) + round.mid(0, back.first() + 1);
     QList<QGroupBox*> left;

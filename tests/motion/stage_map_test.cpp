@@ -272,7 +272,7 @@ TEST(WmfCheck, TextWithMarkupCharactersIsDrawnAsWritten) {
         for (int v : {3, 0, 0}) word(b, v);
         return b;
     };
-    for (const QByteArray text : {QByteArray("Fe & Ni"), QByteArray("Mount <6>"),
+    for (const QByteArray& text : {QByteArray("Fe & Ni"), QByteArray("Mount <6>"),
                                   QByteArray("a \"quoted\" 'name' > 3"), QByteArray("Plain")}) {
         SCOPED_TRACE(text.toStdString());
         const QByteArray bytes = metafile(text);

@@ -358,8 +358,9 @@ TEST_F(PositionTest, AValueItsFieldCannotHoldIsRefusedNamingSampleAndField) {
             EXPECT_TRUE(Shell.ErrorFlag);
             EXPECT_EQ(Messages(), QStringList{"PositionGetSample: " + c.message});
             if (QString(c.field) == "Numbers" || QString(c.field) == "Types" ||
-                QString(c.field) == "FiducialSets")
+                QString(c.field) == "FiducialSets") {
                 EXPECT_EQ(thrown([] { PositionReadList(0); }), c.message);
+            }
         } else {
             // Go refuses it, and the grid is not filled with it
             PositionRecord go;

@@ -23,6 +23,14 @@
 
 namespace {
 
+// A rule of one kind on one target (every command when empty), once.
+FailureRule Rule(const QString& kind, const QString& target) {
+    FailureRule rule;
+    rule.kind = kind;
+    rule.target = target;
+    return rule;
+}
+
 // The program's end of a simulator's pseudo-terminal, raw.
 class Terminal {
   public:
@@ -105,19 +113,19 @@ TEST(FailureKinds, TheTracorControllerTakesEachKind) {
     EXPECT_EQ(line.receive(frames(1)).left(4), Bytes({170, 6, 5, 129}));
     line.clear();
     // silent, on one command only: the crystal read's answer is the first to come
-    simulator.failures().add({"silent", "5"});
+    simulator.failures().add(Rule("silent", "5"));
     line.send(readPosition);
     line.send(readCrystal);
     EXPECT_EQ(line.receive(frames(1)), Frame(Bytes({5, 1}) + EncodeReal(4.0f)));
     line.clear();
     // garbage: no start byte
-    simulator.failures().add({"garbage", "5"});
+    simulator.failures().add(Rule("garbage", "5"));
     line.send(readPosition);
     const QByteArray garbage = line.receive([](const QByteArray& b) { return b.size() >= 4; });
     EXPECT_FALSE(garbage.contains(char(kStartByte))) << garbage.toHex().toStdString();
     line.clear();
     // another command is not hit, and drop takes the line away
-    simulator.failures().add({"drop", "9"});
+    simulator.failures().add(Rule("drop", "9"));
     line.send(readCrystal);
     EXPECT_EQ(line.receive(frames(1)), Frame(Bytes({5, 1}) + EncodeReal(4.0f)));
     line.send(Frame(Bytes({kStopAllCommand})));
@@ -139,18 +147,18 @@ TEST(FailureKinds, TheSesameAutomationTakesEachKind) {
     line.send("STATUS 2\rSTATUS 2\rSTATUS 1\r");
     EXPECT_EQ(line.receive(lines(3)), "0\r-4\r0\r");
     line.clear();
-    simulator.failures().add({"silent", "1INQ"});
+    simulator.failures().add(Rule("silent", "1INQ"));
     simulator.setSpectrometerPosition(2, 101.5);
     line.send("1INQ SP\r2INQ SP\r");
     EXPECT_EQ(line.receive(lines(1)), " 101.5000\r") << "only 2INQ SP is answered";
     line.clear();
-    simulator.failures().add({"garbage", {}});
+    simulator.failures().add(Rule("garbage", QString()));
     line.send("STATUS 3\r");
     const QByteArray garbage = line.receive(lines(1));
     EXPECT_GT(garbage.size(), 33) << "longer than any reply";
     EXPECT_FALSE(garbage.contains('0'));
     line.clear();
-    simulator.failures().add({"drop", "INQ"});
+    simulator.failures().add(Rule("drop", "INQ"));
     line.send("INQ X\r");
     EXPECT_TRUE(line.gone());
 }
@@ -175,12 +183,12 @@ TEST(FailureKinds, TheJeolHostTakesEachKind) {
     host.failures().add({"status", "spc_posit", -2});
     EXPECT_EQ(answer("xm_command spc_posit 1 2 100").second, "spc_posit SET -2 2\r\n");
     EXPECT_EQ(answer("xm_command spc_posit 1 2 100").second, "spc_posit SET 1 2\r\n");
-    host.failures().add({"silent", "stg_posit"});
+    host.failures().add(Rule("silent", "stg_posit"));
     EXPECT_EQ(answer("xm_command stg_posit 2").second, "");
     EXPECT_EQ(answer("xm_command eos_pcd 2").second, "eos_pcd READ 1 1\r\n");
-    host.failures().add({"garbage", {}});
+    host.failures().add(Rule("garbage", QString()));
     EXPECT_EQ(answer("xm_command eos_pcd 2").second, "eos_pcd READ 9 garbled\r\n");
-    host.failures().add({"drop", "eos_pcd"});
+    host.failures().add(Rule("drop", "eos_pcd"));
     EXPECT_TRUE(answer("xm_command eos_pcd 2").first);
 }
 
