@@ -185,7 +185,7 @@ FormMOVE::FormMOVE(QWidget* parent) : QDialog(parent) {
     button(CommandPositions, "CommandPositions", "&Positions");
     button(CommandStage, "CommandStage", "&Stage");
     button(CommandJogStage, "CommandJogStage", "&Jog Stage");
-    button(CommandJogSpectrometers, "CommandJogSpectrometers", "Jog Spec&trometers");
+    button(CommandJogSpectrometers, "CommandJogSpectrometers", "Jog Spectr&ometers");
     button(CommandClose, "CommandClose", "&Close");
     CommandGo->setDefault(true);
 
