@@ -52,22 +52,20 @@ int main(int argc, char* argv[]) {
     if (program.isSet(split)) options.splitMs = int(program.number(split, 0, 60000));
 
     JeolSocketSimulator simulator(options);
-    for (const QString& text : program.values(position)) {
-        QString axis;
-        double value = 0;
-        if (!AxisValue(text, axis, value) || !simulator.place(axis, value))
-            program.refuse("--position " + text +
-                           ": an axis (1..n, X, Y, Z) = a place within its "
-                           "travel");
-    }
-    for (const QString& text : program.values(move)) {
-        QString axis;
-        double value = 0;
-        if (!AxisValue(text, axis, value) || !simulator.moveTo(axis, value))
-            program.refuse("--move " + text +
-                           ": an axis (1..n, X, Y, Z) = a place within its "
-                           "travel");
-    }
+    // each "AXIS=VALUE" of an option handed to `apply`; one it refuses ends the program
+    auto forEachAxisValue = [&](const auto& option, const QString& name, auto apply) {
+        for (const QString& text : program.values(option)) {
+            QString axis;
+            double value = 0;
+            if (!AxisValue(text, axis, value) || !apply(axis, value))
+                program.refuse(name + " " + text +
+                               ": an axis (1..n, X, Y, Z) = a place within its travel");
+        }
+    };
+    forEachAxisValue(position, "--position",
+                     [&](const QString& a, double v) { return simulator.place(a, v); });
+    forEachAxisValue(move, "--move",
+                     [&](const QString& a, double v) { return simulator.moveTo(a, v); });
     if (!simulator.listen(program.tcpPort(), program.tcpAddress()))
         return program.runOnTcp(false, 0, simulator.errorString(), simulator.failures());
 
