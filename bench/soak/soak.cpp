@@ -67,7 +67,10 @@ namespace {
 
 constexpr double kTickSeconds = 0.1;
 constexpr const char* kChartInterval = "0.1";
-// the rate meter opens once a minute and stays open for 15 s
+// the rate meter opens once a minute and stays open for 15 s; its first
+// opening comes early, before the first move, so that the window's own
+// allocations fall in the chart's first stretch, with the start-up's
+constexpr int kRateMeterFirstMs = 5 * 1000;
 constexpr int kRateMeterEveryMs = 60 * 1000;
 constexpr int kRateMeterOpenMs = 15 * 1000;
 // often enough that a two-minute run has a slope to judge
@@ -223,9 +226,12 @@ class Soak {
         });
         sampler->start(kMemorySampleMs);
 
-        auto* rateMeter = new QTimer(qApp);
-        QObject::connect(rateMeter, &QTimer::timeout, [this] { cycleRateMeter(); });
-        rateMeter->start(kRateMeterEveryMs);
+        QTimer::singleShot(kRateMeterFirstMs, [this] {
+            auto* rateMeter = new QTimer(qApp);
+            QObject::connect(rateMeter, &QTimer::timeout, [this] { cycleRateMeter(); });
+            rateMeter->start(kRateMeterEveryMs);
+            cycleRateMeter();
+        });
 
         QTimer::singleShot(kFirstMoveMs, [this] {
             auto* moves = new QTimer(qApp);

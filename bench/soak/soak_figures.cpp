@@ -23,8 +23,7 @@ ProcessMemory ReadProcessMemory() {
     return m;
 }
 
-double MemoryTrack::bytesPerPoint() const {
-    // the sample ranges judged: [first, last)
+std::vector<std::pair<size_t, size_t>> MemoryTrack::judgedRanges() const {
     std::vector<std::pair<size_t, size_t>> ranges;
     std::vector<size_t> starts = stretchStarts_;
     if (starts.empty() || starts.front() != 0) starts.insert(starts.begin(), 0);
@@ -34,8 +33,23 @@ double MemoryTrack::bytesPerPoint() const {
         for (size_t i = 1; i < starts.size(); ++i)
             ranges.emplace_back(starts[i], i + 1 < starts.size() ? starts[i + 1] : points_.size());
     }
+    return ranges;
+}
+
+int64_t MemoryTrack::judgedPoints() const {
+    int64_t total = 0;
+    for (const auto& [first, last] : judgedRanges()) {
+        if (last <= first) continue;
+        const auto [low, high] = std::minmax_element(points_.begin() + static_cast<ptrdiff_t>(first),
+                                                     points_.begin() + static_cast<ptrdiff_t>(last));
+        total += *high - *low;
+    }
+    return total;
+}
+
+double MemoryTrack::bytesPerPoint() const {
     double sxx = 0, sxy = 0;
-    for (const auto& [first, last] : ranges) {
+    for (const auto& [first, last] : judgedRanges()) {
         if (last <= first + 1) continue;
         const double n = static_cast<double>(last - first);
         double sx = 0, sy = 0;
@@ -127,6 +141,12 @@ double SeriesBytesPerPoint(const SoakFigures& f) {
                : 0;
 }
 
+// Below this a run cannot tell a leak from a one-off allocation (a font's
+// glyphs drawn for the first time, a cache filled by the second rate meter):
+// a two-minute run records a few thousand points, so a 50 KiB cache alone
+// looks like 20 bytes a point there, and like nothing over hours.
+constexpr double kUnresolvedGrowth = 256.0 * 1024;
+
 // The first start comes before the caches of the windows and the move engine
 // settle, so the growth is counted from the second.
 constexpr int64_t kAllowedStartGrowth = 4 * 1024 * 1024;
@@ -167,8 +187,12 @@ QString FormatSoakReport(const SoakFigures& f) {
              .arg(static_cast<double>(f.memory.firstResident()) / 1048576.0, 0, 'f', 1)
              .arg(static_cast<double>(f.memory.lastResident()) / 1048576.0, 0, 'f', 1)
              .arg(f.memory.samples());
-    r += QString("memory growth: %1 bytes per recorded point; the series hold %2 bytes per point\n")
+    r += QString("memory growth: %1 bytes per recorded point (%2 KiB over the %3 points judged); "
+                 "the series hold %4 bytes per point\n")
              .arg(f.memory.bytesPerPoint(), 0, 'f', 2)
+             .arg(f.memory.bytesPerPoint() * static_cast<double>(f.memory.judgedPoints()) / 1024, 0,
+                  'f', 1)
+             .arg(f.memory.judgedPoints())
              .arg(SeriesBytesPerPoint(f), 0, 'f', 2);
     if (f.residentAtChartStarts.size() >= 2)
         r += QString("RSS at the chart's starts: %1 MiB at the second, %2 MiB at the last of %3\n")
@@ -195,8 +219,10 @@ bool SoakPassed(const SoakFigures& f) {
     const TickSummary t = SummarizeTicks(f.ticks.periods(), f.tickSeconds);
     const bool ticksOk = t.count > 0 && std::fabs(t.p99 - f.tickSeconds) <= 0.1 * f.tickSeconds;
     const double allowed = std::max(8.0, 2.0 * SeriesBytesPerPoint(f));
-    const bool memoryOk =
-        f.memory.bytesPerPoint() <= allowed && GrowthBetweenChartStarts(f) <= kAllowedStartGrowth;
+    const double growth = f.memory.bytesPerPoint();
+    const bool growthOk = growth <= allowed ||
+                          growth * static_cast<double>(f.memory.judgedPoints()) <= kUnresolvedGrowth;
+    const bool memoryOk = growthOk && GrowthBetweenChartStarts(f) <= kAllowedStartGrowth;
     return ticksOk && memoryOk && TotalPoints(f) > 0 && f.failures == 0 &&
            f.rateMeterFailures == 0 && f.moveFailures == 0 && f.exportProblem.isEmpty();
 }

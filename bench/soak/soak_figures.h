@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class ChartSeries;
@@ -52,10 +53,15 @@ class MemoryTrack {
     // own allocations (windows, caches, the log), which are no leak. A run of
     // one stretch is judged after its first tenth.
     double bytesPerPoint() const;
+    // The points recorded within the judged stretches: with bytesPerPoint()
+    // it gives the growth those stretches show.
+    int64_t judgedPoints() const;
     int64_t firstResident() const { return resident_.empty() ? 0 : resident_.front(); }
     int64_t lastResident() const { return resident_.empty() ? 0 : resident_.back(); }
 
   private:
+    // the sample ranges judged, [first, last)
+    std::vector<std::pair<size_t, size_t>> judgedRanges() const;
     std::vector<int64_t> points_;
     std::vector<int64_t> resident_;
     std::vector<size_t> stretchStarts_;
@@ -100,7 +106,8 @@ struct SoakFigures {
 
 QString FormatSoakReport(const SoakFigures& f);
 // p99 of the tick period within 10 % of the interval, memory growth per point
-// no more than twice the series' own cost, resident memory at the chart's
+// no more than twice the series' own cost (or, in a run too short to tell a
+// leak from a one-off cache, the whole growth judged under 256 KiB), resident memory at the chart's
 // later starts within a few MiB of the second (no leak per move or per
 // stretch), no failure, every move arrived, the export complete.
 bool SoakPassed(const SoakFigures& f);

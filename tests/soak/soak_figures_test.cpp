@@ -188,3 +188,29 @@ TEST(SoakMemory, AShortRunPassesWithoutALeakAndFailsWithOne) {
     EXPECT_TRUE(SoakPassed(run(0)));
     EXPECT_FALSE(SoakPassed(run(200)));
 }
+
+// A short run records too few points to tell a one-off cache from a leak: a
+// 60 KiB step after the move passes there, while a small steady leak over a
+// long run still fails.
+TEST(SoakMemory, AOneOffStepPassesAShortRunAndASteadyLeakFailsALongOne) {
+    const auto run = [](int64_t points, int64_t resident(int64_t)) {
+        SoakFigures f;
+        for (int i = 0; i < 101; ++i) f.ticks.tick(0.1 * i);
+        f.pointsPerScaler = {points};
+        f.seriesBytes = static_cast<size_t>(points * 5);
+        f.pointsInSeries = points;
+        f.residentAtChartStarts = {20'000'000, 30'000'000};
+        f.memory.startStretch();
+        for (int64_t p = 0; p <= 300; p += 20) f.memory.sample(p, {20'000'000 + p * 900, 0});
+        f.memory.startStretch();
+        for (int64_t p = 0; p <= points; p += points / 60) f.memory.sample(p, {resident(p), 0});
+        return f;
+    };
+    const SoakFigures step = run(2600, [](int64_t p) -> int64_t {
+        return 30'000'000 + p * 5 + (p > 800 ? 60 * 1024 : 0);
+    });
+    EXPECT_GT(step.memory.bytesPerPoint(), 10.0);
+    EXPECT_TRUE(SoakPassed(step));
+    const SoakFigures leak = run(600'000, [](int64_t p) -> int64_t { return 30'000'000 + p * 25; });
+    EXPECT_FALSE(SoakPassed(leak));
+}
