@@ -125,6 +125,19 @@ void SimulatorProgram::process(SimulatedInstrumentOptions& options) {
     if (isSet(crystalSeconds_)) options.crystalSeconds = number(crystalSeconds_, 0, 3600);
     if (isSet(peakRate_)) options.peakRate = number(peakRate_, 0, 1e9);
     if (isSet(backgroundRate_)) options.backgroundRate = number(backgroundRate_, 0, 1e9);
+    readFailures();
+}
+
+void SimulatorProgram::processDeviceOptions(const QString& configurationHint) {
+    deviceHint_ = configurationHint;
+    parser_.addHelpOption();
+    parser_.addOptions({fail_});
+    parser_.addOptions(own_);
+    parser_.process(app_);
+    readFailures();
+}
+
+void SimulatorProgram::readFailures() {
     for (const QString& text : parser_.values(fail_)) {
         QString error;
         const std::optional<FailureRule> rule = ParseFailureRule(text, error);
@@ -152,7 +165,8 @@ int SimulatorProgram::run(const SimulatorEndpoint& endpoint, FailurePlan& plan) 
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
-    if (isSet(programDir_)) {
+    const bool instrument = deviceHint_.isEmpty();
+    if (instrument && isSet(programDir_)) {
         QString error;
         if (!MakeProgramFolder(interfaceType_, value(programDir_), endpoint, error)) {
             std::fprintf(stderr, "%s: %s\n", qPrintable(name_), qPrintable(error));
@@ -160,7 +174,9 @@ int SimulatorProgram::run(const SimulatorEndpoint& endpoint, FailurePlan& plan) 
         }
     }
     std::printf("%s\n", qPrintable(endpoint.text()));
-    if (isSet(programDir_))
+    if (!instrument)
+        std::printf("%s: %s\n", qPrintable(name_), qPrintable(deviceHint_));
+    else if (isSet(programDir_))
         std::printf(
             "%s: %s is set up for it; start the program with: vellograph --program-dir %s\n",
             qPrintable(name_), qPrintable(value(programDir_)), qPrintable(value(programDir_)));

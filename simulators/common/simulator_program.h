@@ -33,6 +33,10 @@ class SimulatorProgram {
     // shown by --help; a seed of 0 means a new one each run). A wrong option ends the program with code 2 and a
     // line saying what is wrong.
     void process(SimulatedInstrumentOptions& options);
+    // The same for a device that is no instrument of its own (a column
+    // controller beside an interface): --help, --fail and its own options
+    // only. Its run says where the program's configuration names it.
+    void processDeviceOptions(const QString& configurationHint);
     bool isSet(const QCommandLineOption& option) const { return parser_.isSet(option); }
     QString value(const QCommandLineOption& option) const { return parser_.value(option); }
     // Every value of a repeatable option, in order.
@@ -65,6 +69,8 @@ class SimulatorProgram {
                  const QString& password = {});
 
   private:
+    void readFailures();
+
     QCoreApplication app_;
     QString name_;
     int interfaceType_;
@@ -76,4 +82,6 @@ class SimulatorProgram {
     quint16 defaultPort_ = 0;
     int maxSpectrometers_ = 5;
     QList<FailureRule> failures_;
+    // set by processDeviceOptions: no instrument, no program folder
+    QString deviceHint_;
 };

@@ -74,7 +74,8 @@ void ByteLink::reportLost(const QString& reason) {
     failureText_ = reason;
     failureShown_ = reportsLoss_;
     LinkTraceEvent(name_, "lost: " + reason);
-    if (reportsLoss_) ReportFailure(name_, reason);
+    // the beam goes off the sample before the operator reads of the loss
+    if (reportsLoss_) ReportInstrumentFailure(name_, reason);
     emit linkLost(reason);
 }
 

@@ -55,6 +55,18 @@ ReplyEnd ReplyEnd::Predicate(Finder finder, const QString& description) {
     return ReplyEnd(std::move(finder), description);
 }
 
+qsizetype BoundedLineLength(const QByteArray& buffer, char terminator, qsizetype maxLength) {
+    const qsizetype end = buffer.indexOf(terminator);
+    if (end >= 0 && end <= maxLength) return end + 1;
+    if (buffer.size() > maxLength) return maxLength + 1;
+    return -1;
+}
+
+std::optional<QByteArray> BoundedLineContent(const QByteArray& taken, char terminator) {
+    if (!taken.endsWith(terminator)) return std::nullopt;
+    return taken.chopped(1);
+}
+
 ReplyEnd& ReplyEnd::limit(qsizetype bytes) {
     limit_ = std::max<qsizetype>(bytes, 1);
     return *this;

@@ -195,6 +195,16 @@ class LinkExchange {
     ExchangeEnd end_ = ExchangeEnd::Reply;
 };
 
+// How much of the front of `buffer` one line of at most `maxLength`
+// characters takes: through the first `terminator` when it comes within
+// them, else the first maxLength + 1 characters (a line too long, taken so
+// that the driver can say so); -1 while neither. A driver whose lines have
+// a length limit reads them with a ReplyEnd::Predicate over this.
+qsizetype BoundedLineLength(const QByteArray& buffer, char terminator, qsizetype maxLength);
+// The line such a read took, without its terminator; none when it was a
+// line too long (taken without its terminator).
+std::optional<QByteArray> BoundedLineContent(const QByteArray& taken, char terminator);
+
 // The default time-out text: "No reply from <link> within N seconds
 // (waiting for <what>)".
 QString ExchangeTimeoutText(const QString& link, double seconds, const QString& what);

@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "interfaces/links/link_exchange.h"
 #include "shell/number_format.h"
 
 namespace {
@@ -58,20 +59,18 @@ QString SesameBiasText(float volts) {
 QByteArray SesameCommandBytes(const QString& text) { return text.trimmed().toLatin1() + '\r'; }
 
 qsizetype SesameReplyLength(const QByteArray& buffer) {
-    const qsizetype cr = buffer.indexOf('\r');
-    if (cr >= 0 && cr <= SesameMaxReplyLength) return cr + 1;
-    if (buffer.size() > SesameMaxReplyLength) return SesameMaxReplyLength + 1;
-    return -1;
+    return BoundedLineLength(buffer, '\r', SesameMaxReplyLength);
 }
 
 SesameReplyLine SesameReadReplyLine(const QByteArray& taken) {
     SesameReplyLine line;
-    if (!taken.endsWith('\r')) {
+    const std::optional<QByteArray> content = BoundedLineContent(taken, '\r');
+    if (!content) {
         line.check = SesameLineCheck::TooLong;
         line.text = QString::fromLatin1(taken);
         return line;
     }
-    QByteArray text = taken.chopped(1);
+    QByteArray text = *content;
     // a controller that ends its lines with CR LF leaves the LF in front of
     // the next line
     text.replace("\n", "");
