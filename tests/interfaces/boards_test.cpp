@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "config/settings.h"
 #include "config/tables.h"
 #include "interfaces/boards/board_libraries.h"
@@ -284,6 +286,31 @@ TEST_F(BoardsTest, PhaFailuresEachHaveTheirMessage) {
     const Case cases[] = {
         {[&] {
              phaBoards->scriptResult("PHA_Open", -1);
+             PHAInitGainBias();
+         },
+         "PHAInitGainBias", "Invalid handle returned from PHA device driver"},
+        {[&] {
+             phaBoards->scriptResult("PHA_Open", -3);
+             PHAInitGainBias();
+         },
+         "PHAInitGainBias", "Error returned from PHA device driver, (error number -3)."},
+        {[] { PHASetPHAHardware(0, 1, 1); }, "PHASetPHAHardware", "Scaler number is out of range"},
+        {[] { PHASetPHAGainBias(10, 1, 1); }, "PHASetPHAGainBias", "Scaler number is out of range"},
+        {[] { PHASetPHAHardware(1, 1, 1); }, "PHASetPHAHardware", "PHA handle is not initialized"},
+        {[&] {
+             PHAInitGainBias();
+             phaBoards->scriptResult("PHA_Output", -7);
+             PHASetPHAGainBias(9, 1, 1);
+         },
+         "PHASetPHAGainBias", "Error -7 returned from PHA device driver"},
+        {[&] {
+             PHAInitGainBias();
+             phaBoards->scriptResult("PHA_Close", 2);
+             PHACloseGainBias();
+         },
+         "PHACloseGainBias", "Error  2 trying to close PHA device driver"},
+        {[&] {
+             phaBoards->scriptResult("PHA_Open", -1);
              open();
          },
          "PHAInitHardware", "Invalid handle returned from PHA device driver"},
@@ -319,4 +346,47 @@ TEST_F(BoardsTest, PhaFailuresEachHaveTheirMessage) {
         EXPECT_EQ(lastMessage().buttons, MsgBox::Exclamation);
     }
     EXPECT_EQ(PhaBoards.PHAHardwareHandle, 0) << "a failed close still forgets the handle";
+    EXPECT_EQ(PhaBoards.PHAGainBiasHandle, 0) << "a failed close still forgets the handle";
+}
+
+TEST_F(BoardsTest, PhaBoardsThatFailToOpenKeepNoHandleAndClosedOnesAreNotClosedAgain) {
+    phaBoards->scriptResult("PHA_Open", -1);
+    PHAInitHardware("IOMapper1");
+    phaBoards->scriptResult("PHA_Open", -20);
+    PHAInitGainBias();
+    EXPECT_EQ(PhaBoards.PHAHardwareHandle, 0);
+    EXPECT_EQ(PhaBoards.PHAGainBiasHandle, 0);
+    Dialogs().shownMessages.clear();
+    PHACloseHardware();
+    EXPECT_FALSE(Shell.ErrorFlag);
+    PHACloseGainBias();
+    EXPECT_FALSE(Shell.ErrorFlag);
+    EXPECT_EQ(phaBoards->calls().filter("PHA_Close").size(), 0);
+    EXPECT_EQ(messageCount(), 0);
+}
+
+TEST_F(BoardsTest, TheIntegralDifferentialAndDeadtimeBoardsCallNoLibrary) {
+    const std::function<void()> calls[] = {
+        [] { PHAInitInteDiff(); },           [] { PHAInitDeadtime(); },
+        [] { PHASetPHAInteDiff(1, 1); },     [] { PHASetPHADeadtime(1, 0.000003f); },
+        [] { PHACloseInteDiff(); },          [] { PHACloseDeadtime(); },
+        [] { PHASetPHAInteDiff(12, 0); },    [] { PHASetPHADeadtime(0, -1.0f); },
+    };
+    for (const auto& call : calls) {
+        Shell.ErrorFlag = true;
+        call();
+        EXPECT_FALSE(Shell.ErrorFlag) << "each clears the failure flag as every procedure does";
+    }
+    EXPECT_TRUE(phaBoards->calls().isEmpty());
+    EXPECT_EQ(messageCount(), 0);
+}
+
+TEST_F(BoardsTest, APhaCallWithNoLibraryInPlaceIsACriticalFailureOfItsProcedure) {
+    UsePhaLibrary(nullptr);
+    PHAInitGainBias();
+    EXPECT_TRUE(Shell.ErrorFlag);
+    ASSERT_EQ(messageCount(), 1);
+    EXPECT_EQ(lastMessage().title, "PHAInitGainBias");
+    EXPECT_EQ(lastMessage().text, "No library is in place for PHA in [Libraries]");
+    EXPECT_EQ(lastMessage().buttons, MsgBox::Critical);
 }
