@@ -57,6 +57,18 @@ QList<InterfaceFolder> MakeInterfaceFolders() {
                     {},
                     [](const QString&, QString&, QString&) { return true; },
                     [](QString&, const SimulatorEndpoint&) {}});
+    // the DCX motion controllers on the simulated libraries: the demo's two
+    // fixed and five tunable spectrometers and its four stage axes, nine
+    // motors on two boards; MOTORS.DAT already carries the DCX filter and
+    // motion parameters and module types of every motor
+    folders.append({1,
+                    {},
+                    {},
+                    [](const QString&, QString& ini, QString&) {
+                        SetHardware(ini, 1, 2, 5, 4);
+                        return true;
+                    },
+                    [](QString&, const SimulatorEndpoint&) {}});
     // a SESAME automation: five spectrometers addressed as 1..5, stage X, Y, Z
     folders.append({3,
                     "vellograph-sesame-sim",

@@ -49,7 +49,7 @@ struct InterfaceFolder {
 // Every interface type a folder can be made for, by type.
 const QList<InterfaceFolder>& InterfaceFolders();
 const InterfaceFolder* FindInterfaceFolder(int type);
-// "0, 2, 3, 4, 7": the types above, for messages.
+// "0, 1, 2, 3, 4, 7": the types above, for messages.
 QString InterfaceFolderTypes();
 
 // The folders the demo folder is copied from, in order (later ones add

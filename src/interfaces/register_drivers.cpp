@@ -1,5 +1,6 @@
 #include "interfaces/register_drivers.h"
 
+#include "interfaces/dcx/dcx_driver.h"
 #include "interfaces/demo/demo_driver.h"
 #include "interfaces/jeol8900/jeol8900_driver.h"
 #include "interfaces/jeol_socket/jeol_socket_driver.h"
@@ -10,6 +11,7 @@
 void RegisterInterfaceDrivers() {
     ResetInterfaceDrivers();
     InstallInterfaceDriver(0, DemoInterfaceDriver());
+    InstallInterfaceDriver(1, DcxInterfaceDriver());
     InstallInterfaceDriver(2, JeolSocketInterfaceDriver());
     InstallInterfaceDriver(3, SESAMEInterfaceDriver());
     InstallInterfaceDriver(4, TracorInterfaceDriver());

@@ -125,7 +125,7 @@ TEST(MakeFolder, RefusesAnInterfaceWithoutADriverAndAFolderOfAnother) {
     EXPECT_TRUE(
         socket.err.contains("Interface type 5 (SX100 (Ethernet)) has no driver in this "
                             "Vellograph yet; folders can be made for interface types 0, "
-                            "2, 3, 4, 7"))
+                            "1, 2, 3, 4, 7"))
         << socket.err.toStdString();
     EXPECT_FALSE(QFile::exists(root.filePath("a"))) << "nothing is made";
     const ProcessResult unknown =
@@ -168,6 +168,7 @@ TEST(MakeFolder, SimulatesTheLibrariesTheProgramNeedsForTheFolder) {
     // every interface with tunable spectrometers counts on the counter-timer
     // board; none of them has the PHA boards; the simulated instrument needs neither
     const Case cases[] = {{0, "<none>", "<none>"},
+                          {1, "simulated", "<none>"},
                           {3, "simulated", "<none>"},
                           {4, "simulated", "<none>"},
                           {7, "simulated", "<none>"}};
@@ -180,7 +181,9 @@ TEST(MakeFolder, SimulatesTheLibrariesTheProgramNeedsForTheFolder) {
         const QString text = ReadText(folder + "/TARNIVEX.INI");
         EXPECT_EQ(Key(text, "CounterTimer"), c.counterTimer);
         EXPECT_EQ(Key(text, "PHA"), c.pha);
-        EXPECT_EQ(ReadText(folder + "/README.txt").contains("CounterTimer = simulated"),
+        // "CounterTimer = simulated", or "CounterTimer, MotionController = simulated"
+        EXPECT_EQ(ReadText(folder + "/README.txt")
+                      .contains(QRegularExpression("CounterTimer(, \\w+)* = simulated")),
                   c.counterTimer == "simulated");
     }
 }
@@ -195,6 +198,7 @@ TEST(MakeFolder, EachInterfacesFolderRecordsAgainstItsSimulator) {
     };
     const Case cases[] = {
         {0, {}, 7},
+        {1, {}, 7},
         {3, VELLOGRAPH_SESAME_SIM, 5},
         {4, VELLOGRAPH_TRACOR_SIM, 3},
         {7, VELLOGRAPH_JEOL8900_SIM, 5},

@@ -87,21 +87,14 @@ class SharedPha : public PhaLibrary {
     decltype(&::PHA_Close) close_ = nullptr;
 };
 
-template <class Adapter, class Interface>
-std::unique_ptr<Interface> Bound(std::shared_ptr<SharedLibrary> library, QStringList& missing) {
-    auto adapter = std::make_unique<Adapter>(std::move(library));
-    if (!adapter->bind(missing)) return nullptr;
-    return adapter;
-}
-
 }  // namespace
 
 std::unique_ptr<CounterTimerLibrary> SharedCounterTimerLibrary(
     std::shared_ptr<SharedLibrary> library, QStringList& missing) {
-    return Bound<SharedCounterTimer, CounterTimerLibrary>(std::move(library), missing);
+    return BoundLibrary<SharedCounterTimer, CounterTimerLibrary>(std::move(library), missing);
 }
 
 std::unique_ptr<PhaLibrary> SharedPhaLibrary(std::shared_ptr<SharedLibrary> library,
                                              QStringList& missing) {
-    return Bound<SharedPha, PhaLibrary>(std::move(library), missing);
+    return BoundLibrary<SharedPha, PhaLibrary>(std::move(library), missing);
 }

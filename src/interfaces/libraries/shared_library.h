@@ -50,3 +50,14 @@ class SymbolTable {
     const SharedLibrary& library_;
     QStringList missing_;
 };
+
+// An adapter of a library's calls (a class over `library` with a
+// bind(missing) that looks its calls up) as the library's C++ interface;
+// null with `missing` naming the absent calls.
+template <class Adapter, class Interface>
+std::unique_ptr<Interface> BoundLibrary(std::shared_ptr<SharedLibrary> library,
+                                        QStringList& missing) {
+    auto adapter = std::make_unique<Adapter>(std::move(library));
+    if (!adapter->bind(missing)) return nullptr;
+    return adapter;
+}

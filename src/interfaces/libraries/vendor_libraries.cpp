@@ -9,6 +9,8 @@
 #include "interfaces/boards/shared_board_libraries.h"
 #include "interfaces/boards/simulated_counter_timer.h"
 #include "interfaces/boards/simulated_pha.h"
+#include "interfaces/dcx/shared_mcapi.h"
+#include "interfaces/dcx/simulated_mcapi.h"
 #include "interfaces/libraries/shared_library.h"
 #include "shell/clock.h"
 #include "shell/failure.h"
@@ -75,6 +77,13 @@ const Binding kBindings[] = {
      [](std::shared_ptr<SharedLibrary> library, QStringList& missing) {
          auto calls = SharedPhaLibrary(std::move(library), missing);
          if (calls) UsePhaLibrary(std::move(calls));
+         return missing.isEmpty();
+     }},
+    {"MotionController",
+     [] { UseMotionControllerLibrary(std::make_unique<SimulatedMcapi>(ProgramClockSeconds)); },
+     [](std::shared_ptr<SharedLibrary> library, QStringList& missing) {
+         auto calls = SharedMcapiLibrary(std::move(library), missing);
+         if (calls) UseMotionControllerLibrary(std::move(calls));
          return missing.isEmpty();
      }},
 };

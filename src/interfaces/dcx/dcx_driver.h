@@ -1,0 +1,6 @@
+#pragma once
+
+#include "realtime/interface_driver.h"
+
+// The driver table of interface type 1, the DCX motion controllers.
+InterfaceDriver DcxInterfaceDriver();
