@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "link_fixture.h"
+#include "shell/failure.h"
 #include "pty_peer.h"
 #include "pump.h"
 
@@ -136,16 +137,26 @@ TEST_F(LinkTest, LineErrorsReachTheMainWindowAsCommEvents) {
     EXPECT_EQ(events.last(), 1010);
 }
 
-TEST_F(LinkTest, ASerialDeviceThatGoesAwayIsReportedOnce) {
+TEST_F(LinkTest, ASerialDeviceThatGoesAwayIsReportedOnceWithTheBeamOffFirst) {
     PtyPeer peer;
     SerialLink link;
     ASSERT_TRUE(link.open(LineOn(peer)));
     int lostSignals = 0;
     QObject::connect(&link, &ByteLink::linkLost, [&] { ++lostSignals; });
+    // nothing waits on the line when it goes: the link's own message says
+    // so, the beam put off the sample before it
+    static int beamOffs = 0;
+    beamOffs = 0;
+    SetBeamOffHook([] { ++beamOffs; });
+    QList<int> beamOffsAtMessages;
+    Dialogs().onMessageShown = [&](const ShownMessage&) { beamOffsAtMessages << beamOffs; };
     peer.closeNow();
     ASSERT_TRUE(PumpUntil([&] { return link.lost(); }));
     PumpFor(30);
+    Dialogs().onMessageShown = nullptr;
+    SetBeamOffHook(nullptr);
     EXPECT_EQ(lostSignals, 1);
+    EXPECT_EQ(beamOffsAtMessages, QList<int>{1});
     ASSERT_EQ(messageCount(), 1);
     EXPECT_EQ(lastMessage().title, "CommSerialPort");
     EXPECT_EQ(lastMessage().text, "Serial port " + peer.devicePath() + " is no longer available");
