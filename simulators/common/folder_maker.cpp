@@ -119,6 +119,18 @@ QList<InterfaceFolder> MakeInterfaceFolders() {
                         SetConfigurationKey(ini, "Hardware", "WDS_ServicePort",
                                             QString::number(endpoint.port));
                     }});
+    // the Cameca SX50/SX51 on its simulated driver library: five
+    // spectrometers, stage X, Y, Z, the Null interface board
+    folders.append({6,
+                    {},
+                    {},
+                    [](const QString& folder, QString& ini, QString& error) {
+                        SetHardware(ini, 6, 0, 5, 3);
+                        SetConfigurationKey(ini, "Hardware", "SX50InterfaceBoardType", "0");
+                        return KeepColumns(folder, kFiveSpectrometers, kFiveSpectrometersAndXyz,
+                                           error);
+                    },
+                    [](QString&, const SimulatorEndpoint&) {}});
     std::sort(folders.begin(), folders.end(),
               [](const InterfaceFolder& a, const InterfaceFolder& b) { return a.type < b.type; });
     return folders;
@@ -141,7 +153,7 @@ int ConfiguredType(const QString& ini) {
 // has a user data folder (the program makes that one at its first start). The
 // settings of the process (a test's, a simulator's) are left as they were.
 bool LibrariesNeededBy(const QString& folder, const QString& ini, QStringList& keys,
-                       QString& error) {
+                       QString& label, QString& error) {
     QTemporaryDir scratch;
     if (!scratch.isValid()) {
         error = "Cannot make a scratch folder to read TARNIVEX.INI in";
@@ -169,9 +181,11 @@ bool LibrariesNeededBy(const QString& folder, const QString& ini, QStringList& k
     Shell.ErrorFlag = false;
     InitINI();
     const bool read = !Shell.ErrorFlag;
-    if (read)
+    if (read) {
         keys = VendorLibrariesNeeded();
-    else
+        // the label may follow the folder's settings (the SX50's interface board)
+        label = Label(Settings.InterfaceType);
+    } else
         error = "The program cannot read TARNIVEX.INI as it was set up";
 
     Settings = settings;
@@ -211,10 +225,11 @@ bool CopyDemoFolder(const QString& folder, QString& error) {
 }
 
 QString ReadmeText(const InterfaceFolder& entry, const QString& folder,
-                   const SimulatorEndpoint& endpoint, const QStringList& libraries) {
+                   const SimulatorEndpoint& endpoint, const QStringList& libraries,
+                   const QString& label) {
     const QString dir = QFileInfo(folder).absoluteFilePath();
     QString text = "This Vellograph program folder is set up for interface type " +
-                   QString::number(entry.type) + " (" + Label(entry.type) + ")";
+                   QString::number(entry.type) + " (" + label + ")";
     if (entry.simulator.isEmpty() && libraries.isEmpty()) {
         text +=
             ", the simulated instrument inside the program. Start the program:\n\n"
@@ -337,12 +352,13 @@ bool MakeProgramFolder(int type, const QString& folder, const SimulatorEndpoint&
     entry->pointAt(ini,
                    endpoint.isEmpty() && configured != type ? entry->defaultEndpoint : endpoint);
     QStringList libraries;
-    if (!LibrariesNeededBy(folder, ini, libraries, error)) return false;
+    QString label;
+    if (!LibrariesNeededBy(folder, ini, libraries, label, error)) return false;
     if (configured != type)
         for (const QString& key : libraries)
             SetConfigurationKey(ini, "Libraries", key, "simulated");
     if (!WriteProgramFolderText(iniPath, ini, error)) return false;
-    const QString text = ReadmeText(*entry, folder, endpoint, libraries);
+    const QString text = ReadmeText(*entry, folder, endpoint, libraries, label);
     if (!WriteProgramFolderText(dir.filePath("README.txt"), text, error)) return false;
     if (readme) *readme = text;
     return true;

@@ -125,7 +125,7 @@ TEST(MakeFolder, RefusesAnInterfaceWithoutADriverAndAFolderOfAnother) {
     EXPECT_TRUE(
         socket.err.contains("Interface type 5 (SX100 (Ethernet)) has no driver in this "
                             "Vellograph yet; folders can be made for interface types 0, "
-                            "1, 2, 3, 4, 7"))
+                            "1, 2, 3, 4, 6, 7"))
         << socket.err.toStdString();
     EXPECT_FALSE(QFile::exists(root.filePath("a"))) << "nothing is made";
     const ProcessResult unknown =

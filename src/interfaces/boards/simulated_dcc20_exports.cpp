@@ -3,20 +3,13 @@
 // the path of a vendor library, and what the tests load with dlopen. Time is
 // the system's steady clock; one simulated set of boards per process.
 
-#include <chrono>
-
 #include "interfaces/boards/dcc20_c_api.h"
 #include "interfaces/boards/simulated_counter_timer.h"
 
 namespace {
 
-double SteadySeconds() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
 SimulatedCounterTimer& Boards() {
-    static SimulatedCounterTimer boards(SteadySeconds);
+    static SimulatedCounterTimer boards(SteadyClockSeconds);
     return boards;
 }
 

@@ -2,20 +2,13 @@
 // (pha_c_api.h), for PHA in [Libraries] and the tests that load it with
 // dlopen. One simulated set of boards per process.
 
-#include <chrono>
-
 #include "interfaces/boards/pha_c_api.h"
 #include "interfaces/boards/simulated_pha.h"
 
 namespace {
 
-double SteadySeconds() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
 SimulatedPha& Boards() {
-    static SimulatedPha boards(SteadySeconds);
+    static SimulatedPha boards(SteadyClockSeconds);
     return boards;
 }
 

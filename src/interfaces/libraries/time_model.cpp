@@ -1,6 +1,7 @@
 #include "interfaces/libraries/time_model.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 void TimeModel::startCounter(Key key, double presetSeconds) {
@@ -75,4 +76,9 @@ double TimeModel::axisTarget(Key key) const {
 bool TimeModel::axisMoving(Key key) const {
     auto it = axes_.find(key);
     return it != axes_.end() && positionOf(it->second) != it->second.target;
+}
+
+double SteadyClockSeconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
 }

@@ -11,6 +11,10 @@
 #include <map>
 #include <utility>
 
+// The system's steady clock in seconds: the time of a simulated library built
+// as a shared library.
+double SteadyClockSeconds();
+
 class TimeModel {
   public:
     using Source = double (*)();  // seconds

@@ -12,6 +12,8 @@
 #include "interfaces/dcx/shared_mcapi.h"
 #include "interfaces/dcx/simulated_mcapi.h"
 #include "interfaces/libraries/shared_library.h"
+#include "interfaces/sx50/shared_sx50_library.h"
+#include "interfaces/sx50/sx50_simulation.h"
 #include "shell/clock.h"
 #include "shell/failure.h"
 #include "shell/log.h"
@@ -86,6 +88,12 @@ const Binding kBindings[] = {
          if (calls) UseMotionControllerLibrary(std::move(calls));
          return missing.isEmpty();
      }},
+    {"SX50", [] { UseSX50Library(MakeSimulatedSX50(ProgramClockSeconds)); },
+     [](std::shared_ptr<SharedLibrary> library, QStringList& missing) {
+         auto calls = SharedSX50Library(std::move(library), missing);
+         if (calls) UseSX50Library(std::move(calls));
+         return missing.isEmpty();
+     }},
 };
 
 const Binding* BindingOf(const char* key) {
@@ -157,3 +165,7 @@ void UseSimulatedLibraries() {
 }
 
 double ProgramClockSeconds() { return Clock::now(); }
+
+void NoLibraryInPlace(const char* key) {
+    throw RuntimeFailure(QStringLiteral("No library is in place for ") + key + " in [Libraries]");
+}

@@ -38,6 +38,10 @@ void InitLibraries();
 // benchmarks, which open interfaces without the start-up.
 void UseSimulatedLibraries();
 
+// A call of a library nobody put in place: a run-time failure of the
+// procedure that made it, naming the key of [Libraries] that is missing.
+[[noreturn]] void NoLibraryInPlace(const char* key);
+
 // The program's clock service in seconds: the time of the simulated
 // libraries inside the program.
 double ProgramClockSeconds();
