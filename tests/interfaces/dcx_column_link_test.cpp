@@ -11,11 +11,18 @@
 #include <memory>
 
 #include "config/settings.h"
+#include "config/tables.h"
 #include "dcx_column_sim.h"
 #include "interfaces/dcx/column_link.h"
+#include "interfaces/dcx/dcx_interface.h"
+#include "interfaces/dcx/mcapi_library.h"
+#include "interfaces/dcx/simulated_mcapi.h"
+#include "interfaces/libraries/vendor_libraries.h"
 #include "interfaces/links/serial_link.h"
 #include "interfaces/register_drivers.h"
 #include "pump.h"
+#include "realtime/interface_registry.h"
+#include "realtime/realtime_beam.h"
 #include "shell/clock.h"
 #include "shell/failure.h"
 #include "shell/log.h"
@@ -438,4 +445,50 @@ TEST_F(DcxColumnLinkTest, DebugModeLogsWhatGoesOutAndComesIn) {
     EXPECT_FALSE(Shell.ErrorFlag);
     EXPECT_EQ(ZylJEOLColumnPort()->bytesAvailable(), 0);
     EXPECT_EQ(ask(), "ON");
+}
+
+// With the DCX interface open on the simulated motion controller, the beam
+// that goes off before a column message is the interface's own: the Faraday
+// cup's digital line.
+TEST_F(DcxColumnLinkTest, TheDcxInterfacePutsItsCupInBeforeAColumnMessage) {
+    constexpr int kFaradayLine = 3;  // a PC-100 board with a Faraday cup
+    auto library = std::make_unique<SimulatedMcapi>(ProgramClockSeconds);
+    SimulatedMcapi* mc = library.get();
+    UseMotionControllerLibrary(std::move(library));
+    ResetInterfaceDrivers();
+    RegisterInterfaceDrivers();
+    Tables = ReferenceTables{};
+    Dcx = DcxState{};
+    Settings.NumberOfFixedSpecs = 0;
+    Settings.NumberOfTunableSpecs = 1;
+    Settings.NumberOfStageMotors = 0;
+    Settings.CounterTimerType = 1;
+    Settings.CounterTimerbeamChannel = 0;
+    Settings.FaradayCupPresent = true;
+    Tables.MotorStepsPerUnit[1] = 1000.0f;
+    Tables.MotorDeadbandSteps[1] = 2;
+    Tables.MotorHighLimits[1] = 1000.0f;
+    Tables.DcxMotionParameters4[1] = 1024.0;
+    Tables.DcxMotionParameters6[1] = 4000.0;
+    ZylInitInterface();
+    ASSERT_FALSE(Shell.ErrorFlag) << messages().toStdString();
+    RealTimeFaraday(2);
+    ASSERT_FALSE(Shell.ErrorFlag) << messages().toStdString();
+    ASSERT_FALSE(mc->output(0, kFaradayLine)) << "the cup out";
+
+    QStringList cupAtMessages;
+    Dialogs().onMessageShown = [&](const ShownMessage& m) {
+        cupAtMessages << (mc->output(0, kFaradayLine) ? "in: " : "out: ") + m.text;
+    };
+    sim->failures().add(FailureRule{"status", "ACCS", 5, 0, 1});
+    ZylJEOLColumnOpen();
+    EXPECT_TRUE(Shell.ErrorFlag);
+    EXPECT_EQ(cupAtMessages,
+              QStringList{"in: Command execution impossible (busy for other command execution)"});
+
+    Dialogs().onMessageShown = nullptr;
+    ZylCloseInterface();
+    UseMotionControllerLibrary(nullptr);
+    Dcx = DcxState{};
+    Tables = ReferenceTables{};
 }
