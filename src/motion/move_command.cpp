@@ -121,9 +121,17 @@ bool ResolveMoveList(const MoveList& list, std::vector<MoveCommandTarget>& targe
 
             const bool spectrometer = target.motor <= spectrometers;
             if (item.isPosition) {
-                // a number beyond what a position holds is beyond every travel:
-                // said as written, not as "inf"
-                if (std::fabs(item.position) > std::numeric_limits<float>::max()) {
+                // A position is held against the travel as written, so 100.00001
+                // is beyond 100 as 260.00001 is beyond 260, however the float
+                // rounds them; a number beyond a float's range is said as written,
+                // not as "inf". The holder's index positions are whole numbers and
+                // are checked once rounded, below.
+                const bool rotation = IsRotationMotor(target.motor);
+                const double low = Tables.MotorLowLimits[target.motor];
+                const double high = Tables.MotorHighLimits[target.motor];
+                if (std::fabs(item.position) > std::numeric_limits<float>::max() ||
+                    (!rotation && !Tables.MotorSkipBoundsCheck[target.motor] &&
+                     (item.position < low || item.position > high))) {
                     ReportFailure(kProcedure,
                                   Quoted(item) + "position " + item.text.section('=', 1).trimmed() +
                                       " of " + MotorText(target.motor) +
@@ -135,9 +143,7 @@ bool ResolveMoveList(const MoveList& list, std::vector<MoveCommandTarget>& targe
                     return false;
                 }
                 target.position = static_cast<float>(item.position);
-                // the holder's index positions are whole numbers
-                if (IsRotationMotor(target.motor))
-                    target.position = RotationWholePosition(target.position);
+                if (rotation) target.position = RotationWholePosition(target.position);
             } else {
                 if (!spectrometer) {
                     ReportFailure(kProcedure, Quoted(item) +

@@ -85,8 +85,18 @@ TEST_F(MoveCommandTest, EachRefusalHasItsMessageAndNoMotorMoves) {
          "MoveCommandLine: \"1=300\": position 300 of motor 1 (WDS 1) is beyond its travel "
          "(60 to 260)"},
         {"X=-0.5",
-         "MoveCommandLine: \"X=-0.5\": position -.5 of motor 6 (X) is beyond its travel "
+         "MoveCommandLine: \"X=-0.5\": position -0.5 of motor 6 (X) is beyond its travel "
          "(0 to 100)"},
+        // held against the travel as written, whatever the float makes of it
+        {"X=100.00001",
+         "MoveCommandLine: \"X=100.00001\": position 100.00001 of motor 6 (X) is beyond its "
+         "travel (0 to 100)"},
+        {"2=260.00001",
+         "MoveCommandLine: \"2=260.00001\": position 260.00001 of motor 2 (WDS 2) is beyond its "
+         "travel (60 to 260)"},
+        {"1=59.99999",
+         "MoveCommandLine: \"1=59.99999\": position 59.99999 of motor 1 (WDS 1) is beyond its "
+         "travel (60 to 260)"},
         {"10=5", "MoveCommandLine: \"10=5\": there is no motor 10 (motors 1 to 9)"},
         // the limit is the instrument's motor count, however many digits
         {"1000=100", "MoveCommandLine: \"1000=100\": there is no motor 1000 (motors 1 to 9)"},
@@ -116,6 +126,9 @@ TEST_F(MoveCommandTest, EachRefusalHasItsMessageAndNoMotorMoves) {
         const QString refusal = Refusal(c.text);
         EXPECT_TRUE(refusal.startsWith(c.refusal)) << c.text << " gave: " << qPrintable(refusal);
     }
+    // the limits themselves, and a number that is the limit once a float holds it
+    for (const char* text : {"X=100", "2=260", "1=60", "X=0", "X=99.999999999", "W=4.4"})
+        EXPECT_EQ(Refusal(text), "") << text;
     Settings.NumberOfStageMotors = 2;
     EXPECT_EQ(Refusal("Z=1"), "MoveCommandLine: \"Z=1\": the stage has no Z motor");
     Settings.NumberOfStageMotors = 4;
