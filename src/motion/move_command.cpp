@@ -42,10 +42,15 @@ bool LinePosition(const MoveListItem& item, int16_t spectrometer, const QString&
                       Quoted(item) + "unknown x-ray line " + item.line + " (ka, la or ma)");
         return false;
     }
-    QString line = Tables.XraySymbols[lineIndex];
+    const QString line = Tables.XraySymbols[lineIndex];
     float keV = 0.0f, lambda = 0.0f;
-    XrayGetKevLambda(Tables.ElementSymbols[element], line, keV, lambda);
-    if (Shell.ErrorFlag) return false;
+    if (!XrayLookUpLine(element, IPOS1(XrayLinesPerRecord, line, XrayLineSymbols()), keV,
+                        lambda)) {
+        ReportFailure(kProcedure, Quoted(item) + Tables.ElementSymbols[element].trimmed() +
+                                      " has no " + line.trimmed() + " line in " +
+                                      Settings.XLineFile);
+        return false;
+    }
     float twoD = 0.0f, k = 0.0f;
     QString description, lineSymbol;
     MiscGetCrystalParameters(crystal, twoD, k, description, lineSymbol);

@@ -59,14 +59,19 @@ void XrayGetKevLambda(const QString& element, QString& line, float& keV, float& 
             return;
         }
 
-        const float energy = XrayReadLineEnergies(Settings.XLineFile, atomicNumber)[lineIndex - 1];
-        // a damaged record may hold anything: only a real energy counts
-        if (!(energy > 0.0f) || !std::isfinite(energy)) {
+        if (!XrayLookUpLine(atomicNumber, lineIndex, keV, lambda)) {
             ReportFailure("XrayGetKevLambda", "No x-ray data found in " + Settings.XLineFile +
                                                   " for " + element + " " + line);
             return;
         }
-        keV = energy / 1000.0f;
-        lambda = kPlanckTimesLightSpeed / energy;
     });
+}
+
+bool XrayLookUpLine(int atomicNumber, int lineIndex, float& keV, float& lambda) {
+    const float energy = XrayReadLineEnergies(Settings.XLineFile, atomicNumber)[lineIndex - 1];
+    // a damaged record may hold anything: only a real energy counts
+    if (!(energy > 0.0f) || !std::isfinite(energy)) return false;
+    keV = energy / 1000.0f;
+    lambda = kPlanckTimesLightSpeed / energy;
+    return true;
 }

@@ -33,3 +33,9 @@ std::array<float, XrayLinesPerRecord> XrayReadLineEnergies(const QString& path, 
 // titled "XrayGetKevLambda" and sets ErrorFlag; keV and lambda then keep their
 // values.
 void XrayGetKevLambda(const QString& element, QString& line, float& keV, float& lambda);
+
+// The energy (keV) and wavelength (Å) of line `lineIndex` (1..6, as
+// XrayLineSymbols) of element `atomicNumber` from XLineFile, for a caller that
+// words its own message; false, with keV and lambda untouched, when the
+// element has no such line. Throws RuntimeFailure when the file cannot be read.
+bool XrayLookUpLine(int atomicNumber, int lineIndex, float& keV, float& lambda);

@@ -118,7 +118,9 @@ TEST_F(MoveCommandTest, EachRefusalHasItsMessageAndNoMotorMoves) {
          "MoveCommandLine: \"X=Fe:ka\": an element line is a target for a "
          "spectrometer, not for motor 6 (X)"},
         {"6=10,X=20", "MoveCommandLine: \"X=20\": motor 6 (X) is named twice"},
-        {"1=100,2=Fe:ka,3=O:la", "XrayGetKevLambda: No x-ray data found in "},
+        // a line the element lacks is the command line's refusal, naming the item
+        {"1=100,2=Fe:ka,3=O:la", "MoveCommandLine: \"3=O:la\": O has no la line in /"},
+        {"1=H:Ka", "MoveCommandLine: \"1=H:Ka\": H has no ka line in /"},
         {"2=",
          "MoveCommandLine: --move \"2=\": the target is a position or Element:Line[:Crystal]"},
     };
