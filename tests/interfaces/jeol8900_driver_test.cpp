@@ -518,7 +518,21 @@ TEST_F(Jeol8900Test, AnAddressWhereNothingListensEndsTheOpeningWithOneMessage) {
     EXPECT_EQ(Open(), DriverReadiness::Failed);
     ASSERT_EQ(messageCount(), 1) << texts().join("\n").toStdString();
     EXPECT_TRUE(lastMessage().startsWith("JeolRloginOpenConnection: Jeol Rlogin ["));
-    EXPECT_TRUE(lastMessage().contains("refused")) << lastMessage().toStdString();
+    EXPECT_TRUE(lastMessage().endsWith(": Connection refused (127.0.0.1 port " +
+                                       QString::number(port) + ")"))
+        << lastMessage().toStdString();
+
+    // a bare IPv6 address takes no port: the message says which one was used
+    Dialogs().shownMessages.clear();
+    Clock::useManual(1e6);
+    Clock::setAdvancePerRead(1.0);
+    Settings.Rlogin_IPAddress = "::1:5579";
+    EXPECT_EQ(Open(), DriverReadiness::Failed);
+    ASSERT_EQ(messageCount(), 1) << texts().join("\n").toStdString();
+    EXPECT_TRUE(lastMessage().startsWith("JeolRloginOpenConnection: Jeol Rlogin [0]: "));
+    EXPECT_TRUE(lastMessage().contains("::1:5579 port 513")) << lastMessage().toStdString();
+    EXPECT_FALSE(lastMessage().contains("Unknown error")) << lastMessage().toStdString();
+    Clock::useSystem();
 
     Dialogs().shownMessages.clear();
     Settings.Rlogin_IPAddress = "127.0.0.1:http";
@@ -809,7 +823,8 @@ TEST_F(Jeol8900KitHostTest, AHostThatNeverAnswersTheConnectIsGivenUpOn) {
     Clock::setAdvancePerRead(1.0);
     EXPECT_EQ(Open(), DriverReadiness::Failed);
     EXPECT_EQ(texts(), QStringList{"JeolRloginOpenConnection: Jeol Rlogin [0]: no answer from "
-                                   "127.0.0.1 within 60 seconds"});
+                                   "127.0.0.1 port " +
+                                   QString::number(server.port()) + " within 60 seconds"});
     EXPECT_FALSE(JeolSession(0).isConnecting());
 }
 

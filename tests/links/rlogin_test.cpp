@@ -2,7 +2,9 @@
 // the acknowledgement, the events with their session index, a server that
 // never acknowledges, and a password that never reaches a trace.
 
+#include <QHostAddress>
 #include <QPlainTextEdit>
+#include <QTcpSocket>
 
 #include "interfaces/links/link_exchange.h"
 #include "interfaces/links/link_trace.h"
@@ -198,4 +200,24 @@ TEST_F(LinkTest, ALoginThroughTheExchangeWaitsForEachPromptAndKeepsThePasswordOu
     EXPECT_FALSE(trace.contains("pw-9"));
     EXPECT_TRUE(trace.contains("Jeol Rlogin [5] sent: ********"));
     EXPECT_TRUE(trace.contains("Jeol Rlogin [5] sent: xm_command spc_posit 2 1<CR><LF>"));
+}
+
+// A session to the rlogin port binds a reserved local port first; an IPv6
+// host is reached from one of its own family, so where nothing listens the
+// answer is the refusal, not an error of a socket of the wrong family.
+TEST_F(LinkTest, AnIpv6HostIsToldApartFromASocketOfTheWrongFamily) {
+    {
+        QTcpSocket probe;
+        if (!probe.bind(QHostAddress::LocalHostIPv6, 0))
+            GTEST_SKIP() << "this machine has no IPv6 loopback";
+    }
+    for (const char* host : {"::1", "0:0:0:0:0:0:0:1", "127.0.0.1"}) {
+        RloginClient session(0);
+        QString text;
+        QObject::connect(&session, &RloginClient::sessionError,
+                         [&](int, int, const QString& t) { text = t; });
+        session.connectToHost(host, "probe");
+        ASSERT_TRUE(PumpUntil([&] { return !text.isEmpty(); })) << host;
+        EXPECT_EQ(text.toStdString(), "Connection refused") << host;
+    }
 }

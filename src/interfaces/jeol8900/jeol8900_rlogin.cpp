@@ -188,12 +188,18 @@ SessionKeeper::Progress LoginStep(int unit, SessionKeeper& keeper, int step) {
     return JeolRloginInitSpectrometer(static_cast<int16_t>(unit), keeper);
 }
 
+// Where the sessions go, as "::1:5579 port 513": a port that was meant but
+// not taken from the address shows.
+QString AddressText() {
+    return JeolRlogin.Address.host + " port " + QString::number(JeolRlogin.Address.port);
+}
+
 void TimeoutText(int unit, SessionState state, int step, QString& procedure, QString& text) {
     const QString seconds = QString::number(JeolLoginSeconds);
     if (state == SessionState::Connecting) {
         procedure = "JeolRloginOpenConnection";
-        text = "Jeol Rlogin [" + Unit(unit) + "]: no answer from " + JeolRlogin.Address.host +
-               " within " + seconds + " seconds";
+        text = "Jeol Rlogin [" + Unit(unit) + "]: no answer from " + AddressText() + " within " +
+               seconds + " seconds";
     } else if (step == 0) {
         procedure = "RloginPassword";
         text = "No \"Password:\" prompt from the host on Jeol Rlogin [" + Unit(unit) + "] within " +
@@ -303,10 +309,13 @@ DriverReadiness JeolRloginReadiness() {
             // one message for the opening, also when every unit fails alike
             if (!JeolRlogin.OpeningFailureShown) {
                 JeolRlogin.OpeningFailureShown = true;
+                // the link's own reason ("Connection refused") says where it went
                 if (!keeper.failureText().isEmpty())
                     ReportFailure(keeper.failureProcedure().isEmpty() ? "JeolRloginOpenConnection"
                                                                       : keeper.failureProcedure(),
-                                  keeper.failureText());
+                                  keeper.failureProcedure().isEmpty()
+                                      ? keeper.failureText() + " (" + AddressText() + ")"
+                                      : keeper.failureText());
             }
             return DriverReadiness::Failed;
         }

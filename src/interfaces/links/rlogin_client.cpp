@@ -123,8 +123,13 @@ void RloginClient::bindReservedPort() {
     reservedPort_ = false;
     // a port that is taken is no error of the session: try the next quietly
     const QSignalBlocker quiet(&socket());
+    // of an address's own family: a socket bound for IPv4 cannot reach ::1
+    // (the system's answer has no reason Qt knows: "Unknown error")
+    const QHostAddress any = QHostAddress(hostAddress_).protocol() == QAbstractSocket::IPv6Protocol
+                                 ? QHostAddress::AnyIPv6
+                                 : QHostAddress::AnyIPv4;
     for (quint16 port = kHighestReservedPort; port >= kLowestReservedPort; --port) {
-        if (socket().bind(QHostAddress::AnyIPv4, port)) {
+        if (socket().bind(any, port)) {
             reservedPort_ = true;
             return;
         }
