@@ -131,6 +131,43 @@ QList<InterfaceFolder> MakeInterfaceFolders() {
                                            error);
                     },
                     [](QString&, const SimulatorEndpoint&) {}});
+    // an Elionix spectrometer on the simulated eliwds library (LIF, PET and
+    // TAP, each with its Rowland circle; a detector mode changed at the
+    // exchange position) and the EDAX stage X, Y, Z in micrometre counts
+    folders.append({8,
+                    {},
+                    {},
+                    [](const QString& folder, QString& ini, QString& error) {
+                        SetHardware(ini, 8, 0, 1, 3);
+                        SetConfigurationKey(ini, "Hardware", "EdaxStagePresent", "1");
+                        SetConfigurationKey(ini, "Hardware", "CounterTimerType", "-1");
+                        SetConfigurationKey(ini, "Hardware", "DetectorSlitSizePresent", "1");
+                        SetConfigurationKey(ini, "Hardware", "DetectorModePresent", "1");
+                        SetConfigurationKey(ini, "Hardware", "PHAHardwarePresent", "1");
+                        SetConfigurationKey(ini, "Hardware", "PHAGainBiasPresent", "1");
+                        const QString scalers = ProgramFolderFile(folder, "SCALERS.DAT");
+                        const QString detectors = ProgramFolderFile(folder, "DETECTORS.DAT");
+                        const QString motors = ProgramFolderFile(folder, "MOTORS.DAT");
+                        return KeepColumns(folder, {2}, {0, 5, 6, 7}, error) &&
+                               SetTableRows(scalers, 1,
+                                            {{5, {"3"}},
+                                             {6, {"\"LIF\""}},
+                                             {7, {"\"PET\""}},
+                                             {8, {"\"TAP\""}},
+                                             {31, {"200.0"}}},
+                                            error) &&
+                               SetTableRows(detectors, 1,
+                                            {{27, {"2"}},
+                                             {28, {"\"Normal\""}},
+                                             {29, {"\"Standby\""}},
+                                             {55, {"2"}},
+                                             {59, {"150.0"}},
+                                             {63, {"200.0"}}},
+                                            error) &&
+                               SetTableRows(motors, 4, {{4, {"0.021855", "1000", "1000", "1000"}}},
+                                            error);
+                    },
+                    [](QString&, const SimulatorEndpoint&) {}});
     std::sort(folders.begin(), folders.end(),
               [](const InterfaceFolder& a, const InterfaceFolder& b) { return a.type < b.type; });
     return folders;

@@ -50,12 +50,48 @@ void SetConfigurationKey(QString& text, const QString& section, const QString& k
         text += eol + "[" + section + "]" + eol + key + "=" + value + eol;
 }
 
+namespace {
+// the items of a row: quoted texts and runs of non-blanks
+const QRegularExpression& TableItem() {
+    static const QRegularExpression item(R"("[^"]*"|[^\s"]+)");
+    return item;
+}
+}  // namespace
+
+bool SetTableRows(const QString& path, int columns, const QMap<int, QStringList>& rows,
+                  QString& error) {
+    QString text;
+    if (!ReadProgramFolderText(path, text, error)) return false;
+    QString out;
+    int row = 0;
+    for (const QString& line : text.split('\n')) {
+        QStringList items;
+        for (auto it = TableItem().globalMatch(line); it.hasNext();) items << it.next().captured(0);
+        if (items.isEmpty()) continue;
+        if (items.size() <= columns) {
+            error = path + " is not laid out as the demo folder's (" + QString::number(columns) +
+                    " columns and a description): " + line.trimmed();
+            return false;
+        }
+        const QStringList values = rows.value(row, items.mid(0, columns));
+        QString written;
+        for (int i = 0; i < columns; ++i) written += values.value(i).rightJustified(12);
+        for (int i = columns; i < items.size(); ++i) written += "        " + items[i];
+        out += written + "\r\n";
+        ++row;
+    }
+    if (!rows.isEmpty() && rows.lastKey() >= row) {
+        error = path + " has " + QString::number(row) + " rows, fewer than the folder needs";
+        return false;
+    }
+    return WriteProgramFolderText(path, out, error);
+}
+
 bool KeepTableColumns(const QString& path, int columns, const QList<int>& keep, QString& error,
                       const QStringList& labels) {
     QString text;
     if (!ReadProgramFolderText(path, text, error)) return false;
-    // the items of a row: quoted texts and runs of non-blanks
-    static const QRegularExpression item(R"("[^"]*"|[^\s"]+)");
+    const QRegularExpression& item = TableItem();
     QString out;
     bool first = true;
     for (const QString& line : text.split('\n')) {

@@ -4,6 +4,7 @@
 // the instrument does not have (fixed spectrometers, a W axis) taken out.
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -26,3 +27,10 @@ void SetConfigurationKey(QString& text, const QString& section, const QString& k
 // out as the demo folder's.
 bool KeepTableColumns(const QString& path, int columns, const QList<int>& keep, QString& error,
                       const QStringList& labels = {});
+
+// Sets the values of rows of a table of `columns` values: `rows` maps a row
+// (0-based, counting the rows that hold items) to its new values, written in
+// the table's layout; the row's description stays. False with `error` when a
+// row is not laid out as the demo folder's or the table is shorter.
+bool SetTableRows(const QString& path, int columns, const QMap<int, QStringList>& rows,
+                  QString& error);

@@ -25,6 +25,31 @@ void DriverSetMotorUnitFactor(const QString& procedure, int16_t motor, float fac
     Tables.MotorUnitFactors[motor] = factor;
 }
 
+void DriverNoteCrystalInPlace(int16_t spectrometer, const QString& crystal) {
+    if (spectrometer < 1 || spectrometer > SpectrometersInUse()) return;
+    RealTime.CurrentCrystals[spectrometer] = crystal;
+    RealTime.TargetCrystals[spectrometer] = crystal;
+}
+
+void DriverNoteRowlandPosition(int16_t spectrometer, float position) {
+    if (spectrometer < 1 || spectrometer > SpectrometersInUse()) return;
+    RealTime.RowlandPositions[spectrometer] = position;
+    RealTime.RowlandTargets[spectrometer] = position;
+}
+
+void DriverNoteDetectorSettings(int16_t scaler, int16_t slitSize, int16_t slitPosition,
+                                int16_t detectorMode) {
+    if (scaler < 1 || scaler > ScalersInUse()) return;
+    RealTime.CurrentSlitSizes[scaler] = slitSize;
+    RealTime.CurrentSlitPositions[scaler] = slitPosition;
+    RealTime.CurrentDetectorModes[scaler] = detectorMode;
+}
+
+void DriverNoteMotorPosition(int16_t motor, float position) {
+    if (!MotorInUse(motor)) return;
+    RealTime.MotorPositions[motor] = position;
+}
+
 InterfaceOpening::~InterfaceOpening() {
     if (succeeded_ || !boardOpened_) return;
     const bool failed = Shell.ErrorFlag;

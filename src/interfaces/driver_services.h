@@ -12,6 +12,10 @@
 //  - DriverSetMotorUnitFactor: the position units of a spectrometer
 //    (MotorUnitFactors, MOTORS.DAT), for an interface whose units follow the
 //    crystal in place. Every position computed afterwards uses the new factor.
+//  - DriverNote...: what an interface finds or sets while it opens or closes
+//    (the crystal the changer starts with, the Rowland circle, the detector
+//    settings, the position a spectrometer was driven to), for an interface
+//    that cannot read them back through the operations.
 
 #include <QString>
 #include <cstdint>
@@ -46,3 +50,14 @@ void DriverSaveCurrentPositions();
 // factor that is zero or not a number is refused with a warning titled
 // `procedure`, ErrorFlag set, and the table is left as it was.
 void DriverSetMotorUnitFactor(const QString& procedure, int16_t motor, float factor);
+
+// The crystal in place (and the one aimed at) on tunable spectrometer
+// `spectrometer`.
+void DriverNoteCrystalInPlace(int16_t spectrometer, const QString& crystal);
+// The Rowland circle of `spectrometer` stands at `position`.
+void DriverNoteRowlandPosition(int16_t spectrometer, float position);
+// The slit size, slit position and detector mode indexes of `scaler`.
+void DriverNoteDetectorSettings(int16_t scaler, int16_t slitSize, int16_t slitPosition,
+                                int16_t detectorMode);
+// Motor `motor` stands at `position` (what the current-positions file will say).
+void DriverNoteMotorPosition(int16_t motor, float position);

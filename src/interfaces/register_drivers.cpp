@@ -2,6 +2,7 @@
 
 #include "interfaces/dcx/dcx_driver.h"
 #include "interfaces/demo/demo_driver.h"
+#include "interfaces/elionix/elionix_driver.h"
 #include "interfaces/jeol8900/jeol8900_driver.h"
 #include "interfaces/jeol_socket/jeol_socket_driver.h"
 #include "interfaces/sesame/sesame_driver.h"
@@ -18,4 +19,5 @@ void RegisterInterfaceDrivers() {
     InstallInterfaceDriver(4, TracorInterfaceDriver());
     InstallInterfaceDriver(6, SX50InterfaceDriver());
     InstallInterfaceDriver(7, Jeol8900InterfaceDriver());
+    InstallInterfaceDriver(8, ElionixInterfaceDriver());
 }

@@ -11,6 +11,10 @@
 #include "interfaces/boards/simulated_pha.h"
 #include "interfaces/dcx/shared_mcapi.h"
 #include "interfaces/dcx/simulated_mcapi.h"
+#include "interfaces/edax_stage/simulated_stgctl.h"
+#include "interfaces/edax_stage/stgctl_library.h"
+#include "interfaces/elionix/eliwds_library.h"
+#include "interfaces/elionix/simulated_eliwds.h"
 #include "interfaces/libraries/shared_library.h"
 #include "interfaces/sx50/shared_sx50_library.h"
 #include "interfaces/sx50/sx50_simulation.h"
@@ -92,6 +96,19 @@ const Binding kBindings[] = {
      [](std::shared_ptr<SharedLibrary> library, QStringList& missing) {
          auto calls = SharedSX50Library(std::move(library), missing);
          if (calls) UseSX50Library(std::move(calls));
+         return missing.isEmpty();
+     }},
+    {"Elionix", [] { UseEliwdsLibrary(std::make_unique<SimulatedEliwds>(ProgramClockSeconds)); },
+     [](std::shared_ptr<SharedLibrary> library, QStringList& missing) {
+         auto calls = SharedEliwdsLibrary(std::move(library), missing);
+         if (calls) UseEliwdsLibrary(std::move(calls));
+         return missing.isEmpty();
+     }},
+    {"EdaxStage",
+     [] { UseStgctlLibrary(std::make_unique<SimulatedStgctl>(ProgramClockSeconds)); },
+     [](std::shared_ptr<SharedLibrary> library, QStringList& missing) {
+         auto calls = SharedStgctlLibrary(std::move(library), missing);
+         if (calls) UseStgctlLibrary(std::move(calls));
          return missing.isEmpty();
      }},
 };
