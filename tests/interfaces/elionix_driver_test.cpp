@@ -516,3 +516,31 @@ TEST_F(ElionixTest, BothSimulatedLibrariesLoadByPathAndDriveTheInstrument) {
     EXPECT_FALSE(Shell.ErrorFlag);
     EXPECT_TRUE(Dialogs().shownMessages.isEmpty());
 }
+
+// A detector mode changed only at the exchange position: the spectrometer and
+// its Rowland circle go there, the mode is set, both come back; the same
+// mode again moves the same way but sends no mode.
+TEST_F(ElionixTest, ADetectorModeAtItsExchangePositionIsSetBetweenTwoMovesOfBothAxes) {
+    Settings.DetectorModePresent = true;
+    Tables.NumberOfDetectorModes[1] = 2;
+    Tables.DetectorModeNames[1][1] = "Normal";
+    Tables.DetectorModeNames[1][2] = "Standby";
+    Tables.DetectorModeExchangeFlags[1] = 2;
+    Tables.DetectorModeExchangePositions[1] = 150.0f;
+    Tables.DetectorModeExchangeRowlands[1] = 185.0f;
+    RealTime.MotorPositions[1] = 120.5f;
+    ASSERT_TRUE(Open());
+    eliwds->clearCalls();
+    Clock::setAdvancePerRead(0.05);
+    RealTimeSetDetector(1, "", "", "Standby");
+    ASSERT_FALSE(Shell.ErrorFlag) << Dialogs().shownMessages.size();
+    const QStringList bracket{"Wssp 150000", "Wrowl 185000", "Whvof 1", "Wssp 120500",
+                              "Wrowl 200000"};
+    EXPECT_EQ(eliwds->calls(), bracket);
+    EXPECT_EQ(RealTime.CurrentDetectorModes[1], 2);
+    eliwds->clearCalls();
+    RealTimeSetDetector(1, "", "", "Standby");
+    ASSERT_FALSE(Shell.ErrorFlag);
+    EXPECT_EQ(eliwds->calls(), (QStringList{"Wssp 150000", "Wrowl 185000", "Wssp 120500",
+                                            "Wrowl 200000"}));
+}
