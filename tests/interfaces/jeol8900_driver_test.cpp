@@ -32,6 +32,7 @@
 #include "shell/clock.h"
 #include "shell/log.h"
 #include "test_support.h"
+#include "shown_messages.h"
 
 namespace {
 
@@ -124,11 +125,7 @@ class Jeol8900Test : public ::testing::Test {
         PumpUntil([] { return JeolRloginReadiness() != DriverReadiness::Opening; }, 10000);
         return JeolRloginReadiness();
     }
-    QStringList texts() const {
-        QStringList list;
-        for (const ShownMessage& m : Dialogs().shownMessages) list << m.title + ": " + m.text;
-        return list;
-    }
+    QStringList texts() const { return ShownMessageLines(); }
     int messageCount() const { return Dialogs().shownMessages.size(); }
     QString lastMessage() const { return texts().value(messageCount() - 1); }
     bool Status(int16_t motor) { return JeolRloginGetMotorStatus(motor) || Shell.ErrorFlag; }

@@ -25,6 +25,7 @@
 #include "shell/log.h"
 #include "shell/number_format.h"
 #include "test_support.h"
+#include "shown_messages.h"
 
 namespace {
 
@@ -85,11 +86,7 @@ class JeolSocketTest : public ::testing::Test {
         PumpUntil([] { return JeolSocketReadiness() != DriverReadiness::Opening; });
         return JeolSocketReadiness();
     }
-    QStringList texts() const {
-        QStringList list;
-        for (const ShownMessage& m : Dialogs().shownMessages) list << m.title + ": " + m.text;
-        return list;
-    }
+    QStringList texts() const { return ShownMessageLines(); }
     int messageCount() const { return Dialogs().shownMessages.size(); }
     QString log() const { return logWindow.toPlainText() + "\n" + Log.PendingLogText; }
     float Read(int16_t motor) { return JeolGetMotorPosition(motor); }

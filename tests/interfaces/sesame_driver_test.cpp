@@ -29,6 +29,7 @@
 #include "shell/failure.h"
 #include "shell/log.h"
 #include "test_support.h"
+#include "shown_messages.h"
 
 namespace {
 
@@ -95,11 +96,7 @@ class SesameDriverTest : public ::testing::Test {
         ASSERT_EQ(linesAfter(opening).size(), opening);
         sim->clearLines();
     }
-    QString messages() const {
-        QString all;
-        for (const ShownMessage& m : Dialogs().shownMessages) all += m.title + ": " + m.text + "\n";
-        return all;
-    }
+    QString messages() const { return ShownMessageLines().join("\n"); }
     int messageCount() const { return Dialogs().shownMessages.size(); }
     const ShownMessage& lastMessage() const { return Dialogs().shownMessages.last(); }
     // The lines the automation has received once they have come.

@@ -23,6 +23,7 @@
 #include "shell/failure.h"
 #include "shell/log.h"
 #include "test_support.h"
+#include "shown_messages.h"
 
 namespace {
 
@@ -276,11 +277,7 @@ class LibraryChoiceTest : public ::testing::Test {
     }
     void TearDown() override { UseSimulatedLibraries(); }
 
-    QStringList texts() const {
-        QStringList list;
-        for (const ShownMessage& m : Dialogs().shownMessages) list << m.title + ": " + m.text;
-        return list;
-    }
+    QStringList texts() const { return ShownMessageLines(); }
 
     QTemporaryDir folder;
 };

@@ -18,6 +18,7 @@
 #include "shell/failure.h"
 #include "shell/shell_state.h"
 #include "test_support.h"
+#include "shown_messages.h"
 
 class PositionTest : public ::testing::Test {
   protected:
@@ -96,11 +97,7 @@ class PositionTest : public ::testing::Test {
         return query.next() ? query.value(0) : QVariant();
     }
 
-    QStringList Messages() const {
-        QStringList texts;
-        for (const ShownMessage& m : Dialogs().shownMessages) texts << m.title + ": " + m.text;
-        return texts;
-    }
+    QStringList Messages() const { return ShownMessageLines(); }
 
     QTemporaryDir folder;
 };
