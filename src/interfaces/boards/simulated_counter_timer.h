@@ -28,7 +28,6 @@ class SimulatedCounterTimer : public CounterTimerLibrary, public ScriptedLibrary
     // Counts per second of every counter (default 1000).
     void setRate(double countsPerSecond) { time().setCountRate(countsPerSecond); }
     // What a board was opened with.
-    int16_t chipsOf(int32_t handle) const { return boards_.value(handle).chips; }
     QString deviceOf(int32_t handle) const { return boards_.value(handle).device; }
     int openBoards() const { return static_cast<int>(boards_.size()); }
 

@@ -36,6 +36,14 @@ bool DcxCountsOnBoards() {
            (s.NumberOfFixedSpecs + s.NumberOfTunableSpecs > 0 || s.CounterTimerbeamChannel > 0);
 }
 
+struct VendorLibraryKey {
+    const char* key;   // "CounterTimer": the key in [Libraries] and the setting's name
+    const char* what;  // "the counter-timer board (DCC20Z32)", for messages
+    QString* (*setting)();
+    bool (*needed)();  // by the configured interface, from the settings read
+};
+
+// The keys, in the order of the section.
 const VendorLibraryKey kKeys[] = {
     {"CounterTimer", "the counter-timer board (DCC20Z32)", [] { return &Settings.CounterTimer; },
      [] {
@@ -157,8 +165,6 @@ void BindLibrary(const VendorLibraryKey& entry) {
 }
 
 }  // namespace
-
-std::span<const VendorLibraryKey> VendorLibraryKeys() { return kKeys; }
 
 QStringList VendorLibrariesNeeded() {
     QStringList keys;

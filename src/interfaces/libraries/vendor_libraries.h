@@ -14,17 +14,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <span>
-
-struct VendorLibraryKey {
-    const char* key;   // "CounterTimer": the key in [Libraries] and the setting's name
-    const char* what;  // "the counter-timer board (DCC20Z32)", for messages
-    QString* (*setting)();
-    bool (*needed)();  // by the configured interface, from the settings read
-};
-
-// The six keys, in the order of the section.
-std::span<const VendorLibraryKey> VendorLibraryKeys();
 
 // The keys the configured interface needs (a program folder made for an
 // interface writes "simulated" for each of them).

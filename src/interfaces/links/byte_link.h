@@ -65,7 +65,6 @@ class ByteLink : public QObject {
     // Whether the link shows its loss itself (once, titled with its name);
     // otherwise whoever waits on it says so. On by default.
     void setReportsLoss(bool reports) { reportsLoss_ = reports; }
-    bool reportsLoss() const { return reportsLoss_; }
 
     // One message per episode: once a wait on the link has ended in a shown
     // failure of the device (silent past its deadline, the link lost), the
