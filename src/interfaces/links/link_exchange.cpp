@@ -133,30 +133,21 @@ bool LinkExchange::awaitTurn() {
         turnSeconds());
     const QString what = QStringLiteral("the end of an earlier exchange");
     if (link_.disposed()) return closedUnderWait();
-    switch (waited) {
-        case WaitEnd::Done:
-            if (!linkFailed) {
-                Shell.ErrorFlag = false;
-                return true;
-            }
-            return fail(ExchangeEnd::LinkFailed, what, failuresBefore);
-        case WaitEnd::TimedOut:
-            // the device has not failed: another exchange holds it too long
-            end_ = ExchangeEnd::TimedOut;
-            if (!quiet_) {
-                TakeBeamOffBeforeReport();
-                ReportFailure(procedure_, ExchangeTimeoutText(link_.name(), turnSeconds(), what));
-            }
-            Shell.ErrorFlag = true;
-            return false;
-        case WaitEnd::Cancelled:
-            return fail(ExchangeEnd::Cancelled, what, failuresBefore);
-        case WaitEnd::Failed:
-            break;
+    if (waited == WaitEnd::Done && !linkFailed) {
+        Shell.ErrorFlag = false;
+        return true;
     }
-    end_ = ExchangeEnd::LinkFailed;
-    Shell.ErrorFlag = true;
-    return false;
+    if (waited == WaitEnd::TimedOut) {
+        // the device has not failed: another exchange holds it too long
+        end_ = ExchangeEnd::TimedOut;
+        if (!quiet_) {
+            TakeBeamOffBeforeReport();
+            ReportFailure(procedure_, ExchangeTimeoutText(link_.name(), turnSeconds(), what));
+        }
+        Shell.ErrorFlag = true;
+        return false;
+    }
+    return failedWait(waited, what, failuresBefore);
 }
 
 bool LinkExchange::dropLateReplies() {
@@ -345,12 +336,16 @@ bool LinkExchange::wait(const std::function<bool()>& done, const QString& what, 
     // the wait is over: what follows (the beam put off, a message) may use the link
     link_.removeWaiter(&self);
     if (closedUnder) return closedUnderWait();
+    if (waited == WaitEnd::Done && !linkFailed) {
+        link_.closeEpisode();
+        return true;
+    }
+    return failedWait(waited, what, failuresBefore);
+}
+
+bool LinkExchange::failedWait(WaitEnd waited, const QString& what, int failuresBefore) {
     switch (waited) {
-        case WaitEnd::Done:
-            if (!linkFailed) {
-                link_.closeEpisode();
-                return true;
-            }
+        case WaitEnd::Done:  // ended by the link failing under it
             return fail(ExchangeEnd::LinkFailed, what, failuresBefore);
         case WaitEnd::TimedOut:
             return fail(ExchangeEnd::TimedOut, what, failuresBefore);
@@ -359,7 +354,7 @@ bool LinkExchange::wait(const std::function<bool()>& done, const QString& what, 
         case WaitEnd::Failed:
             break;
     }
-    // the driver's condition failed and has shown its message
+    // the condition failed and has shown its message
     end_ = ExchangeEnd::LinkFailed;
     Shell.ErrorFlag = true;
     return false;

@@ -44,6 +44,7 @@
 
 #include "interfaces/links/byte_link.h"
 #include "interfaces/links/reply_mailbox.h"
+#include "shell/bounded_wait.h"
 
 // What ends a reply, and how to describe it in a message.
 class ReplyEnd {
@@ -169,6 +170,10 @@ class LinkExchange {
     bool fail(ExchangeEnd end, const QString& what, int failuresBefore);
     bool tooLong(const ReplyEnd& end, qsizetype received);
     bool closedUnderWait();
+    // The end of a wait on the link that did not get what it waited for: the
+    // link failed under it (`waited` is Done), it timed out, Cancel ended it,
+    // or its condition failed with a message of its own.
+    bool failedWait(WaitEnd waited, const QString& what, int failuresBefore);
     // waitFor, and the waits for a reply (read, awaitReply), which hold the
     // link's turn until their reply has come
     bool wait(const std::function<bool()>& done, const QString& what, bool forReply);
