@@ -127,22 +127,22 @@ double FreeFormatReader::readNumberItem(const char* wanted) {
     return value;
 }
 
-int16_t FreeFormatReader::readInt16() {
-    const double value = readNumberItem("a 16-bit integer");
+double FreeFormatReader::readIntegerItem(const char* wanted, double lowest, double highest) {
+    const double value = readNumberItem(wanted);
     const double rounded = RoundHalfToEven(value);
-    if (!(rounded >= -32768.0 && rounded <= 32767.0)) {
-        failItem("Overflow", NumberText(value).trimmed() + " does not fit a 16-bit integer");
+    if (!(rounded >= lowest && rounded <= highest)) {
+        failItem("Overflow", NumberText(value).trimmed() + " does not fit " + wanted);
     }
-    return static_cast<int16_t>(rounded);
+    return rounded;
+}
+
+int16_t FreeFormatReader::readInt16() {
+    return static_cast<int16_t>(readIntegerItem("a 16-bit integer", -32768.0, 32767.0));
 }
 
 int32_t FreeFormatReader::readInt32() {
-    const double value = readNumberItem("a 32-bit integer");
-    const double rounded = RoundHalfToEven(value);
-    if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) {
-        failItem("Overflow", NumberText(value).trimmed() + " does not fit a 32-bit integer");
-    }
-    return static_cast<int32_t>(rounded);
+    return static_cast<int32_t>(
+        readIntegerItem("a 32-bit integer", -2147483648.0, 2147483647.0));
 }
 
 float FreeFormatReader::readFloat() {

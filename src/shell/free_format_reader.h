@@ -82,6 +82,9 @@ class FreeFormatReader {
     void consumeSeparator();
     void consumeLineEnd();
     double readNumberItem(const char* wanted);
+    // A number item rounded half to even, which must lie within lowest and
+    // highest ("Overflow ... does not fit <wanted>" otherwise).
+    double readIntegerItem(const char* wanted, double lowest, double highest);
     [[noreturn]] void failPastEnd() const;
     [[noreturn]] void failItem(const char* failure, const QString& detail) const;
     QString itemForMessage(std::string_view item) const;
