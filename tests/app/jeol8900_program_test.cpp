@@ -18,31 +18,17 @@
 
 namespace {
 
-class Jeol8900Program : public ::testing::Test {
+class Jeol8900Program : public ProgramWithSimulatorTest {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(root.isValid());
-        folder = root.filePath("jeol");
-        exportFile = root.filePath("run.dat");
-        env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("VELLOGRAPH_LOCK_FILE", root.filePath("lock"));
-    }
-    void TearDown() override {
-        if (program.state() != QProcess::NotRunning) {
-            program.kill();
-            program.waitForFinished();
-        }
-        simulatorRun.reset();
-    }
+    Jeol8900Program() : ProgramWithSimulatorTest("jeol") {}
 
     // Starts the simulator on a free port; the port it prints, or 0.
     int StartSimulator() {
-        simulatorRun = std::make_unique<SimulatorProcess>(
+        simulator = std::make_unique<SimulatorProcess>(
             VELLOGRAPH_JEOL8900_SIM,
             QStringList{"--port", "0", "--password", "lab-pw", "--verbose"});
         const QRegularExpressionMatch m =
-            QRegularExpression("^127\\.0\\.0\\.1:(\\d+)$").match(simulatorRun->endpoint());
+            QRegularExpression("^127\\.0\\.0\\.1:(\\d+)$").match(simulator->endpoint());
         return m.hasMatch() ? m.captured(1).toInt() : 0;
     }
 
@@ -53,18 +39,6 @@ class Jeol8900Program : public ::testing::Test {
                                             "--password", password, folder});
         return make.waitForFinished(30000) && make.exitCode() == 0;
     }
-
-    void StartProgram(int points) {
-        program.setProcessEnvironment(env);
-        program.start(VELLOGRAPH_BINARY, {"--program-dir", folder, "--non-interactive", "--record",
-                                          QString::number(points), "--export", exportFile});
-    }
-
-    QTemporaryDir root;
-    QString folder, exportFile;
-    QProcessEnvironment env;
-    std::unique_ptr<SimulatorProcess> simulatorRun;
-    QProcess program;
 };
 
 }  // namespace
@@ -79,9 +53,9 @@ TEST_F(Jeol8900Program, ARecordingWritesTheCountsTheHostSent) {
     ASSERT_EQ(program.exitCode(), 0) << err.toStdString();
 
     // the host's count replies, in order per spectrometer
-    QProcess& simulator = simulatorRun->process();
-    simulator.waitForReadyRead(200);
-    const QString sent = QString::fromLocal8Bit(simulator.readAllStandardOutput());
+    QProcess& host = simulator->process();
+    host.waitForReadyRead(200);
+    const QString sent = QString::fromLocal8Bit(host.readAllStandardOutput());
     std::map<int, std::vector<double>> hostCounts;
     const QRegularExpression reply("> spc_xrcnt READ 3 (\\d) \\S+ (\\d+)<CR><LF>");
     for (auto it = reply.globalMatch(sent); it.hasNext();) {
@@ -109,7 +83,7 @@ TEST_F(Jeol8900Program, ARecordingWritesTheCountsTheHostSent) {
 TEST_F(Jeol8900Program, AStartWhereNothingListensEndsWithItsMessageAndExitCode1) {
     const int port = StartSimulator();
     ASSERT_GT(port, 0);
-    simulatorRun.reset();  // nothing listens on its port any more
+    simulator.reset();  // nothing listens on its port any more
     ASSERT_TRUE(MakeFolder(port, "lab-pw"));
     StartProgram(3);
     ASSERT_TRUE(WaitForEnd(program));

@@ -27,41 +27,15 @@ bool MakeTracorFolder(const QString& folder, const QString& device) {
     return made;
 }
 
-class TracorProgram : public ::testing::Test {
+class TracorProgram : public ProgramWithSimulatorTest {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(root.isValid());
-        folder = root.filePath("probe");
-        exportFile = root.filePath("run.dat");
-        env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("VELLOGRAPH_LOCK_FILE", root.filePath("lock"));
-    }
-    void TearDown() override {
-        if (program.state() != QProcess::NotRunning) {
-            program.kill();
-            program.waitForFinished();
-        }
-        simulator.reset();
-    }
+    TracorProgram() : ProgramWithSimulatorTest("probe") {}
 
     // Starts the simulator program; the terminal it prints, or empty.
     QString StartSimulator(const QStringList& arguments = {}) {
         simulator = std::make_unique<SimulatorProcess>(VELLOGRAPH_TRACOR_SIM, arguments);
         return simulator->endpoint();
     }
-
-    void StartProgram(int points) {
-        program.setProcessEnvironment(env);
-        program.start(VELLOGRAPH_BINARY, {"--program-dir", folder, "--non-interactive", "--record",
-                                          QString::number(points), "--export", exportFile});
-    }
-
-    QTemporaryDir root;
-    QString folder, exportFile;
-    QProcessEnvironment env;
-    std::unique_ptr<SimulatorProcess> simulator;
-    QProcess program;
 };
 
 TEST_F(TracorProgram, APortNameThatNamesNoDeviceEndsTheStartUpNamingIt) {

@@ -104,3 +104,26 @@ bool WaitWhileRunning(QProcess& process, const std::function<bool()>& condition,
 bool WaitForEnd(QProcess& process, int milliseconds) {
     return PumpUntil([&] { return process.state() == QProcess::NotRunning; }, milliseconds);
 }
+
+void ProgramWithSimulatorTest::SetUp() {
+    ASSERT_TRUE(root.isValid());
+    folder = root.filePath(folderName_);
+    exportFile = root.filePath("run.dat");
+    env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("VELLOGRAPH_LOCK_FILE", root.filePath("lock"));
+}
+
+void ProgramWithSimulatorTest::TearDown() {
+    if (program.state() != QProcess::NotRunning) {
+        program.kill();
+        program.waitForFinished();
+    }
+    simulator.reset();
+}
+
+void ProgramWithSimulatorTest::StartProgram(int points) {
+    program.setProcessEnvironment(env);
+    program.start(ProgramBinary(), {"--program-dir", folder, "--non-interactive", "--record",
+                                    QString::number(points), "--export", exportFile});
+}

@@ -3,11 +3,15 @@
 // from the demo folder, running the program as a user does, and reading what
 // the program wrote and said.
 
+#include <gtest/gtest.h>
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
-#include <functional>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
 
 // The demo folder's files and the generated ones (XLINE.DAT, the position
 // databases) copied into `folder`, as scripts/run sets up a folder.
@@ -47,6 +51,31 @@ class SimulatorProcess {
     QProcess process_;
     QString endpoint_;
 };
+// The program binary against an instrument simulator program, both run as a
+// lab runs them: a fresh root folder holding the program folder (`folder`,
+// named by the test) and the export file, the program's environment
+// (offscreen, a single-instance lock of its own), the simulator and the
+// program. At the end the program is killed when it still runs, then the
+// simulator goes.
+class ProgramWithSimulatorTest : public ::testing::Test {
+  protected:
+    explicit ProgramWithSimulatorTest(const QString& folderName) : folderName_(folderName) {}
+    void SetUp() override;
+    void TearDown() override;
+    // Starts the program on the folder, unattended: it records `points`
+    // points and exports them to `exportFile`.
+    void StartProgram(int points);
+
+    QTemporaryDir root;
+    QString folder, exportFile;
+    QProcessEnvironment env;
+    std::unique_ptr<SimulatorProcess> simulator;
+    QProcess program;
+
+  private:
+    QString folderName_;
+};
+
 // The twelve process flags of the folder's PROCESS.DAT, as the texts written.
 QStringList ProcessFlagTexts(const QString& folder);
 
