@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QWidget>
 #include <QWindow>
 
@@ -123,6 +124,11 @@ bool WriteProtectedFolder::writable() const {
     ::close(fd);
     ::unlink(probe.constData());
     return true;
+}
+
+QString ReadLabel(const QLabel* label) {
+    QString text = label->text();
+    return text.replace(QChar(0x00A0), u' ');
 }
 
 QString ReadCaption(const QAbstractButton* button) {

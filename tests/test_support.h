@@ -19,6 +19,10 @@
 class QAbstractButton;
 QString ReadCaption(const QAbstractButton* button);
 
+// A label's text as a person reads it: a space that never breaks reads as a space.
+class QLabel;
+QString ReadLabel(const QLabel* label);
+
 // Resets the shell flags, the settings and the dialogs service (scripted, empty).
 void ResetProgramState();
 

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -24,6 +25,9 @@
 #include "app/program_folder.h"
 #include "app/startup_wiring.h"
 #include "config/password.h"
+#include "motion/form_stagemap.h"
+#include "motion/move_state.h"
+#include "shell/shell_state.h"
 #include "shell/dialogs.h"
 
 namespace {
@@ -82,15 +86,46 @@ void Click(const QString& window, const QString& button) {
 struct Step {
     int afterMs;
     std::function<void()> run;
+    // the step waits for the move a step before it started to end first
+    bool afterMove = false;
 };
+
+// Runs `then` once no move runs or ends any more (looked at every 200 ms).
+void WhenMoveEnded(std::function<void()> then) {
+    if (!Shell.MoveInProgress && !Move.MoveEnding) return then();
+    QTimer::singleShot(200, [then] { WhenMoveEnded(then); });
+}
 
 void RunSteps(QList<Step> steps) {
     if (steps.isEmpty()) return;
     const Step step = steps.takeFirst();
-    QTimer::singleShot(step.afterMs, [step, steps] {
-        step.run();
-        RunSteps(steps);
-    });
+    auto later = [step, steps] {
+        QTimer::singleShot(step.afterMs, [step, steps] {
+            step.run();
+            RunSteps(steps);
+        });
+    };
+    if (step.afterMove) return WhenMoveEnded(later);
+    later();
+}
+
+// A click on the stage map's picture at a fraction of its width and height,
+// which moves the stage there.
+void ClickStageMap(double across, double down) {
+    auto* map = qobject_cast<FormSTAGEMAP*>(Window("FormSTAGEMAP"));
+    if (!map) {
+        std::fprintf(stderr, "screenshots: the stage map is not open\n");
+        ++failures;
+        return;
+    }
+    const QRect area = map->PictureArea();
+    const QPointF at(area.x() + across * area.width(), area.y() + down * area.height());
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, map->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(map, &event);
+    }
 }
 
 void CloseWindow(const QString& name) {
@@ -134,8 +169,17 @@ int main(int argc, char** argv) {
         {3000, [] { Shoot("FormRATEMETER"); }},
         {0, [] { CloseWindow("FormRATEMETER"); }},
         {500, [] { Trigger("FormMAIN", "menuMove"); }},
-        {1500, [] { Shoot("FormMOVE"); Click("FormMOVE", "CommandStage"); }},
-        {2500, [] { Shoot("FormSTAGEMAP"); ShootScreen("move-and-stage-map"); }},
+        {1500, [] { Click("FormMOVE", "CommandStage"); }},
+        // a few moves on the map, so that the pictures show where markers were
+        {2500, [] { ClickStageMap(0.2, 0.3); }},
+        {500, [] { ClickStageMap(0.75, 0.7); }, true},
+        {500, [] { ClickStageMap(0.5, 0.45); }, true},
+        // the marker is drawn every second
+        {1500, [] {
+             Shoot("FormMOVE");
+             Shoot("FormSTAGEMAP");
+             ShootScreen("move-and-stage-map");
+         }, true},
         {0, [] { CloseWindow("FormSTAGEMAP"); Click("FormMOVE", "CommandPositions"); }},
         {2000, [] { Shoot("FormPOSITION"); }},
         // the editor is modal: its steps run inside its own loop

@@ -133,7 +133,7 @@ void ChartDoChart() {
             Shell.ErrorFlag = true;
             return;
         }
-        if (handled) StatusAutoWindow().Label1->setText(status);
+        if (handled) StatusAutoShowSteps(status);
         MiscDoEvents(1);
     });
 }

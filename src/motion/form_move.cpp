@@ -200,6 +200,9 @@ FormMOVE::FormMOVE(QWidget* parent) : QDialog(parent) {
     checks->addWidget(CheckStageBacklash);
     checks->addStretch();
     right->addLayout(checks);
+    // height the stage column has beyond the spectrometers' goes below the
+    // backlash boxes, never into the spectrometers' rows
+    right->addStretch(1);
     auto* buttons = new QGridLayout;
     buttons->addWidget(CommandGo, 0, 0);
     buttons->addWidget(CommandBeamOnOff, 0, 1);

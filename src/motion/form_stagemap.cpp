@@ -28,7 +28,9 @@ FormSTAGEMAP* stageMapWindow = nullptr;
 // a stage picture larger than this is not a stage picture
 constexpr qint64 kLargestPicture = 64 * 1024 * 1024;
 
-bool MovingOrCounting() { return Shell.MoveInProgress || Shell.ChartAcquisitionRunning; }
+bool MovingOrCounting() {
+    return Shell.MoveInProgress || Move.MoveEnding || Shell.ChartAcquisitionRunning;
+}
 
 int CurrentMap() {
     const int map = StageMap.CurrentStageBitMap;
@@ -121,8 +123,7 @@ FormSTAGEMAP::FormSTAGEMAP(QWidget* parent) : QDialog(parent) {
     layout->addWidget(CommandBeamOnOff);
     layout->addWidget(LabelX);
     layout->addWidget(LabelY);
-    Frame1->adjustSize();
-    Frame1->move(TwipsToPixels(120), TwipsToPixels(120));
+    placeFrame();
 
     TimerStageMap = new QTimer(this);
     TimerStageMap->setObjectName("TimerStageMap");
@@ -131,7 +132,7 @@ FormSTAGEMAP::FormSTAGEMAP(QWidget* parent) : QDialog(parent) {
     connect(CommandBeamOnOff, &QPushButton::clicked, this, &FormSTAGEMAP::CommandBeamOnOffClick);
     connect(ComboStageMap, &QComboBox::activated, this, &FormSTAGEMAP::ComboStageMapClick);
 
-    resize(TwipsToPixels(9600), TwipsToPixels(6400));
+    ResizePictureArea(QSize(TwipsToPixels(9600), TwipsToPixels(6400)));
     renderCanvas();
 
     // load
@@ -147,10 +148,34 @@ FormSTAGEMAP::~FormSTAGEMAP() {
     if (stageMapWindow == this) stageMapWindow = nullptr;
 }
 
+QRect FormSTAGEMAP::PictureArea() const {
+    return QRect(pictureLeft_, 0, std::max(0, width() - pictureLeft_), height());
+}
+
+void FormSTAGEMAP::ResizePictureArea(const QSize& area) {
+    resize(pictureLeft_ + area.width(), area.height());
+}
+
+void FormSTAGEMAP::placeFrame() {
+    const int margin = TwipsToPixels(120);
+    Frame1->adjustSize();
+    Frame1->move(margin, margin);
+    const int left = Frame1->width() + 2 * margin;
+    if (left == pictureLeft_) return;
+    // the picture keeps its size: the window grows or shrinks with the strip
+    const QSize area = PictureArea().size();
+    pictureLeft_ = left;
+    setMinimumHeight(Frame1->height() + 2 * margin);
+    resize(pictureLeft_ + area.width(), height());
+}
+
+void FormSTAGEMAP::FitFrame() { placeFrame(); }
+
 StageMapGeometry FormSTAGEMAP::Geometry() const {
     StageMapGeometry g;
-    g.width = width();
-    g.height = height();
+    const QRect area = PictureArea();
+    g.width = area.width();
+    g.height = area.height();
     if (const int map = CurrentMap()) {
         g.xmin = Settings.StageBitMapXmin[map];
         g.xmax = Settings.StageBitMapXmax[map];
@@ -161,15 +186,16 @@ StageMapGeometry FormSTAGEMAP::Geometry() const {
 }
 
 void FormSTAGEMAP::renderCanvas() {
-    const QSize area = size().expandedTo(QSize(1, 1));
-    canvas_ = QImage(area, QImage::Format_ARGB32_Premultiplied);
-    canvas_.fill(palette().color(QPalette::Window));
+    const QSize area = PictureArea().size().expandedTo(QSize(1, 1));
+    background_ = QImage(area, QImage::Format_ARGB32_Premultiplied);
+    background_.fill(palette().color(QPalette::Window));
     if (picture_.isLoaded()) {
-        QPainter painter(&canvas_);
+        QPainter painter(&background_);
         painter.setRenderHint(QPainter::Antialiasing);
         picture_.render(painter, QRectF(QPointF(0, 0), QSizeF(area)));
         ++renderCount_;
     }
+    canvas_ = background_;
     // a fresh canvas holds no marker to erase
     StageMap.StageMapLastMarker = QPointF();
     update();
@@ -196,16 +222,24 @@ void FormSTAGEMAP::LoadPicture() {
 }
 
 void FormSTAGEMAP::DrawMarker(double wx, double wy) {
-    const double w = width();
+    const double w = PictureArea().width();
     if (w == 0 || !picture_.isLoaded()) return;
     const double r = w / 100.0;
+    constexpr double kPen = 2.0;
     QPainter painter(&canvas_);
     const QPointF last = StageMap.StageMapLastMarker;
     if (last.x() != 0 && last.y() != 0) {
-        painter.setPen(QPen(palette().color(QPalette::Window), 2));
-        painter.drawEllipse(last, r, r);
+        // the picture's own pixels take the old marker's place, its pen and
+        // the pen's smoothed edge included
+        const double reach = r + kPen + 1.0;
+        const QRect around = QRectF(last - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach))
+                                 .toAlignedRect()
+                                 .intersected(background_.rect());
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(around.topLeft(), background_, around);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
-    painter.setPen(QPen(QColor(255, 0, 0), 2));
+    painter.setPen(QPen(QColor(255, 0, 0), kPen));
     painter.drawEllipse(QPointF(wx, wy), r, r);
     StageMap.StageMapLastMarker = QPointF(wx, wy);
     update();
@@ -232,12 +266,12 @@ void FormSTAGEMAP::closeEvent(QCloseEvent* e) {
 
 void FormSTAGEMAP::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.drawImage(0, 0, canvas_);
+    painter.drawImage(PictureArea().topLeft(), canvas_);
 }
 
 void FormSTAGEMAP::resizeEvent(QResizeEvent* e) {
     QDialog::resizeEvent(e);
-    if (canvas_.size() != size()) renderCanvas();
+    if (canvas_.size() != PictureArea().size().expandedTo(QSize(1, 1))) renderCanvas();
 }
 
 void FormSTAGEMAP::FormActivate() {
@@ -259,8 +293,10 @@ void FormSTAGEMAP::TimerStageMapTimer() {
 
 void FormSTAGEMAP::mouseMoveEvent(QMouseEvent* e) {
     if (CurrentMap() == 0 || !Geometry().usable()) return;
-    float wx = static_cast<float>(e->position().x());
-    float wy = static_cast<float>(e->position().y());
+    if (e->position().x() < PictureArea().left()) return;  // over the frame's strip
+    const QPointF at = e->position() - PictureArea().topLeft();
+    float wx = static_cast<float>(at.x());
+    float wy = static_cast<float>(at.y());
     float sx = 0.0f, sy = 0.0f;
     MoveStageMapConvert(1, wx, wy, sx, sy);
     if (Shell.ErrorFlag) return;
@@ -271,8 +307,11 @@ void FormSTAGEMAP::mouseMoveEvent(QMouseEvent* e) {
 void FormSTAGEMAP::mousePressEvent(QMouseEvent* e) {
     RunEventHandler("FormSTAGEMAP_MouseDown", [&] {
         if (MovingOrCounting() || CurrentMap() == 0) return;
-        float wx = static_cast<float>(e->position().x());
-        float wy = static_cast<float>(e->position().y());
+        // a click in the frame's strip is no place on the stage
+        if (e->position().x() < PictureArea().left()) return;
+        const QPointF at = e->position() - PictureArea().topLeft();
+        float wx = static_cast<float>(at.x());
+        float wy = static_cast<float>(at.y());
         float sx = 0.0f, sy = 0.0f;
         MoveStageMapConvert(1, wx, wy, sx, sy);
         if (Shell.ErrorFlag) return;
@@ -342,7 +381,7 @@ void MoveLoadStageMapList() {
             form->ComboStageMap->addItem(Settings.StageBitMapFile[map]);
         form->ComboStageMap->setCurrentIndex(StageMap.CurrentStageBitMap - 1);
         // the frame grows with the names; it sits in no layout that would
-        form->Frame1->adjustSize();
+        form->FitFrame();
         StageMap.CurrentStageBitMap = static_cast<int16_t>(form->ComboStageMap->currentIndex() + 1);
         MoveLoadStageMap();
     });
@@ -358,9 +397,10 @@ void MoveLoadStageMap() {
         const double down =
             std::fabs(Settings.StageBitMapYmax[map] - Settings.StageBitMapYmin[map]);
         // the picture area keeps the stage's proportions
+        const int wide = form->PictureArea().width();
         if (across > 0 && down > 0)
-            form->resize(form->width(),
-                         std::max(1, static_cast<int>(std::lround(form->width() * down / across))));
+            form->ResizePictureArea(
+                QSize(wide, std::max(1, static_cast<int>(std::lround(wide * down / across)))));
         form->LoadPicture();
     });
 }

@@ -4,12 +4,16 @@
 // marked by a red circle once a second, the stage coordinates under the mouse
 // pointer, and a click that moves the stage there through the move engine. A
 // small frame, which the mouse can drag about, holds the picture selector,
-// the Faraday button and the two read-outs.
+// the Faraday button and the two read-outs. The frame starts in a strip of
+// its own at the window's left, beside the picture, so that it hides no mount;
+// the picture area is the rest of the window, and its coordinates (the
+// marker's, the mouse's) start at the area's top-left corner.
 
 #include <QDialog>
 #include <QGroupBox>
 #include <QImage>
 #include <QPointF>
+#include <QRect>
 
 #include "motion/stage_map_math.h"
 #include "motion/stage_map_picture.h"
@@ -65,16 +69,22 @@ class FormSTAGEMAP : public QDialog {
     void CommandBeamOnOffClick();
     void ComboStageMapClick();
 
-    // What the window shows: the picture with the markers drawn on it.
+    // What the picture area shows: the picture with the marker drawn on it.
     const QImage& Canvas() const { return canvas_; }
+    // Where the picture area lies in the window: right of the frame's strip.
+    QRect PictureArea() const;
+    // Sizes the window so that its picture area is `area`.
+    void ResizePictureArea(const QSize& area);
     bool PictureLoaded() const { return picture_.isLoaded(); }
     // How often the picture has been drawn from the metafile's drawing.
     int PictureRenderCount() const { return renderCount_; }
-    // The window's inner size and the current picture's edges.
+    // The picture area's size and the current picture's edges.
     StageMapGeometry Geometry() const;
 
     // Loads the current picture (MoveLoadStageMap's work on this window).
     void LoadPicture();
+    // The frame's strip grows with the picture names it lists.
+    void FitFrame();
     // Erases the last marker and draws the new one at window position (wx, wy).
     void DrawMarker(double wx, double wy);
 
@@ -89,8 +99,13 @@ class FormSTAGEMAP : public QDialog {
 
   private:
     void renderCanvas();
+    // The strip at the left that the frame starts in, as wide as the frame.
+    void placeFrame();
     StageMapPicture picture_;
+    // the picture alone, whose pixels take the place of an erased marker
+    QImage background_;
     QImage canvas_;
+    int pictureLeft_ = 0;
     int renderCount_ = 0;
     bool inTick_ = false;
 };

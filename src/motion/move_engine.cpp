@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <algorithm>
 #include <cmath>
 
@@ -190,8 +191,7 @@ void MoveDoMove() {
             QApplication::beep();
             return;
         }
-        QLabel* label = StatusAutoWindow().Label1;
-        if (label->text() != status) label->setText(status);
+        StatusAutoShowSteps(status);
         MiscDoEvents(1);
         // Cancel in the status window ends the request like a failure, without a message
         if (Shell.CancelRequested) Shell.ErrorFlag = true;
@@ -313,19 +313,33 @@ void MoveDoMotorCrystal(int16_t motor, int16_t scaler) {
 void MoveStop() {
     RunProcedure("MoveStop", [] {
         Shell.CancelRequested = false;
-        StatusAutoWindow().hide();
         Shell.MoveInProgress = false;
         Shell.HardwareBusy = false;
         Shell.AutomationPaused = false;
         const bool stageMoved = MoveAnyStageMotorFlagged();
+        // The status window stays until the move has ended, saying what the
+        // end of it does (reading the positions may take seconds on a slow
+        // link); an ending is not paused.
+        FormSTATUSAUTO& statusWindow = StatusAutoWindow();
+        statusWindow.Command2->setEnabled(false);
+        Move.MoveEnding = true;
+        struct EndingEnds {
+            ~EndingEnds() { Move.MoveEnding = false; }
+        } endingEnds;
+        const auto ending = [&statusWindow](const QString& what) {
+            statusWindow.Label1->setText("Ending the move: " + what);
+        };
 
         // each step stops at the first failure, but the windows and the
         // sibling program always learn that the move has ended
         [&] {
+            ending("stopping the motors");
             RealTimeStopAllMotors();
             if (Shell.ErrorFlag) return;
+            ending("reading the positions");
             RealTimeGetAllPositions();
             if (Shell.ErrorFlag) return;
+            ending("recording the positions");
             RecalbGetSetCrystalMotorPositions(2);
             if (Shell.ErrorFlag) return;
             // After a failed move with no one at the screen the beam stays off
@@ -336,9 +350,11 @@ void MoveStop() {
             if (stageMoved && Move.MoveFailed && unattended) {
                 IOWriteLog("\r\nThe move failed: the beam stays off the sample");
             } else if (stageMoved) {
+                ending("putting the beam back to its default state");
                 MoveSetFaradayDefault(1);
                 if (Shell.ErrorFlag) return;
             }
+            ending("recording the crystals");
             RecalbUpdateCrystalPositionsOnly();
             if (Shell.ErrorFlag) return;
             MoveLoadMove();
@@ -353,6 +369,11 @@ void MoveStop() {
         } else {
             MoveSetEnables();
         }
+        // the move has ended: a Cancel or Pause given meanwhile ends with it
+        statusWindow.hide();
+        statusWindow.Command2->setEnabled(true);
+        Shell.CancelRequested = false;
+        Shell.AutomationPaused = false;
         if (failed) Shell.ErrorFlag = true;
     });
 }

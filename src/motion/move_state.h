@@ -45,6 +45,9 @@ struct MoveRequestState {
     bool MoveSetProcessFlag2 = false;
     // a step of this request failed (a refusal, a time-out): the request ends
     bool MoveFailed = false;
+    // MoveStop is ending the request (positions read and recorded, the beam
+    // restored): no new request starts from a click meanwhile
+    bool MoveEnding = false;
 };
 
 inline MoveRequestState Move;

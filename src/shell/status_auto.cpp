@@ -129,3 +129,11 @@ FormSTATUSAUTO& StatusAutoWindow() {
     static FormSTATUSAUTO* window = new FormSTATUSAUTO;
     return *window;
 }
+
+void StatusAutoShowSteps(const QString& phrases) {
+    QStringList parts = phrases.split(QStringLiteral(", "));
+    for (QString& part : parts) part.replace(u' ', QChar(0x00A0));  // a space that never breaks
+    const QString shown = parts.join(QStringLiteral(", "));
+    QLabel* label = StatusAutoWindow().Label1;
+    if (label->text() != shown) label->setText(shown);
+}

@@ -38,3 +38,8 @@ class FormSTATUSAUTO : public QDialog {
 
 // The one status window of the program (created on first use).
 FormSTATUSAUTO& StatusAutoWindow();
+
+// Shows what runs as phrases separated by ", " (" 1 Wait Move Motor,  2 Move
+// Motor, "): the window breaks its lines between phrases only, never inside
+// one, so that a motor's number stays on the line of its step.
+void StatusAutoShowSteps(const QString& phrases);

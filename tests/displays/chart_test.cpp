@@ -130,7 +130,7 @@ TEST_F(ChartTest, APointEverySixthTickAt1SecondAnd02SecondTicks) {
     // without noise every count is the peak plus the background at the default current
     EXPECT_NEAR(Chart.Series[1].counts(1), 10010.0f, 1.0f);
     EXPECT_TRUE(
-        StatusAutoWindow().Label1->text().startsWith(" 1 Start On Count,  2 Start On Count"));
+        ReadLabel(StatusAutoWindow().Label1).startsWith(" 1 Start On Count,  2 Start On Count"));
 
     form.CommandStopClick();
     EXPECT_FALSE(Shell.ChartAcquisitionRunning);

@@ -76,7 +76,7 @@ TEST_F(MoveTest, ACrystalChangeWithTheSameTargetWalksEveryStepAndEndsOnTheNewCry
     for (int tick = 0; tick < 50 && Shell.MoveInProgress; ++tick) {
         MoveDoMove();
         ASSERT_FALSE(Shell.ErrorFlag) << qPrintable(messagesText());
-        const QString text = StatusAutoWindow().Label1->text();
+        const QString text = ReadLabel(StatusAutoWindow().Label1);
         // the tick in which the last motor finishes leaves nothing to list
         if (Shell.MoveInProgress && !text.isEmpty()) shown << text;
     }
@@ -100,7 +100,7 @@ TEST_F(MoveTest, TheStatusWindowListsEveryMotorStillMoving) {
     MoveStartMove();
     MoveDoMove();
     MoveDoMove();
-    const QString text = StatusAutoWindow().Label1->text();
+    const QString text = ReadLabel(StatusAutoWindow().Label1);
     for (int motor = 1; motor <= 9; ++motor)
         EXPECT_TRUE(text.contains(" " + QString::number(motor) + " Wait Move Motor, "))
             << qPrintable(text);

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -119,6 +120,26 @@ TEST_F(MoveWindowTest, OpeningShowsEveryMotorWithItsLabelAndPosition) {
     EXPECT_TRUE(Find<QPushButton>(form, "CommandGo")->isDefault());
 }
 
+// The spectrometers' names sit right under the frame's title, one row's
+// height above the positions: no empty band above or below them.
+TEST_F(MoveWindowTest, TheSpectrometerNamesSitUnderTheFramesTitle) {
+    FormMOVE& form = Open();
+    form.layout()->activate();
+    QLabel* name = Find<QLabel>(form, "LabelSpec_0");
+    QWidget* frame = name->parentWidget();
+    const QFontMetrics metrics(name->font());
+    // the label centres its text
+    const int textTop = name->mapTo(frame, QPoint(0, (name->height() - metrics.height()) / 2)).y();
+    const int textBottom = textTop + metrics.height();
+    const int positionTop = form.TextSpecTargetPos[0]->mapTo(frame, QPoint(0, 0)).y();
+    const int rowPitch = form.ComboSpecCrystalPos[0]->mapTo(frame, QPoint(0, 0)).y() - positionTop;
+    ASSERT_GT(rowPitch, 0);
+    EXPECT_LE(textTop - frame->contentsRect().top(), rowPitch) << "above the names";
+    EXPECT_LE(positionTop - textBottom, rowPitch / 2) << "between the names and the positions";
+    // the stage column, which is taller, still fits beside them
+    EXPECT_LE(form.TextStageTargetPos[3]->mapTo(&form, QPoint(0, 0)).y(), form.height());
+}
+
 // F1 in the move window opens the guide's move-window section in the browser.
 TEST_F(MoveWindowTest, F1OpensTheGuidesMoveWindowSection) {
     UrlCatcher browser;
@@ -220,6 +241,39 @@ TEST_F(MoveWindowTest, GoMovesToTheTypedTargetAndTheControlsWaitForTheEnd) {
                              "CommandJogStage", "CommandJogSpectrometers", "CommandStage"})
         EXPECT_TRUE(Find<QPushButton>(form, name)->isEnabled()) << name;
     EXPECT_TRUE(QFile::exists(CurrentPositionsFilePath()));
+}
+
+// The end of a move (positions read and recorded, the beam back) can take
+// seconds: the status window stays and says what runs until the windows are
+// usable again, then goes.
+TEST_F(MoveWindowTest, TheStatusWindowSaysWhatRunsUntilTheMoveHasEnded) {
+    Settings.DefaultBlankBeamFlag = false;  // the end asks before unblanking
+    FormMOVE& form = Open();
+    Type(form, "TextStageTargetPos_1", "60");
+    struct Seen {
+        bool statusShown;
+        QString status;
+        bool goEnabled;
+    };
+    std::vector<Seen> seen;
+    Dialogs().onMessageShown = [&](const ShownMessage&) {
+        seen.push_back({StatusAutoWindow().isVisible(), ReadLabel(StatusAutoWindow().Label1),
+                        form.CommandGo->isEnabled()});
+    };
+    ClickGo(form);
+    ASSERT_TRUE(Shell.MoveInProgress) << qPrintable(messagesText());
+    EXPECT_TRUE(StatusAutoWindow().isVisible());
+    RunMoveToEnd();
+    Dialogs().onMessageShown = nullptr;
+    ASSERT_EQ(seen.size(), 1u) << qPrintable(messagesText());
+    EXPECT_EQ(Dialogs().shownMessages[0].text, "Click OK or hit <enter> when ready to unblank beam");
+    EXPECT_TRUE(seen[0].statusShown);
+    EXPECT_EQ(seen[0].status, "Ending the move: putting the beam back to its default state");
+    EXPECT_FALSE(seen[0].goEnabled);
+    EXPECT_FALSE(StatusAutoWindow().isVisible());
+    EXPECT_TRUE(form.CommandGo->isEnabled());
+    EXPECT_TRUE(StatusAutoWindow().Command2->isEnabled());
+    EXPECT_NEAR(RealTime.MotorPositions[kY], 60.0f, 1e-3f);
 }
 
 TEST_F(MoveWindowTest, TheSiblingProgramsAcquisitionDisablesTheMoveControls) {

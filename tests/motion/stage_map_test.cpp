@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QXmlStreamReader>
+#include <cmath>
 
 #include "motion/form_move.h"
 #include "motion/form_stagemap.h"
@@ -57,7 +58,7 @@ class StageMapTest : public MoveTest {
     FormSTAGEMAP& Open() {
         ShowStageMap();
         FormSTAGEMAP& form = StageMapWindow();
-        form.resize(840, 600);
+        form.ResizePictureArea(QSize(840, 600));
         return form;
     }
 
@@ -77,7 +78,11 @@ class StageMapTest : public MoveTest {
                 if (image.pixelColor(x, y) == QColor(255, 0, 0)) ++count;
         return count;
     }
-    static void MoveMouse(QWidget* widget, QPointF at) {
+    // The mouse over the picture area at picture position `at`.
+    static void MoveMouse(FormSTAGEMAP* form, QPointF at) {
+        MoveMouseInWindow(form, at + form->PictureArea().topLeft());
+    }
+    static void MoveMouseInWindow(QWidget* widget, QPointF at) {
         QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
                          Qt::NoModifier);
         QCoreApplication::sendEvent(widget, &move);
@@ -300,7 +305,7 @@ TEST_F(StageMapTest, ThePictureIsShownInTheStagesProportionsWithTheCurrentPositi
     FormSTAGEMAP& form = StageMapWindow();
     EXPECT_EQ(form.windowTitle(), "Stage Map (click to move)");
     ASSERT_TRUE(form.PictureLoaded()) << qPrintable(messagesText());
-    EXPECT_NEAR(double(form.height()) / form.width(), 60.0 / 84.0, 0.01);
+    EXPECT_NEAR(double(form.PictureArea().height()) / form.PictureArea().width(), 60.0 / 84.0, 0.01);
     EXPECT_EQ(form.ComboStageMap->count(), 2);
     EXPECT_EQ(form.ComboStageMap->currentText(), "MOUNTS6.WMF");
     EXPECT_TRUE(form.TimerStageMap->isActive());
@@ -312,7 +317,7 @@ TEST_F(StageMapTest, ThePictureIsShownInTheStagesProportionsWithTheCurrentPositi
         varied = canvas.pixel(x, canvas.height() / 2) != canvas.pixel(0, 0);
     EXPECT_TRUE(varied);
 
-    form.resize(840, 600);
+    form.ResizePictureArea(QSize(840, 600));
     RealTime.MotorPositions[kX] = 29.0f;  // 8 + 1/4 of 84
     RealTime.MotorPositions[kY] = 65.0f;  // 20 + 3/4 of 60
     const int renders = form.PictureRenderCount();
@@ -358,6 +363,59 @@ TEST_F(StageMapTest, AMovedMarkerErasesTheOldOneUnlessItStoodOnAnEdge) {
     EXPECT_TRUE(RedNear(form.Canvas(), QPointF(608.4, 400)));
 }
 
+// What a person sees where the marker stood before: the picture as it was,
+// with no light ring or smoothed red edge left of the erased circle.
+TEST_F(StageMapTest, AnErasedMarkerLeavesThePicturesOwnPixels) {
+    FormSTAGEMAP& form = Open();
+    form.TimerStageMap->stop();
+    StageMap.StageMapLastMarker = QPointF();
+    const QRect area = form.PictureArea();
+    const QImage before = form.grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+    // on the rim of mount 1, where the picture is not the window's colour
+    const QPointF first(120, 60), second(600, 420);
+    const QColor window = form.palette().color(QPalette::Window);
+    int notWindow = 0;
+    for (int y = int(first.y()) - 12; y <= int(first.y()) + 12; ++y)
+        for (int x = int(first.x()) - 12; x <= int(first.x()) + 12; ++x)
+            if (before.pixelColor(x, y) != window) ++notWindow;
+    ASSERT_GT(notWindow, 20);
+
+    for (const QPointF& at : {first, second, first, second}) MoveStageMapCurrent(at.x(), at.y());
+    const QImage after = form.grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(after.size(), before.size());
+    const double reach = area.width() / 100.0 + 4;
+    int changed = 0;
+    for (int y = 0; y < after.height(); ++y)
+        for (int x = 0; x < after.width(); ++x) {
+            if (std::hypot(x - second.x(), y - second.y()) <= reach) continue;
+            if (after.pixel(x, y) != before.pixel(x, y)) ++changed;
+        }
+    EXPECT_EQ(changed, 0);
+    EXPECT_TRUE(RedNear(after, second + QPointF(8.4, 0)));
+}
+
+// The frame starts beside the picture: every pixel of the picture, mount 1
+// and its number included, is on the screen.
+TEST_F(StageMapTest, TheFrameHidesNoPartOfThePicture) {
+    FormSTAGEMAP& form = Open();
+    form.show();
+    ASSERT_TRUE(form.PictureLoaded());
+    const QRect area = form.PictureArea();
+    EXPECT_FALSE(form.Frame1->geometry().intersects(area));
+    const QImage shown = form.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage picture = form.Canvas().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(picture.size(), area.size());
+    int hidden = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (shown.pixel(area.x() + x, area.y() + y) != picture.pixel(x, y)) ++hidden;
+    EXPECT_EQ(hidden, 0);
+    // a click in the frame's strip moves nothing
+    QTest::mouseClick(&form, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(area.x() / 2, form.Frame1->geometry().bottom() + 4));
+    EXPECT_FALSE(Shell.MoveInProgress);
+}
+
 TEST_F(StageMapTest, TheMouseReadOutShowsTheStageCoordinatesOfBothPictures) {
     FormSTAGEMAP& form = Open();
     MoveMouse(&form, QPointF(420, 300));
@@ -371,7 +429,7 @@ TEST_F(StageMapTest, TheMouseReadOutShowsTheStageCoordinatesOfBothPictures) {
     form.ComboStageMap->setCurrentIndex(1);
     form.ComboStageMapClick();
     ASSERT_TRUE(form.PictureLoaded()) << qPrintable(messagesText());
-    form.resize(840, 600);
+    form.ResizePictureArea(QSize(840, 600));
     MoveMouse(&form, QPointF(0, 600));
     EXPECT_EQ(form.LabelX->text(), " 98");
     EXPECT_EQ(form.LabelY->text(), " 20");
@@ -382,7 +440,8 @@ TEST_F(StageMapTest, TheMouseReadOutShowsTheStageCoordinatesOfBothPictures) {
 TEST_F(StageMapTest, AClickMovesTheStageThereWithTheCupIn) {
     FormSTAGEMAP& form = Open();
     RealTimeFaraday(2);
-    QTest::mouseClick(&form, Qt::LeftButton, Qt::NoModifier, QPoint(210, 150));
+    QTest::mouseClick(&form, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(210, 150) + form.PictureArea().topLeft());
     ASSERT_TRUE(Shell.MoveInProgress) << qPrintable(messagesText());
     EXPECT_FALSE(Shell.BeamOnSample);
     EXPECT_TRUE(Move.MoveMotorFlags[kX]);
@@ -390,7 +449,8 @@ TEST_F(StageMapTest, AClickMovesTheStageThereWithTheCupIn) {
     EXPECT_FALSE(Move.MoveMotorFlags[kZ]);
     EXPECT_FALSE(form.CommandBeamOnOff->isEnabled());
     // a second click while the stage moves does nothing
-    QTest::mouseClick(&form, Qt::LeftButton, Qt::NoModifier, QPoint(800, 500));
+    QTest::mouseClick(&form, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(800, 500) + form.PictureArea().topLeft());
     EXPECT_FLOAT_EQ(Move.MoveTargetPositions[kX], 29.0f);
     RunMoveToEnd();
     EXPECT_NEAR(RealTime.MotorPositions[kX], 29.0f, 1e-3f);
@@ -398,6 +458,29 @@ TEST_F(StageMapTest, AClickMovesTheStageThereWithTheCupIn) {
     EXPECT_TRUE(form.CommandBeamOnOff->isEnabled());
     form.TimerStageMapTimer();
     EXPECT_TRUE(RedNear(form.Canvas(), QPointF(218.4, 150)));
+}
+
+// A click while the move before it ends (the positions recorded, the beam
+// restored) starts nothing and says nothing, as a click during the move.
+TEST_F(StageMapTest, AClickWhileAMoveEndsIsPassedOver) {
+    Settings.DefaultBlankBeamFlag = false;  // the end asks before unblanking
+    FormSTAGEMAP& form = Open();
+    const QPoint picture = form.PictureArea().topLeft();
+    QTest::mouseClick(&form, Qt::LeftButton, Qt::NoModifier, QPoint(210, 150) + picture);
+    ASSERT_TRUE(Shell.MoveInProgress) << qPrintable(messagesText());
+    bool clicked = false;
+    Dialogs().onMessageShown = [&](const ShownMessage&) {
+        if (clicked) return;
+        clicked = true;
+        QTest::mouseClick(&form, Qt::LeftButton, Qt::NoModifier, QPoint(800, 500) + picture);
+    };
+    RunMoveToEnd();
+    Dialogs().onMessageShown = nullptr;
+    ASSERT_TRUE(clicked);
+    EXPECT_EQ(Dialogs().shownMessages.size(), 1) << qPrintable(messagesText());
+    EXPECT_FALSE(Shell.MoveInProgress);
+    EXPECT_NEAR(RealTime.MotorPositions[kX], 29.0f, 1e-3f);
+    EXPECT_NEAR(RealTime.MotorPositions[kY], 65.0f, 1e-3f);
 }
 
 TEST_F(StageMapTest, TheFrameFollowsTheMouseThatDragsIt) {

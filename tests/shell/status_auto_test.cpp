@@ -5,7 +5,11 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 #include "config/settings.h"
 #include "test_support.h"
@@ -98,4 +102,39 @@ TEST(StatusAuto, ShownItTakesTheFocusSoEscapeCancelsAtOnce) {
         EXPECT_TRUE(Shell.CancelRequested) << onTop;
         EXPECT_TRUE(status.isVisible());
     }
+}
+
+// Nine motors' steps fill several lines: each line begins with a motor's
+// number and holds its step whole ("5 Wait Move Crystal Flip,"), as a person
+// reads the window; no line begins with the end of a step's name.
+TEST(StatusAuto, StepsWrapBetweenPhrasesOnly) {
+    ResetProgramState();
+    FormSTATUSAUTO& status = StatusAutoWindow();
+    status.show();
+    QString phrases;
+    for (int motor = 1; motor <= 9; ++motor)
+        phrases += " " + QString::number(motor) +
+                   (motor % 2 ? " Wait Move Crystal Flip, " : " Start On Count, ");
+    StatusAutoShowSteps(phrases);
+    EXPECT_EQ(ReadLabel(status.Label1), phrases);
+
+    // the lines the label breaks its text into, at its width and font
+    QLabel* label = status.Label1;
+    QTextDocument document;
+    document.setDocumentMargin(0);
+    document.setDefaultFont(label->font());
+    document.setPlainText(label->text());
+    document.setTextWidth(label->contentsRect().width() - 2 * label->margin());
+    document.size();  // lays the text out
+    QTextLayout* layout = document.firstBlock().layout();
+    ASSERT_GT(layout->lineCount(), 1) << "nine steps take more than one line";
+    const QRegularExpression whole(R"(^\d (Wait Move Crystal Flip|Start On Count)(, \d (Wait Move Crystal Flip|Start On Count))*,?$)");
+    for (int i = 0; i < layout->lineCount(); ++i) {
+        const QTextLine line = layout->lineAt(i);
+        QString text = label->text().mid(line.textStart(), line.textLength());
+        text.replace(QChar(0x00A0), u' ');
+        text = text.simplified();
+        EXPECT_TRUE(whole.match(text).hasMatch()) << "line " << i << ": " << qPrintable(text);
+    }
+    status.hide();
 }
