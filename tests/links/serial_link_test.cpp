@@ -5,6 +5,7 @@
 #include "interfaces/links/serial_link.h"
 
 #include <QLockFile>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include "link_fixture.h"
@@ -165,13 +166,28 @@ TEST_F(LinkTest, ASerialDeviceThatGoesAwayIsReportedOnceWithTheBeamOffFirst) {
     EXPECT_EQ(messageCount(), 1) << "a write on the lost line shows nothing more";
 }
 
-TEST_F(LinkTest, ASerialDeviceThatIsNotThereCannotBeOpened) {
-    SerialLink link;
-    SerialLineSettings line;
-    line.device = "/dev/nonexistent-vellograph-port";
-    EXPECT_FALSE(link.open(line));
-    EXPECT_TRUE(link.lastError().contains("/dev/nonexistent-vellograph-port"));
-    EXPECT_FALSE(link.isOpen());
+// A port name that is no device is refused with the reason, never "No error".
+TEST_F(LinkTest, ASerialDeviceThatIsNotThereOrNoDeviceCannotBeOpened) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = WriteFile(dir.filePath("COM1"), "not a port");
+    const struct {
+        QString device;
+        QString reason;
+    } cases[] = {
+        {"/dev/nonexistent-vellograph-port", "No such file or directory"},
+        {dir.path(), "it is a folder, not a serial device"},
+        {file, "it is a file, not a serial device"},
+    };
+    for (const auto& c : cases) {
+        SerialLink link;
+        SerialLineSettings line;
+        line.device = c.device;
+        EXPECT_FALSE(link.open(line));
+        EXPECT_EQ(link.lastError().toStdString(),
+                  ("Cannot open serial port " + c.device + ": " + c.reason).toStdString());
+        EXPECT_FALSE(link.isOpen());
+    }
 }
 
 TEST_F(LinkTest, OutputStalledByALowModemLineIsItsCommEvent) {

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QElapsedTimer>
@@ -87,6 +88,16 @@ bool SerialLink::open(const SerialLineSettings& line) {
     close();
     resetState();
     device_ = line.device;
+    // a serial port is a character device; a folder or a plain file named
+    // instead would fail with no reason ("No error") or an odd one
+    struct stat status {};
+    if (::stat(QFile::encodeName(line.device).constData(), &status) == 0 &&
+        !S_ISCHR(status.st_mode)) {
+        setLastError("Cannot open serial port " + line.device + ": " +
+                     (S_ISDIR(status.st_mode) ? "it is a folder, not a serial device"
+                                              : "it is a file, not a serial device"));
+        return false;
+    }
     port_.setPortName(line.device);
     port_.setReadBufferSize(0);
     // The device's lock file may outlive the device for a moment: a
