@@ -540,21 +540,25 @@ TEST_F(Jeol8900Test, AnAddressWhereNothingListensEndsTheOpeningWithOneMessage) {
 
 TEST_F(Jeol8900Test, AWrongOrBlankPasswordEndsTheLoginWithItsReason) {
     StartHost();
-    Settings.Rlogin_Password = "wrong";
-    EXPECT_EQ(Open(), DriverReadiness::Failed);
-    ASSERT_GE(messageCount(), 1);
-    EXPECT_TRUE(texts().value(0).startsWith("JeolRloginGetPrompt: The host refused the login on "
-                                            "Jeol Rlogin ["))
-        << texts().join("\n").toStdString();
-    EXPECT_TRUE(texts().value(0).endsWith("]: Login incorrect"));
-    JeolRloginCloseInterface();
+    // one message for the opening, however many units the host refuses
+    for (const QString& wrong : {QString("wrong"), QString(5000, 'x')}) {
+        Dialogs().shownMessages.clear();
+        Settings.Rlogin_Password = wrong;
+        EXPECT_EQ(Open(), DriverReadiness::Failed);
+        ASSERT_EQ(messageCount(), 1) << texts().join("\n").toStdString();
+        EXPECT_TRUE(texts().value(0).startsWith(
+            "JeolRloginGetPrompt: The host refused the login on Jeol Rlogin ["))
+            << texts().join("\n").toStdString();
+        EXPECT_TRUE(texts().value(0).endsWith("]: Login incorrect"));
+        JeolRloginCloseInterface();
+    }
 
     Dialogs().shownMessages.clear();
     Settings.Rlogin_Password = "   ";
     EXPECT_EQ(Open(), DriverReadiness::Failed);
     ASSERT_GE(messageCount(), 1);
     EXPECT_EQ(texts().value(0), "RloginPassword: Password is blank");
-    EXPECT_EQ(sim->refusedLogins(), 3) << "only the wrong password reached the host";
+    EXPECT_EQ(sim->refusedLogins(), 6) << "only the wrong passwords reached the host";
 }
 
 TEST_F(Jeol8900Test, AHostThatDropsASessionMidCommandIsReportedAndTheNextOperationLogsInAgain) {
