@@ -16,6 +16,8 @@
 #include "positions/jet_reader.h"
 #include "shell/clock.h"
 #include "shell/failure.h"
+#include "shell/shell_state.h"
+#include "shell/log.h"
 #include "shell/number_format.h"
 
 namespace {
@@ -54,6 +56,35 @@ QString JetDateText(double days) {
 }
 
 }  // namespace
+
+JetFile JetReadDatabaseFile(const QString& path, const QString& table) {
+    const auto logWarnings = [&] {
+        // the library's own words are for whoever debugs, not for the user
+        const std::string& warnings = JetLastLibraryWarnings();
+        if (Shell.DebugMode && !warnings.empty())
+            IOWriteLog("The Jet library's warnings while reading " + path + ":\r\n" +
+                       QString::fromStdString(warnings).trimmed().replace("\n", "\r\n"));
+    };
+    // the windows stay alive while the child reads, and Cancel ends it
+    struct WaitStep {
+        WaitStep() {
+            JetReadWaitStep = [] {
+                YieldToEventLoop();
+                return !Shell.CancelRequested;
+            };
+        }
+        ~WaitStep() { JetReadWaitStep = nullptr; }
+    } waitStep;
+    try {
+        JetFile file = JetReadFile(QFile::encodeName(path).toStdString(), table.toStdString());
+        logWarnings();
+        return file;
+    } catch (const JetReadError& e) {
+        logWarnings();
+        throw RuntimeFailure("The database file " + path + " could not be read: " +
+                             QString::fromStdString(e.what()));
+    }
+}
 
 QVariant JetValueToVariant(const JetValue& value) {
     if (std::holds_alternative<int64_t>(value))
@@ -261,13 +292,7 @@ DatabaseTable ReadDatabaseTable(const QString& path, const QString& table, int m
     const DatabaseFileKind kind = DatabaseFileKindOf(path);
     DatabaseTable result;
     if (kind == DatabaseFileKind::Jet) {
-        JetFile file;
-        try {
-            file = JetReadFile(QFile::encodeName(path).toStdString(), table.toStdString());
-        } catch (const JetReadError& e) {
-            throw RuntimeFailure("The database file " + path + " could not be read: " +
-                                 QString::fromStdString(e.what()));
-        }
+        const JetFile file = JetReadDatabaseFile(path, table);
         const JetTable& jet = file.tables.front();
         for (const JetColumn& c : jet.columns) result.columns << QString::fromStdString(c.name);
         for (const auto& row : jet.rows) {

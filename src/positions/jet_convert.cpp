@@ -138,13 +138,7 @@ QStringList OriginalNamesInUse(const QString& path) {
 void JetConvertPositionFile(const QString& path) {
     RunProcedure("JetConvertPositionFile", [&] {
         Hourglass hourglass;
-        JetFile file;
-        try {
-            file = JetReadFile(QFile::encodeName(path).toStdString());
-        } catch (const JetReadError& e) {
-            throw RuntimeFailure("The database file " + path + " could not be read: " +
-                                 QString::fromStdString(e.what()));
-        }
+        const JetFile file = JetReadDatabaseFile(path);
         // a scratch name of its own: a new empty database is built under
         // another one, so neither can take the other's leftovers for its own
         const QString building = JetConversionScratchName(path);

@@ -14,6 +14,11 @@
 // ("1994-11-16 00:00:00"), bytes as QByteArray, null as an invalid QVariant.
 QVariant JetValueToVariant(const JetValue& value);
 
+// Reads the Jet file at `path` (only `table` when not empty) in the reader's
+// child; the library's own warnings go to the log in debug mode only. Throws
+// RuntimeFailure naming the file when it cannot be read.
+JetFile JetReadDatabaseFile(const QString& path, const QString& table = {});
+
 // Where the original Jet file goes: "POSITION-jet-original.MDB" beside
 // "POSITION.MDB" (with "-2", "-3", ... when that name is taken).
 QString JetOriginalName(const QString& path);

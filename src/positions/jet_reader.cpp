@@ -4,6 +4,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -207,6 +208,12 @@ JetTable ReadTable(MdbHandle* mdb, MdbCatalogEntry* entry, size_t maxRows) {
         }
         result.rows.push_back(std::move(row));
     }
+    // libmdb ends a table at a page it cannot follow as if the rows ended
+    // there: the count the table keeps tells rows left behind
+    if (result.rows.size() != table->num_rows)
+        throw JetReadError("table " + result.name + " could be read only in part (" +
+                           std::to_string(result.rows.size()) + " of its " +
+                           std::to_string(table->num_rows) + " rows)");
     return result;
 }
 
@@ -287,6 +294,7 @@ class Reader {
         return std::string(take(n), n);
     }
     bool done() const { return pos_ == in_.size(); }
+    size_t position() const { return pos_; }
 
   private:
     const char* take(uint64_t n) {
@@ -386,21 +394,22 @@ void WriteAll(int fd, const std::string& bytes) {
 }
 
 // The Jet library reports every damaged page on standard error: a damaged
-// file can make it write hundreds of thousands of lines. The reader's child
-// sends them to a scratch file and passes on only the first few.
+// file can make it write hundreds of thousands of lines, and none of them is
+// for the person at the program. The reader's child sends them to a scratch
+// file and hands the first few back with its answer, for the debug log.
 constexpr int kLibraryWarningLinesKept = 5;
 
-int CatchLibraryWarnings() {
+std::string LastLibraryWarnings;
+
+bool CatchLibraryWarnings() {
     const int scratch = memfd_create("jet-reader-warnings", 0);
-    if (scratch < 0) return -1;
-    const int terminal = dup(STDERR_FILENO);
+    if (scratch < 0) return false;
     dup2(scratch, STDERR_FILENO);
     close(scratch);
-    return terminal;
+    return true;
 }
 
-void PassOnFirstLibraryWarnings(int terminal) {
-    if (terminal < 0) return;
+std::string FirstLibraryWarnings() {
     fflush(stderr);
     const off_t size = lseek(STDERR_FILENO, 0, SEEK_END);
     std::string text(static_cast<size_t>(std::max<off_t>(0, std::min<off_t>(size, 4096))), '\0');
@@ -415,14 +424,14 @@ void PassOnFirstLibraryWarnings(int terminal) {
         if (!kept.empty() && kept.back() != '\n') kept += '\n';
         kept += "(the Jet library's further warnings about this file left out)\n";
     }
-    WriteAll(terminal, kept);
-    close(terminal);
+    return kept;
 }
 
 template <class Read>
 JetFile ReadInChild(Read readFile, double seconds) {
     int fds[2];
     if (pipe(fds) != 0) throw JetReadError("no pipe for its reader");
+    const pid_t parent = getpid();
     const pid_t child = fork();
     if (child < 0) {
         close(fds[0]);
@@ -431,6 +440,10 @@ JetFile ReadInChild(Read readFile, double seconds) {
     }
     if (child == 0) {
         close(fds[0]);
+        // the reader ends with the program, however the program ends: no
+        // reader on a damaged page outlives it
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(1);
         // a runaway reader fails its allocation instead of taking the machine's memory
         // (not under AddressSanitizer: its shadow memory alone is terabytes of
         // address space, and it stops a runaway allocation itself)
@@ -438,7 +451,7 @@ JetFile ReadInChild(Read readFile, double seconds) {
             rlimit memory{4ull << 30, 4ull << 30};
             setrlimit(RLIMIT_AS, &memory);
         }
-        const int terminal = CatchLibraryWarnings();
+        const bool caught = CatchLibraryWarnings();
         std::string answer;
         try {
             answer = Serialize(readFile());
@@ -448,15 +461,18 @@ JetFile ReadInChild(Read readFile, double seconds) {
             w.text(e.what());
             answer = w.out_;
         }
-        PassOnFirstLibraryWarnings(terminal);
-        WriteAll(fds[1], answer);
+        // the library's warnings go first, then the reading's answer
+        Writer warnings;
+        warnings.text(caught ? FirstLibraryWarnings() : std::string());
+        WriteAll(fds[1], warnings.out_ + answer);
         _exit(0);
     }
     close(fds[1]);
+    LastLibraryWarnings.clear();
     std::string answer;
     const auto deadline = std::chrono::steady_clock::now() +
                           std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
-    bool timedOut = false;
+    bool timedOut = false, cancelled = false;
     char buffer[65536];
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -467,7 +483,12 @@ JetFile ReadInChild(Read readFile, double seconds) {
             break;
         }
         pollfd p{fds[0], POLLIN, 0};
-        const int ready = poll(&p, 1, static_cast<int>(std::min<long long>(left, 1000)));
+        const int ready = poll(&p, 1, static_cast<int>(std::min<long long>(left, 50)));
+        // the waiting program goes on meanwhile, and may give the reading up
+        if (JetReadWaitStep && !JetReadWaitStep()) {
+            cancelled = true;
+            break;
+        }
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) continue;
         const ssize_t n = read(fds[0], buffer, sizeof buffer);
@@ -476,20 +497,26 @@ JetFile ReadInChild(Read readFile, double seconds) {
         answer.append(buffer, static_cast<size_t>(n));
     }
     close(fds[0]);
-    if (timedOut) kill(child, SIGKILL);
+    if (timedOut || cancelled) kill(child, SIGKILL);
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
+    if (cancelled) throw JetReadError("reading it was cancelled");
     if (timedOut)
         throw JetReadError("reading it did not come to an end: the file is damaged");
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw JetReadError("its reader stopped on a damaged page");
-    return Deserialize(answer);
+    Reader r(answer);
+    LastLibraryWarnings = r.text();
+    return Deserialize(answer.substr(r.position()));
 }
 
 }  // namespace
 
 double JetReadTimeLimit = 30.0;
+std::function<bool()> JetReadWaitStep;
+
+const std::string& JetLastLibraryWarnings() { return LastLibraryWarnings; }
 
 JetFile JetReadFile(const std::string& path, const std::string& onlyTable) {
     return ReadInChild([&] { return JetReadFileHere(path, onlyTable); }, JetReadTimeLimit);

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <variant>
@@ -73,6 +74,14 @@ JetFile JetReadFile(const std::string& path, const std::string& onlyTable = {});
 // The same from bytes in memory.
 JetFile JetReadBuffer(const uint8_t* data, size_t size, const std::string& onlyTable = {});
 extern double JetReadTimeLimit;
+// Called about every 50 ms while a child reads, so that the program waiting
+// goes on (its windows, its timers); returning false gives the reading up,
+// ending the child, with JetReadError.
+extern std::function<bool()> JetReadWaitStep;
+// What the Jet library itself said about the file last read in a child (its
+// first lines), never shown to the user: for the debug log. Empty when it
+// said nothing.
+const std::string& JetLastLibraryWarnings();
 
 // The same in this process, without the child's protection (tests, fuzzing).
 JetFile JetReadFileHere(const std::string& path, const std::string& onlyTable = {});

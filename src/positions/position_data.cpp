@@ -92,11 +92,15 @@ QString TypeAbbreviation(int16_t type) {
     }
 }
 
+// Texts are read no longer than their fields (Text(64), Text(128)): a file
+// written by something else may hold a name of a million characters, which
+// would freeze the list, the labels and the editor that show it.
 const char* kSampleFields =
-    "\"RowOrder\", \"Types\", \"Numbers\", \"Names\", \"TakeOffs\", \"KiloVolts\", "
-    "\"BeamCurrents\", \"BeamSizes\", \"FiducialSets\", \"SetupNumbers\", \"FileSetupNames\", "
-    "\"FileSetupNumbers\", \"Magnification\", \"BeamCenterX\", \"BeamCenterY\", \"BeamCenterZ\", "
-    "\"BeamCenterW\", \"ColumnConditionMethods\", \"ColumnConditionStrings\"";
+    "\"RowOrder\", \"Types\", \"Numbers\", substr(\"Names\", 1, 64), \"TakeOffs\", "
+    "\"KiloVolts\", \"BeamCurrents\", \"BeamSizes\", \"FiducialSets\", \"SetupNumbers\", "
+    "substr(\"FileSetupNames\", 1, 128), \"FileSetupNumbers\", \"Magnification\", "
+    "\"BeamCenterX\", \"BeamCenterY\", \"BeamCenterZ\", \"BeamCenterW\", "
+    "\"ColumnConditionMethods\", substr(\"ColumnConditionStrings\", 1, 64)";
 
 void FillSample(const QSqlQuery& query, PositionSampleRecord& s) {
     CheckedRow r(query, "A sample");
@@ -154,10 +158,10 @@ std::vector<PositionListEntry> PositionReadList(int16_t type) {
     DatabaseConnection connection(PositionPath(), Access::ReadOnly);
     QSqlQuery query =
         type <= 0 ? connection.run("SELECT \"RowOrder\", \"Types\", \"Numbers\", \"FiducialSets\", "
-                                   "\"Names\" FROM \"Sample\" WHERE \"Types\" <> 0 "
+                                   "substr(\"Names\", 1, 64) FROM \"Sample\" WHERE \"Types\" <> 0 "
                                    "ORDER BY \"RowOrder\"")
                   : connection.run("SELECT \"RowOrder\", \"Types\", \"Numbers\", \"FiducialSets\", "
-                                   "\"Names\" FROM \"Sample\" WHERE \"Types\" = ? "
+                                   "substr(\"Names\", 1, 64) FROM \"Sample\" WHERE \"Types\" = ? "
                                    "ORDER BY \"RowOrder\"",
                                    {type});
     std::vector<PositionListEntry> entries;
@@ -225,7 +229,7 @@ std::vector<std::pair<QString, int16_t>> PositionReadFiducialSets() {
     sets.emplace_back("Fid 0 No Fiducial Set", 0);
     DatabaseConnection connection(PositionPath(), Access::ReadOnly);
     QSqlQuery query = connection.run(
-        "SELECT DISTINCT \"FidSetNumber\", \"FidDescription\" FROM \"Fiducial\" "
+        "SELECT DISTINCT \"FidSetNumber\", substr(\"FidDescription\", 1, 64) FROM \"Fiducial\" "
         "WHERE \"FidSetNumber\" > 0");
     while (query.next()) {
         const int16_t set = CheckedRow(query, "A fiducial point").integer(0, "FidSetNumber");

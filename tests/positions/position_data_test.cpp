@@ -375,3 +375,32 @@ TEST_F(PositionTest, AValueItsFieldCannotHoldIsRefusedNamingSampleAndField) {
         }
     }
 }
+
+// Texts longer than their fields (written by something else) are read no
+// longer than the field, so the list, the labels and the editor show them at once.
+TEST_F(PositionTest, TextsLongerThanTheirFieldsAreReadToTheFieldSize) {
+    MakeFile({Sample(1, 2, 7, "Quartz")});
+    const QString huge(1000000, 'n');
+    {
+        // as a program that keeps no field sizes writes them
+        DatabaseConnection connection(path(), DatabaseConnection::Access::ReadWrite);
+        connection.run("PRAGMA ignore_check_constraints = ON");
+        connection.run("UPDATE \"Sample\" SET \"Names\" = ?, \"FileSetupNames\" = ?, "
+                       "\"ColumnConditionStrings\" = ?",
+                       {huge, huge, huge});
+        connection.run("INSERT INTO \"Fiducial\" (\"FidSetNumber\", \"FidPointNumber\", "
+                       "\"FidDescription\") VALUES (3, 1, ?)",
+                       {huge});
+    }
+    PositionSampleRecord read;
+    PositionGetSample(1, read);
+    ASSERT_FALSE(Shell.ErrorFlag) << Messages().join("\n").toStdString();
+    EXPECT_EQ(read.name, huge.left(64));
+    EXPECT_EQ(read.fileSetupName, huge.left(128));
+    EXPECT_EQ(read.columnConditionString, huge.left(64));
+    EXPECT_EQ(PositionReadList(2).front().text, "Un    7 Fid 0 " + huge.left(64));
+    EXPECT_EQ(PositionReadList(0).front().text, "Un    7 Fid 0 " + huge.left(64));
+    const auto sets = PositionReadFiducialSets();
+    ASSERT_EQ(sets.size(), 2u);
+    EXPECT_EQ(sets[1].first, "Fid 3 " + huge.left(64));
+}

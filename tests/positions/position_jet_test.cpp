@@ -6,11 +6,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
+#include <QtEndian>
 #include <functional>
 
+#include <sys/mman.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "position_fixture.h"
+#include "pump.h"
 #include "positions/form_position.h"
 #include "positions/jet_convert.h"
 #include "positions/jet_reader.h"
@@ -224,6 +230,19 @@ TEST_F(PositionTest, DamagedJetFilesEndInAMessage) {
     }
 }
 
+namespace {
+
+// Bytes of DateTestDatabase.mdb changed so that libmdb reads its table
+// catalogue for ever (found by mutating the file).
+const std::vector<std::pair<int, int>> kEndlessCatalogue = {
+    {15135, 0145},  {33037, 0112},  {43190, 0224},  {44910, 0200},  {52150, 0212},
+    {57378, 0377}, {57379, 0377}, {60692, 0155}, {121406, 0377}, {121407, 0177},
+         {150354, 00}, {162606, 0377}, {176115, 0113}, {195530, 0360}, {212132, 0376},
+         {216112, 0377}, {216113, 0377}, {217028, 0377}, {229850, 0300}, {240374, 0377},
+         {240375, 0177}};
+
+}  // namespace
+
 // Pages on which libmdb goes round for ever (found by mutating the Jet 4 file):
 // the reading is given up, with a message, instead of hanging the program.
 TEST_F(PositionTest, AJetFileThatWouldKeepTheReaderBusyForEverEndsInAMessage) {
@@ -235,12 +254,7 @@ TEST_F(PositionTest, AJetFileThatWouldKeepTheReaderBusyForEverEndsInAMessage) {
         // endless rows
         {{27698, 0354}, {42698, 017}, {71075, 0200}, {88802, 043}, {90074, 0221},
          {91616, 0256}, {158138, 0152}, {192086, 0272}, {195153, 052}, {257669, 024}},
-        // an endless catalogue
-        {{15135, 0145}, {33037, 0112}, {43190, 0224}, {44910, 0200}, {52150, 0212},
-         {57378, 0377}, {57379, 0377}, {60692, 0155}, {121406, 0377}, {121407, 0177},
-         {150354, 00}, {162606, 0377}, {176115, 0113}, {195530, 0360}, {212132, 0376},
-         {216112, 0377}, {216113, 0377}, {217028, 0377}, {229850, 0300}, {240374, 0377},
-         {240375, 0177}},
+        kEndlessCatalogue,
     };
     const double saved = JetReadTimeLimit;
     JetReadTimeLimit = 1.0;
@@ -365,4 +379,184 @@ TEST_F(PositionTest, AConversionCutShortIsFinishedOrUndoneAtTheNextOpen) {
     WriteFile(path() + ".new", "SQLite format 3");
     JetFinishCutShortConversion(path());
     EXPECT_FALSE(QFileInfo::exists(path()));
+}
+
+// A Jet file whose table libmdb can follow only in part (one data page of
+// "Order Details" no longer marked as one, or claiming no rows) is converted
+// all or nothing: the file stays as it was, nothing is written beside it, and
+// the message names the table and how much of it could be read.
+namespace {
+
+constexpr int kJet3Page = 2048;
+
+// The fourth data page (type 1) of nwind.mdb's "Order Details", whose table
+// definition is page 415; 0 when there is none.
+int OrderDetailsPage(const QByteArray& nwind) {
+    int seen = 0;
+    for (int p = 0; (p + 1) * kJet3Page <= nwind.size(); ++p)
+        if (nwind[p * kJet3Page] == 1 &&
+            qFromLittleEndian<quint32>(nwind.constData() + p * kJet3Page + 4) == 415 &&
+            ++seen == 4)
+            return p;
+    return 0;
+}
+
+QByteArray Nwind() {
+    QFile source(JetPath("nwind.mdb"));
+    return source.open(QIODevice::ReadOnly) ? source.readAll() : QByteArray();
+}
+
+}  // namespace
+
+TEST_F(PositionTest, AJetTableReadOnlyInPartIsNoConversion) {
+    REQUIRE_JET_FILES();
+    const QByteArray whole = Nwind();
+    const int page = OrderDetailsPage(whole);
+    ASSERT_GT(page, 0);
+    constexpr int kPage = kJet3Page;
+    const struct {
+        const char* damage;
+        int offset;
+        QByteArray bytes;
+        const char* read;
+    } cases[] = {
+        {"page type", page * kPage, QByteArray(1, '\0'), "2077 of its 2155 rows"},
+        {"row count", page * kPage + 8, QByteArray(2, '\0'), "2078 of its 2155 rows"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.damage);
+        QByteArray bytes = whole;
+        bytes.replace(c.offset, c.bytes.size(), c.bytes);
+        QFile::remove(path());
+        const QString position = WriteFile(path(), bytes);
+        Dialogs().shownMessages.clear();
+        JetConvertPositionFile(position);
+        EXPECT_TRUE(Shell.ErrorFlag);
+        ASSERT_EQ(Dialogs().shownMessages.size(), 1);
+        EXPECT_EQ(Dialogs().shownMessages[0].title, "JetConvertPositionFile");
+        EXPECT_EQ(Dialogs().shownMessages[0].text.toStdString(),
+                  ("The database file " + position +
+                   " could not be read: table Order Details could be read only in part (" +
+                   c.read + ")")
+                      .toStdString());
+        EXPECT_EQ(ReadFile(position), bytes);
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"POSITION.MDB"});
+    }
+}
+
+// What libmdb says about a damaged page never reaches the terminal: in debug
+// mode its first lines are in the log.
+TEST_F(PositionTest, TheJetLibrarysOwnWarningsGoToTheDebugLogOnly) {
+    REQUIRE_JET_FILES();
+    QByteArray bytes = Nwind();
+    const int page = OrderDetailsPage(bytes);
+    ASSERT_GT(page, 0);
+    bytes[page * kJet3Page] = '\0';
+    const QString damaged = WriteFile(folder.filePath("SETUP.MDB"), bytes);
+    for (const bool debug : {false, true}) {
+        SCOPED_TRACE(debug);
+        Shell.DebugMode = debug;
+        Log.PendingLogText.clear();
+        // the terminal is a scratch file meanwhile
+        const int scratch = memfd_create("terminal", 0);
+        ASSERT_GE(scratch, 0);
+        fflush(stderr);
+        const int terminal = dup(STDERR_FILENO);
+        dup2(scratch, STDERR_FILENO);
+        EXPECT_THROW(ReadDatabaseTable(damaged, "Order Details"), RuntimeFailure);
+        fflush(stderr);
+        dup2(terminal, STDERR_FILENO);
+        close(terminal);
+        const off_t written = lseek(scratch, 0, SEEK_END);
+        close(scratch);
+        EXPECT_EQ(written, 0) << "nothing of the library's reaches the terminal";
+        if (debug) {
+            EXPECT_TRUE(Log.PendingLogText.contains("The Jet library's warnings while reading " +
+                                                    damaged + ":\r\n"))
+                << Log.PendingLogText.toStdString();
+            EXPECT_TRUE(Log.PendingLogText.contains("doesn't match")) << Log.PendingLogText.toStdString();
+        } else {
+            EXPECT_EQ(Log.PendingLogText, "");
+        }
+    }
+    Shell.DebugMode = false;
+}
+
+namespace {
+
+// The first child of process `pid`, 0 when it has none (yet).
+pid_t FirstChildOf(pid_t pid) {
+    QFile children(QString("/proc/%1/task/%1/children").arg(pid));
+    if (!children.open(QIODevice::ReadOnly)) return 0;
+    return static_cast<pid_t>(children.readAll().trimmed().split(' ').value(0).toInt());
+}
+
+// Whether process `pid` has ended (gone, or a zombie nobody has reaped yet).
+bool Ended(pid_t pid) {
+    QFile stat(QString("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return true;
+    const QByteArray text = stat.readAll();
+    return text.mid(text.lastIndexOf(')') + 2, 1) == "Z";
+}
+
+}  // namespace
+
+// A reader on a page where libmdb goes round for ever ends with the program
+// that started it, also when the program is killed and cannot end it itself.
+TEST_F(PositionTest, TheJetReaderEndsWithTheProgram) {
+    REQUIRE_JET_FILES();
+    QFile source(JetPath("DateTestDatabase.mdb"));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    QByteArray bytes = source.readAll();
+    for (const auto& [offset, value] : kEndlessCatalogue) bytes[offset] = static_cast<char>(value);
+    const std::string damaged = WriteFile(folder.filePath("SETUP.MDB"), bytes).toStdString();
+    fflush(nullptr);
+    const pid_t program = fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+        JetReadTimeLimit = 600.0;
+        try {
+            JetReadFile(damaged);
+        } catch (...) {
+        }
+        _exit(0);
+    }
+    pid_t reader = 0;
+    const bool started = PumpUntil([&] { return (reader = FirstChildOf(program)) > 0; });
+    kill(program, SIGKILL);
+    waitpid(program, nullptr, 0);
+    ASSERT_TRUE(started);
+    const bool ended = PumpUntil([&] { return Ended(reader); });
+    if (!ended) kill(reader, SIGKILL);
+    EXPECT_TRUE(ended) << "the reader outlived the program";
+}
+
+// The program goes on while a child reads (its timers run, its windows
+// answer), and Cancel ends a reading that would take long.
+TEST_F(PositionTest, WhileAJetFileIsReadTheProgramGoesOnAndCancelEndsTheReading) {
+    REQUIRE_JET_FILES();
+    QFile source(JetPath("DateTestDatabase.mdb"));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    QByteArray bytes = source.readAll();
+    for (const auto& [offset, value] : kEndlessCatalogue) bytes[offset] = static_cast<char>(value);
+    const QString damaged = WriteFile(folder.filePath("SETUP.MDB"), bytes);
+    const double saved = JetReadTimeLimit;
+    JetReadTimeLimit = 20.0;
+    bool ticked = false;
+    QTimer::singleShot(0, [&] {
+        ticked = true;
+        Shell.CancelRequested = true;  // as the Cancel button does
+    });
+    QString failure;
+    try {
+        ReadDatabaseTable(damaged, "DateTest");
+    } catch (const RuntimeFailure& e) {
+        failure = QString::fromStdString(e.what());
+    }
+    JetReadTimeLimit = saved;
+    Shell.CancelRequested = false;
+    EXPECT_TRUE(ticked);
+    EXPECT_EQ(failure.toStdString(),
+              ("The database file " + damaged + " could not be read: reading it was cancelled")
+                  .toStdString());
 }
