@@ -119,6 +119,17 @@ QList<InterfaceFolder> MakeInterfaceFolders() {
                         SetConfigurationKey(ini, "Hardware", "WDS_ServicePort",
                                             QString::number(endpoint.port));
                     }});
+    // the Cameca SX100: five spectrometers, stage X, Y, Z; its operations
+    // answer at once without an instrument
+    folders.append({5,
+                    {},
+                    {},
+                    [](const QString& folder, QString& ini, QString& error) {
+                        SetHardware(ini, 5, 0, 5, 3);
+                        return KeepColumns(folder, kFiveSpectrometers, kFiveSpectrometersAndXyz,
+                                           error);
+                    },
+                    [](QString&, const SimulatorEndpoint&) {}});
     // the Cameca SX50/SX51 on its simulated driver library: five
     // spectrometers, stage X, Y, Z, the Null interface board
     folders.append({6,

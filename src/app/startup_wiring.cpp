@@ -26,6 +26,7 @@
 #include "displays/form_ratemeter.h"
 #include "interfaces/libraries/vendor_libraries.h"
 #include "interfaces/register_drivers.h"
+#include "interfaces/sx100/eds_socket.h"
 #include "motion/crystal_calibration.h"
 #include "motion/form_move.h"
 #include "motion/form_stagemap.h"
@@ -369,6 +370,8 @@ int RunProgram(const CommandLine& commandLine) {
 
     HelpContextLookup = [](const QString& window) { return int(IOGetHelpContextID(window)); };
     FormMAIN main(programLinks());
+    // the energy-dispersive spectrometer's socket, never opened by this program
+    EdsSocket socketPGT(&main);
     mainWindow = &main;
     if (!main.FormLoad(instanceLockPath())) return 1;
     main.show();

@@ -120,12 +120,12 @@ TEST(SimulatorPrograms, EndOnSigtermAndSetUpTheirProgramFolder) {
 TEST(MakeFolder, RefusesAnInterfaceWithoutADriverAndAFolderOfAnother) {
     QTemporaryDir root;
     const ProcessResult socket =
-        RunToEnd(VELLOGRAPH_MAKE_FOLDER, {"--interface", "5", root.filePath("a")});
+        RunToEnd(VELLOGRAPH_MAKE_FOLDER, {"--interface", "8", root.filePath("a")});
     EXPECT_EQ(socket.exitCode, 1);
     EXPECT_TRUE(
-        socket.err.contains("Interface type 5 (SX100 (Ethernet)) has no driver in this "
+        socket.err.contains("Interface type 8 (Elionix (ELIWDS DLL)) has no driver in this "
                             "Vellograph yet; folders can be made for interface types 0, "
-                            "1, 2, 3, 4, 6, 7"))
+                            "1, 2, 3, 4, 5, 6, 7"))
         << socket.err.toStdString();
     EXPECT_FALSE(QFile::exists(root.filePath("a"))) << "nothing is made";
     const ProcessResult unknown =
@@ -276,4 +276,35 @@ TEST(SimulatorPrograms, ASeedRepeatsTheNoiseAndNoNoiseGivesTheMeans) {
     const QStringList means = record({"--no-noise"});
     for (int i = 0; i < 15; ++i) EXPECT_EQ(means[i].toDouble(), 500.0 * (i % 5 + 1)) << i;
     EXPECT_NE(means, seeded);
+}
+
+// The Cameca interfaces have no simulator program: the SX50's folder runs on
+// the simulated driver library with the Null interface board, the SX100's
+// operations need no instrument.
+TEST(MakeFolder, MakesTheCamecaFoldersWithoutASimulatorProgram) {
+    struct Case {
+        const char* type;
+        const char* label;
+        const char* board;     // SX50InterfaceBoardType, or null
+        const char* libraries;
+    };
+    for (const Case c : {Case{"5", "SX100 (Ethernet)", nullptr, "CounterTimer"},
+                         Case{"6", "Zyl SX-50/51 (Null DLL)", "0", "CounterTimer, SX50"}}) {
+        SCOPED_TRACE(c.type);
+        QTemporaryDir root;
+        const QString folder = root.filePath("f");
+        const ProcessResult made = RunToEnd(VELLOGRAPH_MAKE_FOLDER, {"--interface", c.type, folder});
+        ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+        const QString ini = ReadText(folder + "/TARNIVEX.INI");
+        EXPECT_EQ(Key(ini, "InterfaceType"), c.type);
+        EXPECT_EQ(Key(ini, "NumberOfFixedSpecs"), "0");
+        EXPECT_EQ(Key(ini, "NumberOfStageMotors"), "3");
+        if (c.board) {
+            EXPECT_EQ(Key(ini, "SX50InterfaceBoardType"), c.board);
+        }
+        const QString readme = ReadText(folder + "/README.txt");
+        EXPECT_TRUE(readme.contains(QString("interface type ") + c.type + " (" + c.label +
+                                    ") on the simulated libraries (" + c.libraries + " = "))
+            << readme.toStdString();
+    }
 }

@@ -38,25 +38,6 @@ QString Endpoint() {
            QString::number(JeolSocket.Address.port);
 }
 
-// The socket error numbers the operators of the old program know (Windows
-// sockets); others keep the number of our socket layer.
-int SocketErrorNumber(int code) {
-    switch (static_cast<QAbstractSocket::SocketError>(code)) {
-        case QAbstractSocket::ConnectionRefusedError:
-            return 10061;
-        case QAbstractSocket::RemoteHostClosedError:
-            return 10054;
-        case QAbstractSocket::HostNotFoundError:
-            return 11001;
-        case QAbstractSocket::SocketTimeoutError:
-            return 10060;
-        case QAbstractSocket::NetworkError:
-            return 10065;
-        default:
-            return code;
-    }
-}
-
 // The connection starts again: replies of the old one are gone with it.
 void StartConnecting() {
     JeolSocket.Mailboxes.clear();
@@ -251,8 +232,7 @@ void Socket2InitSocket() {
         TcpLink* link = Socket.get();
         Connections << QObject::connect(
             link, &TcpLink::socketError, link, [](int code, const QString& text) {
-                JeolSocket.LastSocketError =
-                    "Error" + NumberText(SocketErrorNumber(code)) + ": " + text;
+                JeolSocket.LastSocketError = SocketErrorEventText(code, text);
                 DebugLine("Socket2Error: " + JeolSocket.LastSocketError);
             });
         Connections << QObject::connect(link, &ByteLink::linkLost, link, OnLost);

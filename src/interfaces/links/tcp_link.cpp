@@ -1,6 +1,7 @@
 #include "interfaces/links/tcp_link.h"
 
 #include "interfaces/links/link_trace.h"
+#include "shell/number_format.h"
 
 TcpLink::TcpLink(const QString& name, QObject* parent) : ByteLink(name, parent) {
     connect(&socket_, &QTcpSocket::readyRead, this, [this] { onBytes(socket_.readAll()); });
@@ -90,4 +91,28 @@ void TcpLink::onDisconnected() {
     emit disconnected();
     if (closing_) return;
     reportLost(name() + ": the connection was closed by the other end");
+}
+
+QString SocketErrorEventText(int code, const QString& text) {
+    int number = code;
+    switch (static_cast<QAbstractSocket::SocketError>(code)) {
+        case QAbstractSocket::ConnectionRefusedError:
+            number = 10061;
+            break;
+        case QAbstractSocket::RemoteHostClosedError:
+            number = 10054;
+            break;
+        case QAbstractSocket::HostNotFoundError:
+            number = 11001;
+            break;
+        case QAbstractSocket::SocketTimeoutError:
+            number = 10060;
+            break;
+        case QAbstractSocket::NetworkError:
+            number = 10065;
+            break;
+        default:
+            break;
+    }
+    return "Error" + NumberText(number) + ": " + text;
 }

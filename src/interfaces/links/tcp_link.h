@@ -52,3 +52,9 @@ class TcpLink : public ByteLink {
     QTcpSocket socket_;
     bool closing_ = false;
 };
+
+// The text of a socket's error event as the operators of the old program
+// know it: "Error 10061: Connection refused", with the Windows socket number
+// for refused, reset, host not found, timed out and unreachable (others keep
+// the number of our socket layer).
+QString SocketErrorEventText(int code, const QString& text);
