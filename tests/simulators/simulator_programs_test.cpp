@@ -117,21 +117,15 @@ TEST(SimulatorPrograms, EndOnSigtermAndSetUpTheirProgramFolder) {
     }
 }
 
-TEST(MakeFolder, RefusesAnInterfaceWithoutADriverAndAFolderOfAnother) {
+TEST(MakeFolder, RefusesAnInterfaceThatDoesNotExistAndAFolderOfAnother) {
     QTemporaryDir root;
-    const ProcessResult socket =
-        RunToEnd(VELLOGRAPH_MAKE_FOLDER, {"--interface", "8", root.filePath("a")});
-    EXPECT_EQ(socket.exitCode, 1);
-    EXPECT_TRUE(
-        socket.err.contains("Interface type 8 (Elionix (ELIWDS DLL)) has no driver in this "
-                            "Vellograph yet; folders can be made for interface types 0, "
-                            "1, 2, 3, 4, 5, 6, 7"))
-        << socket.err.toStdString();
-    EXPECT_FALSE(QFile::exists(root.filePath("a"))) << "nothing is made";
     const ProcessResult unknown =
         RunToEnd(VELLOGRAPH_MAKE_FOLDER, {"--interface", "12", root.filePath("a")});
-    EXPECT_TRUE(unknown.err.contains("Interface type 12 does not exist"))
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_TRUE(unknown.err.contains("Interface type 12 does not exist; folders can be made for "
+                                     "interface types 0, 1, 2, 3, 4, 5, 6, 7, 8"))
         << unknown.err.toStdString();
+    EXPECT_FALSE(QFile::exists(root.filePath("a"))) << "nothing is made";
 
     ASSERT_EQ(RunToEnd(VELLOGRAPH_MAKE_FOLDER, {"--interface", "4", root.filePath("b")}).exitCode,
               0);
