@@ -13,6 +13,10 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string_view>
 
 #include "config/settings.h"
 #include "shell/failure.h"
@@ -29,9 +33,38 @@ void Handle(const char* name, Body&& body) {
     RunEventHandler(name, std::forward<Body>(body));
 }
 
-double Value(const QLineEdit* box) { return LeadingNumber(box->text()); }
-
 bool Outside(double value, double low, double high) { return value < low || value > high; }
+
+// The number a text holds as a whole, blanks around it aside; nullopt for a
+// blank text, a word or a number followed by more ("12abc"). A number beyond
+// the float range is an infinity, which every range check refuses.
+std::optional<double> WholeNumber(const QString& text) {
+    const QByteArray bytes = text.trimmed().toLatin1();
+    const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    if (view.empty() || NumberPrefixLength(view) != view.size() ||
+        text.trimmed() != QString::fromLatin1(bytes))
+        return std::nullopt;
+    try {
+        return NumberFromText(view);
+    } catch (const RuntimeFailure&) {
+        return view.front() == '-' ? -HUGE_VAL : HUGE_VAL;
+    }
+}
+
+// The number typed in a box; a box that holds no number is refused, naming
+// the field ("Kilovolts: \"12abc\" is not a number"), instead of being read
+// as its leading digits or as 0.
+std::optional<double> Value(const QString& text, const QString& field) {
+    const std::optional<double> value = WholeNumber(text);
+    if (value) return value;
+    ReportFailure("PositionEditSave", text.trimmed().isEmpty()
+                                          ? field + " is blank"
+                                          : field + ": \"" + text + "\" is not a number");
+    return std::nullopt;
+}
+std::optional<double> Value(const QLineEdit* box, const QString& field) {
+    return Value(box->text(), field);
+}
 
 }  // namespace
 
@@ -190,8 +223,13 @@ void PositionEditLoad(const PositionSampleRecord& sample, FormPOSEDIT& form) {
 
         PositionFiducialSets(form.ComboFiducialSets);
         if (Shell.ErrorFlag) return;
-        form.ComboFiducialSets->setCurrentIndex(
-            form.ComboFiducialSets->findData(static_cast<int>(sample.fiducialSet)));
+        // a set the file no longer lists is shown as such, not taken for none:
+        // OK then names it as missing
+        const int set = sample.fiducialSet;
+        if (form.ComboFiducialSets->findData(set) < 0)
+            form.ComboFiducialSets->addItem(
+                "Fid " + QString::number(set) + " (not in the position file)", set);
+        form.ComboFiducialSets->setCurrentIndex(form.ComboFiducialSets->findData(set));
 
         form.TextSampleName->setText(sample.name);
         form.TextTakeOff->setText(NumberText(sample.takeOff));
@@ -238,9 +276,10 @@ void PositionFiducialSets(QComboBox* combo) {
     });
 }
 
-void PositionEditGetSetupNumbers(const QString& file, FormPOSEDIT& form) {
+void PositionEditGetSetupNumbers(const QString& name, FormPOSEDIT& form) {
+    const QString file = PositionSetupFilePath(name);
     const std::vector<std::pair<QString, int16_t>> entries = PositionReadSetupNumbers(file);
-    if (Shell.ErrorFlag || file.trimmed().isEmpty() || !QFileInfo::exists(file)) return;
+    if (Shell.ErrorFlag || file.isEmpty() || !QFileInfo(file).isFile()) return;
     const double remembered = LeadingNumber(form.ComboSetupNumber->currentText());
     form.ComboSetupNumber->clear();
     for (const auto& [text, setup] : entries)
@@ -267,20 +306,33 @@ void PositionEditSave(FormPOSEDIT& form) {
             if (Shell.ErrorFlag) return;
         }
 
-        const double kiloVolts = Value(form.TextKiloVolts);
-        if (Outside(kiloVolts, 1, 50))
-            return refuse(form.TextKiloVolts->text() + " kilovolts is out of range!");
-        const double takeOff = Value(form.TextTakeOff);
-        if (Outside(takeOff, 1, 90))
-            return refuse(form.TextTakeOff->text() + " takeoff is out of range!");
-        const double beamCurrent = Value(form.TextBeamCurrent);
-        if (Outside(beamCurrent, 0.01, 1000)) return refuse("Beam current is out of range!");
-        const double beamSize = Value(form.TextBeamSize);
-        if (Outside(beamSize, 0, 500)) return refuse("Beam size is out of range!");
-        copy.kiloVolts = NarrowToFloat(kiloVolts);
-        copy.takeOff = NarrowToFloat(takeOff);
-        copy.beamCurrent = NarrowToFloat(beamCurrent);
-        copy.beamSize = NarrowToFloat(beamSize);
+        // A box the dialog keeps disabled (take-off always; kilovolts, beam
+        // current and beam size without the instrument's control) is not the
+        // user's to correct: its stored value is written back unchecked.
+        const auto condition = [&](QLineEdit* box, const QString& field, float& stored,
+                                   double low, double high, const QString& outOfRange) {
+            if (!box->isEnabled()) return true;
+            const std::optional<double> value = Value(box, field);
+            if (!value) return false;
+            if (Outside(*value, low, high)) {
+                refuse(outOfRange);
+                return false;
+            }
+            stored = NarrowToFloat(*value);
+            return true;
+        };
+        if (!condition(form.TextKiloVolts, "Kilovolts", copy.kiloVolts, 1, 50,
+                       form.TextKiloVolts->text() + " kilovolts is out of range!"))
+            return;
+        if (!condition(form.TextTakeOff, "Take Off", copy.takeOff, 1, 90,
+                       form.TextTakeOff->text() + " takeoff is out of range!"))
+            return;
+        if (!condition(form.TextBeamCurrent, "Beam Current", copy.beamCurrent, 0.01, 1000,
+                       "Beam current is out of range!"))
+            return;
+        if (!condition(form.TextBeamSize, "Beam Size", copy.beamSize, 0, 500,
+                       "Beam size is out of range!"))
+            return;
 
         const bool useString = form.OptionColumnConditionMethod[1]->isChecked();
         if (useString && form.TextColumnConditionString->text().trimmed().isEmpty())
@@ -291,48 +343,56 @@ void PositionEditSave(FormPOSEDIT& form) {
         QComboBox* setup = form.ComboSetupNumber;
         const int chosen = setup->currentIndex();
         double setupNumber = 0;
-        if (chosen >= 0 && setup->currentText() == setup->itemText(chosen))
+        if (chosen >= 0 && setup->currentText() == setup->itemText(chosen)) {
             setupNumber = setup->itemData(chosen).toInt();
-        else
-            setupNumber = RoundHalfToEven(LeadingNumber(setup->currentText()));
+        } else {
+            const std::optional<double> typed = Value(setup->currentText(), "Sample Setup Number");
+            if (!typed) return;
+            setupNumber = RoundHalfToEven(*typed);
+        }
         if (setupNumber < 0) return refuse("Setup number is invalid for this run");
         if (setupNumber > 32767) return refuse("Setup number is invalid for this run");
         copy.setupNumber = static_cast<int16_t>(setupNumber);
 
         copy.fileSetupName = form.TextFileSetupName->text().trimmed();
-        // a name without a folder is the program folder's (as the demo's SETUP.MDB)
-        const QString setupFile = QFileInfo(copy.fileSetupName).isRelative()
-                                      ? Settings.ApplicationDirectory + copy.fileSetupName
-                                      : copy.fileSetupName;
-        if (!copy.fileSetupName.isEmpty() && !QFileInfo::exists(setupFile))
+        // the file the name stands for, as the setup list reads it; a folder is no file
+        if (!copy.fileSetupName.isEmpty() &&
+            !QFileInfo(PositionSetupFilePath(copy.fileSetupName)).isFile())
             return refuse("File setup name does not exist");
-        const double fileSetupNumber = Value(form.TextFileSetupNumber);
-        if (Outside(fileSetupNumber, 0, 2000)) return refuse("File setup number is out of range");
-        copy.fileSetupNumber = RoundToInt16(RoundHalfToEven(fileSetupNumber));
+        const std::optional<double> fileSetupNumber =
+            Value(form.TextFileSetupNumber, "File Setup Number");
+        if (!fileSetupNumber) return;
+        if (Outside(*fileSetupNumber, 0, 2000)) return refuse("File setup number is out of range");
+        copy.fileSetupNumber = RoundToInt16(RoundHalfToEven(*fileSetupNumber));
 
-        const double magnification = Value(form.TextMagnification);
-        if (Outside(magnification, 10, 10000)) return refuse("Magnification is out of range!");
-        copy.magnification = NarrowToFloat(magnification);
+        const std::optional<double> magnification = Value(form.TextMagnification, "Magnification");
+        if (!magnification) return;
+        if (Outside(*magnification, 10, 10000)) return refuse("Magnification is out of range!");
+        copy.magnification = NarrowToFloat(*magnification);
 
-        const float x = NarrowToFloat(Value(form.TextBeamCenterX));
-        if (!MiscMotorInBounds(Settings.XMotor, x))
-            return refuse("Beam Center X position is out of range!");
-        const float y = NarrowToFloat(Value(form.TextBeamCenterY));
-        if (!MiscMotorInBounds(Settings.YMotor, y))
-            return refuse("Beam Center Y position is out of range!");
-        copy.beamCenter[0] = x;
-        copy.beamCenter[1] = y;
-        if (Settings.NumberOfStageMotors > 2) {
-            const float z = NarrowToFloat(Value(form.TextBeamCenterZ));
-            if (!MiscMotorInBounds(Settings.ZMotor, z))
-                return refuse("Beam Center Z position is out of range!");
-            copy.beamCenter[2] = z;
-        }
-        if (Settings.NumberOfStageMotors > 3) {
-            const float w = NarrowToFloat(Value(form.TextBeamCenterW));
-            if (!MiscMotorInBounds(Settings.WMotor, w))
-                return refuse("Beam Center W position is out of range!");
-            copy.beamCenter[3] = w;
+        const struct {
+            QLineEdit* box;
+            const char* axis;
+            int16_t motor;
+            bool used;
+        } centres[] = {
+            {form.TextBeamCenterX, "X", Settings.XMotor, true},
+            {form.TextBeamCenterY, "Y", Settings.YMotor, true},
+            {form.TextBeamCenterZ, "Z", Settings.ZMotor, Settings.NumberOfStageMotors > 2},
+            {form.TextBeamCenterW, "W", Settings.WMotor, Settings.NumberOfStageMotors > 3},
+        };
+        for (int axis = 0; axis < 4; ++axis) {
+            const auto& centre = centres[axis];
+            if (!centre.used) continue;  // no such motor: the stored value stays
+            const QString name = QStringLiteral("Beam Center ") + centre.axis;
+            const std::optional<double> value = Value(centre.box, name);
+            if (!value) return;
+            const bool fits = std::fabs(*value) <= std::numeric_limits<float>::max();
+            const float position = fits ? static_cast<float>(*value) : 0.0f;
+            const bool inBounds = fits && MiscMotorInBounds(centre.motor, position);
+            if (Shell.ErrorFlag) return;
+            if (!inBounds) return refuse(name + " position is out of range!");
+            copy.beamCenter[axis] = position;
         }
 
         PositionEditSample(copy.row, copy);

@@ -440,10 +440,16 @@ void PositionEditSample(int16_t row, const PositionSampleRecord& sample) {
     });
 }
 
+QString PositionSetupFilePath(const QString& name) {
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty()) return trimmed;
+    return QFileInfo(trimmed).isRelative() ? Settings.ApplicationDirectory + trimmed : trimmed;
+}
+
 std::vector<std::pair<QString, int16_t>> PositionReadSetupNumbers(const QString& file) {
     return RunProcedure("PositionEditGetSetupNumbers", [&] {
         std::vector<std::pair<QString, int16_t>> entries;
-        if (file.trimmed().isEmpty() || !QFileInfo::exists(file)) return entries;
+        if (file.trimmed().isEmpty() || !QFileInfo(file).isFile()) return entries;
         FileInfoGetVersion(file, "QUORRA");
         if (Shell.ErrorFlag) return entries;
         Shell.ErrorFlag = false;

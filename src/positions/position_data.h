@@ -79,3 +79,7 @@ void PositionEditSample(int16_t row, const PositionSampleRecord& sample);
 // "<number> <description>" with their numbers. Nothing (and no message) for
 // an empty name or a missing file; ErrorFlag with the message otherwise.
 std::vector<std::pair<QString, int16_t>> PositionReadSetupNumbers(const QString& file);
+// The file a setup name of a sample stands for: a name without a folder (the
+// demo's SETUP.MDB) is the program folder's; blank stays blank. The setup list
+// and the editor's check both read a name through it.
+QString PositionSetupFilePath(const QString& name);

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -145,7 +146,10 @@ class PositionWindowTest : public MoveTest {
     static void Type(QLineEdit* box, const QString& text) {
         box->setFocus();
         box->selectAll();
-        QTest::keyClicks(box, text);
+        if (text.isEmpty())
+            QTest::keyClick(box, Qt::Key_Delete);  // the person clears the box
+        else
+            QTest::keyClicks(box, text);
     }
 };
 
@@ -381,17 +385,25 @@ TEST_F(PositionWindowTest, EditorRefusesEachValueOutOfRange) {
     } cases[] = {
         {"TextKiloVolts", "0.5", "0.5 kilovolts is out of range!"},
         {"TextKiloVolts", "51", "51 kilovolts is out of range!"},
-        {"TextTakeOff", "95", "95 takeoff is out of range!"},
+        {"TextKiloVolts", "12abc", "Kilovolts: \"12abc\" is not a number"},
         {"TextBeamCurrent", "0.001", "Beam current is out of range!"},
+        {"TextBeamCurrent", "", "Beam Current is blank"},
+        {"TextBeamSize", "ten", "Beam Size: \"ten\" is not a number"},
         {"TextBeamSize", "501", "Beam size is out of range!"},
         {"TextFileSetupName", "/no/such/SETUP.MDB", "File setup name does not exist"},
+        {"TextFileSetupName", "/", "File setup name does not exist"},  // a folder
         {"TextFileSetupNumber", "2001", "File setup number is out of range"},
+        {"TextFileSetupNumber", "7x", "File Setup Number: \"7x\" is not a number"},
         {"TextMagnification", "5", "Magnification is out of range!"},
+        {"TextMagnification", "  ", "Magnification is blank"},
         {"TextBeamCenterX", "101", "Beam Center X position is out of range!"},
+        {"TextBeamCenterX", "1e999", "Beam Center X position is out of range!"},
+        {"TextBeamCenterX", "50,5", "Beam Center X: \"50,5\" is not a number"},
         {"TextBeamCenterY", "-1", "Beam Center Y position is out of range!"},
         {"TextBeamCenterZ", "11", "Beam Center Z position is out of range!"},
         {"TextBeamCenterW", "5", "Beam Center W position is out of range!"},
         {"", "setup", "Setup number is invalid for this run"},
+        {"", "setup word", "Sample Setup Number: \"one\" is not a number"},
         {"", "condition", "Column condition string is blank"},
     };
     const QStringList before = [&] {
@@ -409,13 +421,12 @@ TEST_F(PositionWindowTest, EditorRefusesEachValueOutOfRange) {
         PositionEditLoad(quartz, editor);
         editor.show();
         Dialogs().shownMessages.clear();
-        if (QString(c.box) == "TextTakeOff") {
-            editor.TextTakeOff->setText(c.text);  // the box is disabled: only the file sets it
-        } else if (*c.box) {
+        if (*c.box) {
             Type(editor.findChild<QLineEdit*>(c.box), c.text);
-        } else if (QString(c.text) == "setup") {
+        } else if (QString(c.text).startsWith("setup")) {
             editor.ComboSetupNumber->lineEdit()->selectAll();
-            QTest::keyClicks(editor.ComboSetupNumber->lineEdit(), "-1");
+            QTest::keyClicks(editor.ComboSetupNumber->lineEdit(),
+                             QString(c.text) == "setup" ? "-1" : "one");
         } else {
             Click(editor.OptionColumnConditionMethod[1]);
             Type(editor.TextColumnConditionString, "   ");
@@ -461,6 +472,93 @@ TEST_F(PositionWindowTest, EditorLimitsAreInclusiveAndTwoStageMotorsKeepZAndW) {
     EXPECT_EQ(read.beamCenter[3], 2.0f);
     EXPECT_EQ(read.columnConditionString, "");
     EXPECT_EQ(read.multipleSetups, std::vector<int16_t>({1, 2, 4}));
+}
+
+// Boxes the dialog keeps disabled (take-off always, kilovolts without
+// voltage control) are not the user's to correct: stored values outside the
+// ranges in them are written back as they were, and the rest is saved.
+TEST_F(PositionWindowTest, AStoredValueOutOfRangeInADisabledBoxDoesNotBlockSaving) {
+    MakeDemoFile();
+    PositionSampleRecord quartz;
+    PositionGetSample(3, quartz);
+    quartz.takeOff = 0.0f;
+    quartz.kiloVolts = 200.0f;
+    PositionEditSample(3, quartz);
+    ASSERT_FALSE(Shell.ErrorFlag) << messagesText().toStdString();
+    Settings.OperatingVoltagePresent = false;
+    FormPOSEDIT editor;
+    PositionEditLoad(quartz, editor);
+    editor.show();
+    EXPECT_FALSE(editor.TextTakeOff->isEnabled());
+    EXPECT_FALSE(editor.TextKiloVolts->isEnabled());
+    Type(editor.TextSampleName, "Quartz, rim");
+    Click(editor.CommandOK);
+    EXPECT_TRUE(Dialogs().shownMessages.isEmpty()) << messagesText().toStdString();
+    EXPECT_FALSE(editor.isVisible());
+    PositionSampleRecord read;
+    PositionGetSample(3, read);
+    EXPECT_EQ(read.name, "Quartz, rim");
+    EXPECT_EQ(read.takeOff, 0.0f);
+    EXPECT_EQ(read.kiloVolts, 200.0f);
+}
+
+// A sample whose fiducial set the file no longer lists shows that set, and
+// OK names it as missing instead of saving the sample without a set.
+TEST_F(PositionWindowTest, AFiducialSetMissingFromTheListIsShownAndNotSavedAsNone) {
+    MakeDemoFile();
+    PositionSampleRecord quartz;
+    PositionGetSample(3, quartz);
+    quartz.fiducialSet = 9;
+    PositionEditSample(3, quartz);
+    ASSERT_FALSE(Shell.ErrorFlag) << messagesText().toStdString();
+    FormPOSEDIT editor;
+    PositionEditLoad(quartz, editor);
+    editor.show();
+    EXPECT_EQ(editor.ComboFiducialSets->currentText(), "Fid 9 (not in the position file)");
+    Click(editor.CommandOK);
+    ASSERT_EQ(Dialogs().shownMessages.size(), 1);
+    EXPECT_EQ(Dialogs().shownMessages[0].text,
+              "Fiducial set number  9 was not found in " + Settings.PositionDatabaseFile);
+    EXPECT_TRUE(editor.isVisible());
+    PositionSampleRecord read;
+    PositionGetSample(3, read);
+    EXPECT_EQ(read.fiducialSet, 9);
+
+    // the person picks "no set" on purpose: that is saved
+    editor.ComboFiducialSets->setCurrentIndex(
+        editor.ComboFiducialSets->findText("Fid 0 No Fiducial Set"));
+    Click(editor.CommandOK);
+    EXPECT_EQ(Dialogs().shownMessages.size(), 1) << messagesText().toStdString();
+    PositionGetSample(3, read);
+    EXPECT_EQ(read.fiducialSet, 0);
+}
+
+// A setup name without a folder is the program folder's for the setup list
+// and for the check at OK alike, wherever the program was started.
+TEST_F(PositionWindowTest, ASetupNameWithoutAFolderIsTheProgramFoldersForListAndSave) {
+    MakeDemoFile();
+    Settings.ApplicationDirectory = folder.path() + "/";
+    WriteSetupFile(folder.filePath("SETUP.MDB"), ProgramVersion, {{3, "Carbonates"}});
+    ASSERT_NE(QDir::currentPath(), folder.path());
+    ASSERT_FALSE(QFileInfo::exists("SETUP.MDB"));
+    PositionSampleRecord quartz;
+    PositionGetSample(3, quartz);
+    FormPOSEDIT editor;
+    PositionEditLoad(quartz, editor);
+    editor.show();
+    // the name as stored or typed, without a folder, lists the program folder's file
+    Type(editor.TextFileSetupName, "SETUP.MDB");
+    PositionEditGetSetupNumbers(editor.TextFileSetupName->text(), editor);
+    ASSERT_TRUE(Dialogs().shownMessages.isEmpty()) << messagesText().toStdString();
+    ASSERT_EQ(editor.ComboSetupNumber->count(), 1);
+    EXPECT_EQ(editor.ComboSetupNumber->itemText(0), " 3 Carbonates");
+    editor.ComboSetupNumber->setCurrentIndex(0);
+    Click(editor.CommandOK);
+    ASSERT_TRUE(Dialogs().shownMessages.isEmpty()) << messagesText().toStdString();
+    PositionSampleRecord read;
+    PositionGetSample(3, read);
+    EXPECT_EQ(read.fileSetupName, "SETUP.MDB");
+    EXPECT_EQ(read.setupNumber, 3);
 }
 
 TEST_F(PositionWindowTest, AFiducialSetDeletedMeanwhileIsRefused) {
