@@ -8,6 +8,12 @@
 
 #include "config/settings.h"
 #include "config/tables.h"
+#include "dcx_column_sim.h"
+#include "interfaces/boards/board_libraries.h"
+#include "interfaces/boards/counter_timer.h"
+#include "interfaces/boards/simulated_counter_timer.h"
+#include "interfaces/dcx/column_link.h"
+#include "realtime/realtime_counting.h"
 #include "interfaces/dcx/dcx_interface.h"
 #include "interfaces/dcx/dcx_protocol.h"
 #include "interfaces/dcx/simulated_mcapi.h"
@@ -489,4 +495,113 @@ TEST_F(DcxDriverTest, StopStopsTheMovingMotorsAndFreeSwitchesEveryAxisOff) {
     EXPECT_DOUBLE_EQ(mc->axisSteps(0, 1), 146000.0) << "stopped where it stood";
     ZylFreeAllMotors();
     for (int m = 1; m <= 8; ++m) EXPECT_FALSE(mc->axisEnabled(0, m)) << m;
+}
+
+TEST_F(DcxDriverTest, OpeningAsksTheColumnForItsAcceleratingVoltageAndClosingClosesItsPort) {
+    DcxColumnSimulator column;
+    ASSERT_TRUE(column.isValid());
+    Settings.SerialHandShaking = 0;
+    Settings.SerialPortName = column.devicePath();
+    Settings.OperatingVoltagePresent = true;
+    Settings.OperatingVoltageType = 1;
+    ASSERT_TRUE(Open()) << texts().join('\n').toStdString();
+    EXPECT_EQ(column.commands(), QStringList{"ACCS"});
+    const QString log = Log.PendingLogText;
+    const qsizetype opened = log.indexOf("Zylmark Interface Initialized");
+    ASSERT_GE(opened, 0);
+    EXPECT_GT(log.indexOf("JEOL Accelerating Voltage Status: ON"), opened);
+    ZylCloseInterface();
+    EXPECT_FALSE(Shell.ErrorFlag);
+    EXPECT_EQ(ZylJEOLColumnPort(), nullptr);
+    EXPECT_TRUE(Log.PendingLogText.contains("Closing Serial Port for Zyl JEOL Column Control..."));
+}
+
+TEST_F(DcxDriverTest, WithTheBeamOnChannelOneTheScalersCountOnTheChannelsAfterIt) {
+    auto board = std::make_unique<SimulatedCounterTimer>(ProgramClockSeconds);
+    SimulatedCounterTimer* tc = board.get();
+    UseCounterTimerLibrary(std::move(board));
+    CounterTimer = CounterTimerState{};
+    Settings.CounterTimerType = 0;
+    Settings.CounterTimerbeamChannel = 1;
+    ASSERT_TRUE(Open());
+    // five scalers and the beam: six channels, two chips on the one board
+    EXPECT_EQ(tc->calls().first(), "DCC20AX_Open IOMapper0 2");
+
+    SampleSetup sample;
+    float used = 0;
+    RealTimeStartCounts(1, 2.34567f, 100000, 1, sample, &used);
+    ASSERT_FALSE(Shell.ErrorFlag) << texts().join('\n').toStdString();
+    EXPECT_FLOAT_EQ(used, 2.345f) << "four significant digits";
+    EXPECT_TRUE(tc->calls().contains("DCC20AX_LoadStart 1 1 2.345")) << "channel 2 is counter 1";
+    Clock::advance(3.0);
+    bool done = false;
+    RealTimeGetCounts(1, 1, done);
+    EXPECT_TRUE(done);
+    EXPECT_FLOAT_EQ(RealTime.ScalerCounts[1], 2345.0f);
+    EXPECT_FLOAT_EQ(RealTime.ScalerCountTimes[1], 2.345f);
+
+    tc->clearCalls();
+    RealTimeStopAllCounters();
+    EXPECT_EQ(tc->callCount("DCC20AX_StopCounter"), 6) << "channels 1 to 6";
+    ZylCloseInterface();
+    EXPECT_EQ(tc->callCount("DCC20AX_Close"), 1);
+    UseCounterTimerLibrary(nullptr);
+    CounterTimer = CounterTimerState{};
+}
+
+TEST_F(DcxDriverTest, WithoutACounterBoardTheScalersCountOnTheSimulatedCounter) {
+    Settings.CounterTimerType = 1;
+    Settings.CounterTimerbeamChannel = 1;
+    ASSERT_TRUE(Open()) << "no counter-timer library is needed";
+    Dcx.Counter.setNoise(false);
+    Shell.BeamOnSample = true;
+    SampleSetup sample;
+    sample.Channels[3].BeamCurrent = Settings.DefaultBeamCurrent;
+    RealTimeSetSimulatedRates(3, 900.0f, 100.0f);
+    RealTimeStartCounts(3, 1.0f, 100000, 3, sample);
+    bool done = false;
+    for (int poll = 0; poll < 100 && !done && !Shell.ErrorFlag; ++poll) RealTimeGetCounts(3, 3, done);
+    ASSERT_TRUE(done) << texts().join('\n').toStdString();
+    EXPECT_FLOAT_EQ(RealTime.ScalerCounts[3], 1000.0f) << "peak and background for 1 s";
+    EXPECT_FLOAT_EQ(RealTime.ScalerCountTimes[3], 1.0f);
+}
+
+TEST_F(DcxDriverTest, TheFaradayCupAndTheFilamentStandbyHaveTheirOwnLines) {
+    Settings.FaradayCupPresent = false;
+    ASSERT_TRUE(Open());
+    ZylFaraday(1);
+    EXPECT_TRUE(mc->output(0, 1)) << "without a cup the beam blank is on line 1";
+    ZylFaraday(2);
+    EXPECT_FALSE(mc->output(0, 1));
+    ZylFilamentStandby(1);
+    EXPECT_TRUE(mc->output(0, 2));
+    ZylFilamentStandby(2);
+    EXPECT_FALSE(mc->output(0, 2));
+    EXPECT_TRUE(Dialogs().shownMessages.isEmpty());
+}
+
+TEST_F(DcxDriverTest, WithAJoystickAnAxisRunsInVelocityModeUntilStopped) {
+    Settings.JoyStickType = 1;
+    ASSERT_TRUE(Open());
+    RealTimeSetOperatingMode(6, 1);
+    EXPECT_EQ(mc->axisMode(0, 6), 4);
+    EXPECT_EQ(ZylGetOperatingMode(6), 1);
+    ZylSetVelocity(6, -500.0f);
+    EXPECT_TRUE(mc->calls().contains("MCDirection 1 6 2"));
+    EXPECT_TRUE(mc->calls().contains("MCSetVelocity 1 6 500"));
+    Clock::advance(2.0);
+    EXPECT_DOUBLE_EQ(mc->axisSteps(0, 6), -1000.0);
+    EXPECT_FLOAT_EQ(RealTimeGetVelocity(6), -500.0f);
+    EXPECT_TRUE(ZylGetMotorStatus(6)) << "a velocity move has no arrival";
+
+    ZylStopAllMotors();
+    EXPECT_EQ(mc->axisMode(0, 6), 2) << "back in position mode";
+    Clock::advance(1.0);
+    EXPECT_DOUBLE_EQ(mc->axisSteps(0, 6), -1000.0);
+    EXPECT_EQ(ZylGetOperatingMode(6), 0);
+
+    // without a joystick the mode is always position
+    Settings.JoyStickType = 0;
+    ZylSetOperatingMode(6, 1);
+    EXPECT_EQ(mc->axisMode(0, 6), 2);
 }

@@ -5,6 +5,7 @@
 #include "config/settings.h"
 #include "interfaces/boards/counter_timer.h"
 #include "interfaces/boards/pha_boards.h"
+#include "interfaces/dcx/column_link.h"
 #include "interfaces/dcx/dcx_protocol.h"
 #include "interfaces/dcx/mcapi_library.h"
 #include "realtime/realtime_motion.h"
@@ -83,19 +84,6 @@ void DebugLine(const QString& text) {
     if (Shell.DebugMode) IOWriteLog(text);
 }
 
-// The JEOL column link: its serial port is opened with the interface when an
-// operating-voltage, beam-current or beam-size control of a type above 0 is
-// present, and its start-up "ACCS" query is made then. The link itself
-// (column_link.h) is not part of this program yet, so nothing is opened.
-bool ColumnControlPresent() {
-    const ConfigSettings& s = Settings;
-    return (s.OperatingVoltagePresent && s.OperatingVoltageType > 0) ||
-           (s.BeamCurrentPresent && s.BeamCurrentType > 0) ||
-           (s.BeamSizePresent && s.BeamSizeType > 0);
-}
-void OpenColumnLink() {}
-void CloseColumnLink() {}
-
 bool ScalersOrBeamChannel() {
     return ScalersInUse() > 0 || Settings.CounterTimerbeamChannel > 0;
 }
@@ -142,7 +130,7 @@ void ZylInitInterface() {
             }
         }
         IOWriteLog("Zylmark Interface Initialized");
-        if (ColumnControlPresent()) OpenColumnLink();
+        ZylJEOLColumnOpen();
     });
 }
 
@@ -162,7 +150,7 @@ void ZylCloseInterface() {
         if (Settings.PHAInteDiffPresent) PHACloseInteDiff();
         if (Settings.PHADeadtimePresent) PHACloseDeadtime();
         if (Shell.ErrorFlag) return;
-        if (ColumnControlPresent()) CloseColumnLink();
+        ZylJEOLColumnClose();
     });
 }
 
