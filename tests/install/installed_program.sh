@@ -25,7 +25,7 @@ for f in bin/vellograph share/vellograph/demo/TARNIVEX.INI share/vellograph/demo
 done
 ls "$usr"/bin/vellograph-*-sim >/dev/null 2>&1 || fail "no simulator is installed"
 # the simulated vendor libraries, with their calls exported by name
-for lib in "dcc20z32 DCC20AX_ReadCount" "pha32 PHA_Output"; do
+for lib in "dcc20z32 DCC20AX_ReadCount" "pha32 PHA_Output" "mcapi32 MCMoveRelative"; do
   read -r name call <<<"$lib"
   so="$usr/lib/vellograph/libvellograph-sim-$name.so"
   [ -f "$so" ] || fail "lib/vellograph/libvellograph-sim-$name.so is not installed"

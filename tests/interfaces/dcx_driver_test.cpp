@@ -13,6 +13,7 @@
 #include "interfaces/boards/counter_timer.h"
 #include "interfaces/boards/simulated_counter_timer.h"
 #include "interfaces/dcx/column_link.h"
+#include "pump.h"
 #include "realtime/realtime_counting.h"
 #include "interfaces/dcx/dcx_interface.h"
 #include "interfaces/dcx/dcx_protocol.h"
@@ -604,4 +605,26 @@ TEST_F(DcxDriverTest, WithAJoystickAnAxisRunsInVelocityModeUntilStopped) {
     Settings.JoyStickType = 0;
     ZylSetOperatingMode(6, 1);
     EXPECT_EQ(mc->axisMode(0, 6), 2);
+}
+
+// The simulation built as a shared library, loaded by path through its C
+// interface: the controller start, a move that takes its time, the close.
+TEST_F(DcxDriverTest, TheSimulatedLibraryLoadsByPathAndDrivesTheMotors) {
+    Settings.MotionController = VELLOGRAPH_SIM_MCAPI;
+    Settings.CounterTimer = "simulated";
+    InitLibraries();
+    ASSERT_FALSE(Shell.ErrorFlag) << texts().join('\n').toStdString();
+    EXPECT_FALSE(dynamic_cast<SimulatedMcapi*>(&MotionControllerLibrary()));
+    mc = nullptr;
+    Clock::useSystem();
+    ASSERT_TRUE(Open()) << texts().join('\n').toStdString();
+    const float start = ZylGetMotorPosition(1);
+    ZylMoveMotor(1, start + 0.25f);
+    ASSERT_FALSE(Shell.ErrorFlag);
+    EXPECT_TRUE(PumpUntil([] { return ZylGetMotorStatus(1) || Shell.ErrorFlag; }));
+    EXPECT_FALSE(Shell.ErrorFlag) << texts().join('\n').toStdString();
+    EXPECT_NEAR(ZylGetMotorPosition(1), start + 0.25f, 0.002f);
+    ZylCloseInterface();
+    EXPECT_FALSE(Shell.ErrorFlag);
+    EXPECT_TRUE(Dialogs().shownMessages.isEmpty());
 }

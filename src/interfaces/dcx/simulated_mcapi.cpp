@@ -48,19 +48,21 @@ void SimulatedMcapi::setModuleType(int board, int module, int16_t type) {
         boards_[board].moduleTypes[module] = type;
 }
 
+SimulatedMcapi::Axis* SimulatedMcapi::axisAt(int board, int module) {
+    if (board < 0 || board >= MaxBoards || module < 1 || module > MaxModules) return nullptr;
+    return &boards_[board].axes[module];
+}
+
 void SimulatedMcapi::setStatusBits(int board, int module, uint32_t bits) {
-    if (board >= 0 && board < MaxBoards && module >= 1 && module <= MaxModules)
-        boards_[board].axes[module].bits = bits;
+    if (Axis* a = axisAt(board, module)) a->bits = bits;
 }
 
 void SimulatedMcapi::setPositionError(int board, int module, double steps) {
-    if (board >= 0 && board < MaxBoards && module >= 1 && module <= MaxModules)
-        boards_[board].axes[module].positionError = steps;
+    if (Axis* a = axisAt(board, module)) a->positionError = steps;
 }
 
 void SimulatedMcapi::setFollowingError(int board, int module, double steps) {
-    if (board >= 0 && board < MaxBoards && module >= 1 && module <= MaxModules)
-        boards_[board].axes[module].followingError = steps;
+    if (Axis* a = axisAt(board, module)) a->followingError = steps;
 }
 
 void SimulatedMcapi::setInput(int board, int line, bool on) {
@@ -193,48 +195,47 @@ int16_t SimulatedMcapi::MCGetConfiguration(int16_t handle, McConfigurationRecord
     return 1;
 }
 
-int16_t SimulatedMcapi::MCGetFilterConfig(int16_t handle, int16_t axis, McFilterRecord& record) {
+template <class Record>
+int16_t SimulatedMcapi::getRecord(const char* call, int16_t handle, int16_t axis, Record& record,
+                                  Record Axis::*member) {
     double result;
-    if (enter("MCGetFilterConfig", result, handle, axis)) return static_cast<int16_t>(result);
-    if (takeOut("MCGetFilterConfig", record)) return 1;
+    if (enter(call, result, handle, axis)) return static_cast<int16_t>(result);
+    if (takeOut(call, record)) return 1;
     TimeModel::Key key;
     Axis* a = axisOf(handle, axis, key);
     if (!a) return 0;
-    record = a->filter;
+    record = a->*member;
     return 1;
+}
+
+template <class Record>
+int16_t SimulatedMcapi::setRecord(const char* call, int16_t handle, int16_t axis,
+                                  const Record& record, Record Axis::*member) {
+    double result;
+    if (enter(call, result, handle, axis)) return static_cast<int16_t>(result);
+    TimeModel::Key key;
+    Axis* a = axisOf(handle, axis, key);
+    if (!a) return 0;
+    a->*member = record;
+    return 1;
+}
+
+int16_t SimulatedMcapi::MCGetFilterConfig(int16_t handle, int16_t axis, McFilterRecord& record) {
+    return getRecord("MCGetFilterConfig", handle, axis, record, &Axis::filter);
 }
 
 int16_t SimulatedMcapi::MCSetFilterConfig(int16_t handle, int16_t axis,
                                           const McFilterRecord& record) {
-    double result;
-    if (enter("MCSetFilterConfig", result, handle, axis)) return static_cast<int16_t>(result);
-    TimeModel::Key key;
-    Axis* a = axisOf(handle, axis, key);
-    if (!a) return 0;
-    a->filter = record;
-    return 1;
+    return setRecord("MCSetFilterConfig", handle, axis, record, &Axis::filter);
 }
 
 int16_t SimulatedMcapi::MCGetMotionConfig(int16_t handle, int16_t axis, McMotionRecord& record) {
-    double result;
-    if (enter("MCGetMotionConfig", result, handle, axis)) return static_cast<int16_t>(result);
-    if (takeOut("MCGetMotionConfig", record)) return 1;
-    TimeModel::Key key;
-    Axis* a = axisOf(handle, axis, key);
-    if (!a) return 0;
-    record = a->motion;
-    return 1;
+    return getRecord("MCGetMotionConfig", handle, axis, record, &Axis::motion);
 }
 
 int16_t SimulatedMcapi::MCSetMotionConfig(int16_t handle, int16_t axis,
                                           const McMotionRecord& record) {
-    double result;
-    if (enter("MCSetMotionConfig", result, handle, axis)) return static_cast<int16_t>(result);
-    TimeModel::Key key;
-    Axis* a = axisOf(handle, axis, key);
-    if (!a) return 0;
-    a->motion = record;
-    return 1;
+    return setRecord("MCSetMotionConfig", handle, axis, record, &Axis::motion);
 }
 
 int16_t SimulatedMcapi::MCGetOperatingMode(int16_t handle, int16_t axis) {

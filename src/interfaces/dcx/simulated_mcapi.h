@@ -117,6 +117,13 @@ class SimulatedMcapi : public McapiLibrary, public ScriptedLibrary {
     Axis* axisOf(int16_t handle, int16_t axis, TimeModel::Key& key);
     bool lineOf(int16_t handle, int16_t line, Board*& board);
     double speedOf(const Axis& axis) const;
+    Axis* axisAt(int board, int module);
+    template <class Record>
+    int16_t getRecord(const char* call, int16_t handle, int16_t axis, Record& record,
+                      Record Axis::*member);
+    template <class Record>
+    int16_t setRecord(const char* call, int16_t handle, int16_t axis, const Record& record,
+                      Record Axis::*member);
     // A call that reads one value of an axis.
     template <class Read>
     int16_t readAxis(const char* call, int16_t handle, int16_t axis, double& value, Read read);
