@@ -14,6 +14,7 @@
 #include "interfaces/boards/simulated_counter_timer.h"
 #include "interfaces/dcx/column_link.h"
 #include "pump.h"
+#include "shown_messages.h"
 #include "realtime/realtime_counting.h"
 #include "interfaces/dcx/dcx_interface.h"
 #include "interfaces/dcx/dcx_protocol.h"
@@ -101,11 +102,7 @@ class DcxDriverTest : public ::testing::Test {
                                 m.text;
         };
     }
-    QStringList texts() const {
-        QStringList list;
-        for (const ShownMessage& m : Dialogs().shownMessages) list << m.title + ": " + m.text;
-        return list;
-    }
+    QStringList texts() const { return ShownMessageLines(); }
     QStringList callsOf(const QString& call) const {
         QStringList list;
         for (const QString& line : mc->calls())
