@@ -132,6 +132,18 @@ TEST(ScriptedLibraryTest, CallsAreLoggedAndScriptedResultsAreUsedInTheOrderQueue
     EXPECT_EQ(stage.callCount("LastError"), 0);
 }
 
+// A simulation serving a long run (a status poll makes several calls a tick)
+// keeps a bounded log: the newest calls, never fewer than MaxLoggedCalls.
+TEST(ScriptedLibraryTest, TheCallLogKeepsTheNewestCallsAndStaysBounded) {
+    testNow = 0;
+    ScriptedStage stage;
+    constexpr int kMax = ScriptedLibrary::MaxLoggedCalls;
+    for (int i = 0; i < 5 * kMax; ++i) stage.Move(0, float(i));
+    EXPECT_GE(stage.calls().size(), kMax);
+    EXPECT_LE(stage.calls().size(), 2 * kMax);
+    EXPECT_EQ(stage.calls().last(), "Move 0 " + QString::number(float(5 * kMax - 1)));
+}
+
 TEST(ScriptedLibraryTest, QueuedOutRecordsReplaceTheCallsOwnOnceEach) {
     testNow = 0;
     ScriptedStage stage;

@@ -42,7 +42,10 @@ class ScriptedLibrary {
     // library's error call then reports `errorNumber`.
     void injectError(const QString& call, double result, int32_t errorNumber, int times = 1);
 
-    // Every call made, with its arguments, in order.
+    // The calls made, with their arguments, in order: the last
+    // MaxLoggedCalls at least (a simulation serving a long run forgets the
+    // oldest half whenever the log grows beyond that).
+    static constexpr int MaxLoggedCalls = 20000;
     const QStringList& calls() const { return calls_; }
     void clearCalls() { calls_.clear(); }
     // How many calls of `call` were made.
@@ -58,6 +61,7 @@ class ScriptedLibrary {
     bool enter(const char* call, double& result, const Args&... args) {
         QString line = QString::fromLatin1(call);
         ((line += QLatin1Char(' ') + argumentText(args)), ...);
+        if (calls_.size() >= 2 * MaxLoggedCalls) calls_.remove(0, calls_.size() - MaxLoggedCalls);
         calls_ << line;
         return scripted(QString::fromLatin1(call), result);
     }
