@@ -10,10 +10,10 @@
 #include "config/settings.h"
 #include "config/tables.h"
 #include "interfaces/dcx/dcx_interface.h"
-#include "interfaces/dcx/simulated_mcapi.h"
 #include "interfaces/libraries/vendor_libraries.h"
 #include "interfaces/register_drivers.h"
 #include "realtime/realtime.h"
+#include "shell/dialogs.h"
 #include "shell/shell_state.h"
 
 namespace {
@@ -45,15 +45,23 @@ bool OpenControllers(const QTemporaryDir& folder) {
         Tables.DcxMotionParameters6[m] = 4000.0;
         Tables.DcxModuleTypes[m] = 7;
     }
-    UseMotionControllerLibrary(std::make_unique<SimulatedMcapi>(ProgramClockSeconds));
+    UseSimulatedLibraries();  // the counter-timer board too
     RegisterInterfaceDrivers();
     ZylInitInterface();
     return !Shell.ErrorFlag;
 }
 
+const char* Why() {
+    static std::string why;
+    const QList<ShownMessage>& shown = DialogService::instance().shownMessages;
+    why = shown.isEmpty() ? std::string("the controllers did not open")
+                          : (shown.last().title + ": " + shown.last().text).toStdString();
+    return why.c_str();
+}
+
 void MoveCommand(benchmark::State& state) {
     QTemporaryDir folder;
-    if (!OpenControllers(folder)) return state.SkipWithError("the controllers did not open");
+    if (!OpenControllers(folder)) return state.SkipWithError(Why());
     float target = 100.0f;
     for (auto _ : state) {
         target = target == 100.0f ? 200.0f : 100.0f;
@@ -66,7 +74,7 @@ BENCHMARK(MoveCommand);
 
 void StatusPollOfAMovingMotor(benchmark::State& state) {
     QTemporaryDir folder;
-    if (!OpenControllers(folder)) return state.SkipWithError("the controllers did not open");
+    if (!OpenControllers(folder)) return state.SkipWithError(Why());
     RealTimeMoveMotor(1, 900.0f);  // 900000 steps at 4000 a second: on its way to the end
     bool done = false;
     for (auto _ : state) {
