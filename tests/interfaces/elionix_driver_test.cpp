@@ -277,6 +277,21 @@ TEST_F(ElionixTest, StageCountsRoundHalvesToEvenAndReadBackOverTheFactor) {
     EXPECT_FLOAT_EQ(z, 1.5f);
 }
 
+// The stage library's record of kind 2 moves X and Y only: a whole-stage move
+// sends Z in a record of its own, so Z arrives where it was sent.
+TEST_F(ElionixTest, AWholeStageMoveSendsZInARecordOfItsOwn) {
+    ASSERT_TRUE(Open());
+    stgctl->clearCalls();
+    RealTimeMoveStageMotors(1, 20.0f, 30.0f, 1.5f, 0.0f);
+    ASSERT_FALSE(Shell.ErrorFlag);
+    EXPECT_EQ(stgctl->calls().filter("MoveStageLoca"),
+              (QStringList{"MoveStageLoca 0 20000 30000 1500 2", "MoveStageLoca 0 0 0 1500 3"}));
+    Clock::advance(5.0);
+    float z = 0;
+    RealTimeGetMotorPosition2(kZ, z);
+    EXPECT_FLOAT_EQ(z, 1.5f);
+}
+
 TEST_F(ElionixTest, TheSpectrometerGoesToItsLibraryAndWithoutTheStageAStageMotorGetsNoCall) {
     ASSERT_TRUE(Open());
     eliwds->clearCalls();
