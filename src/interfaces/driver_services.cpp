@@ -6,9 +6,21 @@
 #include "interfaces/boards/counter_timer.h"
 #include "motion/position_files.h"
 #include "realtime/realtime_state.h"
+#include "shell/bounded_wait.h"
+#include "shell/clock.h"
 #include "shell/failure.h"
 #include "shell/number_format.h"
 #include "shell/shell_state.h"
+
+bool DriverRest(double seconds) {
+    Shell.ErrorFlag = false;
+    if (!(seconds > 0)) return true;
+    const double until = Clock::now() + seconds;
+    // the rest ends at `until`; the wait's own deadline lies past it
+    const WaitEnd end = WaitBounded([until] { return Clock::now() >= until; }, seconds + 1.0);
+    Shell.ErrorFlag = end != WaitEnd::Done;
+    return !Shell.ErrorFlag;
+}
 
 void DriverSaveCurrentPositions() {
     Shell.ErrorFlag = false;

@@ -42,6 +42,12 @@ class InterfaceOpening {
     bool succeeded_ = false;
 };
 
+// A rest of `seconds` for a driver with no link to wait on (a library
+// driver letting a holder or a device settle): the program's events are
+// delivered meanwhile and Cancel ends it. False, ErrorFlag set and no
+// message, when Cancel ended it.
+bool DriverRest(double seconds);
+
 // Writes the current-positions file; ErrorFlag set (after its message) when
 // it could not.
 void DriverSaveCurrentPositions();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cmath>
 #include <limits>
 
@@ -13,6 +14,7 @@
 #include "motion/position_files.h"
 #include "realtime/realtime.h"
 #include "shell/clock.h"
+#include "shell/shell_state.h"
 #include "test_support.h"
 
 namespace {
@@ -96,4 +98,24 @@ TEST_F(DriverServicesTest, APositionUnitsFactorIsSetOnlyForAMotorAndANumberThatM
             }
         }
     }
+}
+
+// A driver's rest delivers the program's events while it lasts and ends at
+// Cancel, quietly and with ErrorFlag set.
+TEST_F(DriverServicesTest, ARestDeliversEventsAndEndsAtCancel) {
+    // on the manual clock time passes only through the event
+    Clock::useManual(0.0);
+    bool delivered = false;
+    QTimer::singleShot(0, [&] {
+        delivered = true;
+        Clock::advance(1.0);
+    });
+    EXPECT_TRUE(DriverRest(0.5));
+    EXPECT_TRUE(delivered);
+    EXPECT_FALSE(Shell.ErrorFlag);
+
+    QTimer::singleShot(0, [] { Shell.CancelRequested = true; });
+    EXPECT_FALSE(DriverRest(3600.0));
+    EXPECT_TRUE(Shell.ErrorFlag);
+    Shell.CancelRequested = false;
 }

@@ -8,6 +8,7 @@
 #include "interfaces/dcx/column_link.h"
 #include "interfaces/dcx/dcx_protocol.h"
 #include "interfaces/dcx/mcapi_library.h"
+#include "interfaces/driver_services.h"
 #include "realtime/realtime_motion.h"
 #include "realtime/realtime_state.h"
 #include "realtime/rotation_axis.h"
@@ -15,7 +16,6 @@
 #include "shell/dialogs.h"
 #include "shell/failure.h"
 #include "shell/log.h"
-#include "shell/misc_delay.h"
 #include "shell/misc_lookup.h"
 #include "shell/number_format.h"
 
@@ -580,8 +580,7 @@ bool ZylGetMotorStatus(int16_t motor) {
         }
         if (IsRotationMotor(motor)) {
             // the holder rests on a whole index: its position is defined as that index
-            MiscDelay(Settings.RealTimeInterval, Clock::now());
-            if (Shell.ErrorFlag) return false;
+            if (!DriverRest(Settings.RealTimeInterval)) return false;
             const float position = ZylGetMotorPosition(motor);
             if (Shell.ErrorFlag) return false;
             ZylSetMotor(motor, RotationWholePosition(position));
@@ -701,8 +700,7 @@ bool ZylGetCrystalStatus(int16_t spectrometer) {
         if (scaler < 1 || scaler > MaxScalers) throw RuntimeFailure("Subscript out of range");
         const float delay = Tables.CrystalFlipDelays[scaler];
         if (delay != -1.0f) {
-            MiscDelay(delay == 0.0f ? 2.0 : double(delay), Clock::now());
-            return !Shell.ErrorFlag;
+            return DriverRest(delay == 0.0f ? 2.0 : double(delay));
         }
         int16_t handle = -1;
         if (!BoardHandle(kProcedure, 0, handle)) return false;

@@ -15,7 +15,6 @@
 #include "shell/clock.h"
 #include "shell/failure.h"
 #include "shell/log.h"
-#include "shell/misc_delay.h"
 #include "shell/number_format.h"
 #include "shell/shell_state.h"
 
@@ -389,7 +388,7 @@ void SX50RecoverPositionRead(int16_t motor, int attempt) {
         if (command.isEmpty()) return;
         SX50StringWriteRead(SX50ChannelWDS, 1, command);
         if (Shell.ErrorFlag) return;
-        MiscDelay(SX50.RecoverySeconds, Clock::now());
+        DriverRest(SX50.RecoverySeconds);
     });
 }
 
