@@ -17,7 +17,7 @@
 #include "interfaces/register_drivers.h"
 #include "motion/form_stagemap.h"
 #include "motion/move_engine.h"
-#include "motion/position_files.h"
+#include "realtime/current_positions_file.h"
 #include "realtime/realtime.h"
 #include "shell/clock.h"
 #include "shell/free_format_reader.h"

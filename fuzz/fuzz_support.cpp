@@ -14,7 +14,7 @@
 #include "config/init_ini.h"
 #include "config/settings.h"
 #include "config/tables.h"
-#include "motion/position_files.h"
+#include "realtime/element_setup_file.h"
 #include "realtime/realtime_state.h"
 #include "shell/dialogs.h"
 #include "shell/log.h"

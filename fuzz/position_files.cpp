@@ -2,7 +2,8 @@
 // first byte picks the file, the rest is its contents. Each is read as at
 // start and then written back, as the program does after a change.
 
-#include "motion/position_files.h"
+#include "realtime/current_positions_file.h"
+#include "realtime/element_setup_file.h"
 
 #include <QFile>
 

@@ -50,7 +50,7 @@
 #include "motion/crystal_calibration.h"
 #include "motion/form_move.h"
 #include "motion/move_engine.h"
-#include "motion/position_files.h"
+#include "realtime/current_positions_file.h"
 #include "realtime/process_flags.h"
 #include "realtime/realtime_detector.h"
 #include "realtime/realtime_interface.h"

@@ -4,7 +4,7 @@
 
 #include "config/tables.h"
 #include "interfaces/boards/counter_timer.h"
-#include "motion/position_files.h"
+#include "realtime/current_positions_file.h"
 #include "realtime/realtime_state.h"
 #include "shell/bounded_wait.h"
 #include "shell/clock.h"

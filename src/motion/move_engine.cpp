@@ -10,7 +10,8 @@
 
 #include "config/settings.h"
 #include "motion/form_move.h"
-#include "motion/position_files.h"
+#include "realtime/current_positions_file.h"
+#include "realtime/element_setup_file.h"
 #include "realtime/realtime.h"
 #include "shell/clock.h"
 #include "shell/dialogs.h"

@@ -11,7 +11,7 @@
 #include <limits>
 
 #include "config/tables.h"
-#include "motion/position_files.h"
+#include "realtime/current_positions_file.h"
 #include "realtime/realtime.h"
 #include "shell/clock.h"
 #include "shell/shell_state.h"

@@ -1,7 +1,8 @@
 // TARNIVEX.COR and TARNIVEX.ELM: their exact text, the round trip, the
 // defaults of a first start, damaged files and failed writes.
 
-#include "motion/position_files.h"
+#include "realtime/current_positions_file.h"
+#include "realtime/element_setup_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
