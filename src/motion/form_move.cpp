@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "config/misc_lookup.h"
 #include "config/settings.h"
 #include "motion/move_engine.h"
 #include "motion/spin_button.h"
@@ -27,7 +28,6 @@
 #include "shell/failure.h"
 #include "shell/help.h"
 #include "shell/misc_delay.h"
-#include "shell/misc_lookup.h"
 #include "shell/misc_text.h"
 #include "shell/misc_window.h"
 #include "shell/number_format.h"

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "config/misc_lookup.h"
 #include "config/settings.h"
 #include "motion/move_engine.h"
 #include "motion/xray_lines.h"
@@ -12,7 +13,6 @@
 #include "realtime/realtime.h"
 #include "realtime/rotation_axis.h"
 #include "shell/failure.h"
-#include "shell/misc_lookup.h"
 #include "shell/misc_text.h"
 #include "shell/number_format.h"
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "config/misc_lookup.h"
 #include "config/settings.h"
 #include "motion/form_move.h"
 #include "realtime/current_positions_file.h"
@@ -18,7 +19,6 @@
 #include "shell/failure.h"
 #include "shell/misc_delay.h"
 #include "shell/log.h"
-#include "shell/misc_lookup.h"
 #include "shell/misc_text.h"
 #include "shell/number_format.h"
 #include "shell/status_auto.h"

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "config/misc_lookup.h"
 #include "config/settings.h"
 #include "config/tables.h"
 #include "shell/failure.h"
-#include "shell/misc_lookup.h"
 #include "shell/number_format.h"
 
 namespace {

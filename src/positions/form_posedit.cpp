@@ -18,10 +18,10 @@
 #include <optional>
 #include <string_view>
 
+#include "config/misc_lookup.h"
 #include "config/settings.h"
 #include "shell/failure.h"
 #include "shell/help.h"
-#include "shell/misc_lookup.h"
 #include "shell/misc_window.h"
 #include "shell/number_format.h"
 #include "shell/output_services.h"

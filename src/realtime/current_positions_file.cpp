@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "config/file_lookup.h"
+#include "config/misc_lookup.h"
 #include "config/settings.h"
 #include "config/tables.h"
 #include "realtime/realtime_state.h"
@@ -11,7 +12,6 @@
 #include "shell/dialogs.h"
 #include "shell/failure.h"
 #include "shell/free_format_reader.h"
-#include "shell/misc_lookup.h"
 #include "shell/number_format.h"
 
 namespace {

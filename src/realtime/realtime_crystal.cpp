@@ -1,7 +1,7 @@
+#include "config/misc_lookup.h"
 #include "realtime/dispatch.h"
 #include "realtime/interface_registry.h"
 #include "realtime/realtime_motion.h"
-#include "shell/misc_lookup.h"
 #include "shell/misc_text.h"
 #include "shell/number_format.h"
 

@@ -1,12 +1,12 @@
 #include "realtime/realtime_detector.h"
 
+#include "config/misc_lookup.h"
 #include "realtime/detector_exchange.h"
 #include "realtime/dispatch.h"
 #include "realtime/interface_registry.h"
 #include "realtime/realtime_beam.h"
 #include "shell/clock.h"
 #include "shell/dialogs.h"
-#include "shell/misc_lookup.h"
 #include "shell/number_format.h"
 
 using namespace realtime;

@@ -3,12 +3,12 @@
 #include <QApplication>
 #include <cmath>
 
+#include "config/misc_lookup.h"
 #include "realtime/dispatch.h"
 #include "realtime/interface_registry.h"
 #include "realtime/realtime_beam.h"
 #include "realtime/rotation_axis.h"
 #include "shell/clock.h"
-#include "shell/misc_lookup.h"
 #include "shell/number_format.h"
 
 using namespace realtime;

@@ -6,9 +6,9 @@
 #include <cmath>
 
 #include "demo_tables.h"
+#include "config/misc_lookup.h"
 #include "motion/xray_lines.h"
 #include "shell/dialogs.h"
-#include "shell/misc_lookup.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "config/misc_lookup.h"
 #include "config/settings.h"
 #include "interfaces/boards/counter_timer.h"
 #include "interfaces/boards/pha_boards.h"
@@ -16,7 +17,6 @@
 #include "shell/dialogs.h"
 #include "shell/failure.h"
 #include "shell/log.h"
-#include "shell/misc_lookup.h"
 #include "shell/number_format.h"
 
 namespace {

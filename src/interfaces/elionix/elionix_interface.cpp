@@ -1,5 +1,6 @@
 #include "interfaces/elionix/elionix_interface.h"
 
+#include "config/misc_lookup.h"
 #include "config/settings.h"
 #include "interfaces/boards/counter_timer.h"
 #include "interfaces/driver_services.h"
@@ -8,7 +9,6 @@
 #include "shell/clock.h"
 #include "shell/failure.h"
 #include "shell/log.h"
-#include "shell/misc_lookup.h"
 #include "shell/number_format.h"
 #include "shell/shell_state.h"
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <exception>
 
+#include "config/misc_lookup.h"
 #include "config/settings.h"
 #include "config/tables.h"
 #include "interfaces/boards/counter_timer.h"
@@ -13,7 +14,6 @@
 #include "shell/clock.h"
 #include "shell/failure.h"
 #include "shell/log.h"
-#include "shell/misc_lookup.h"
 #include "shell/misc_text.h"
 #include "shell/number_format.h"
 #include "shell/shell_state.h"

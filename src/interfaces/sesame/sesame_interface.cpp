@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "config/misc_lookup.h"
 #include "config/settings.h"
 #include "config/tables.h"
 #include "interfaces/boards/counter_timer.h"
@@ -14,7 +15,6 @@
 #include "shell/failure.h"
 #include "shell/log.h"
 #include "shell/misc_delay.h"
-#include "shell/misc_lookup.h"
 #include "shell/number_format.h"
 #include "shell/shell_state.h"
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "config/misc_lookup.h"
 #include "config/settings.h"
 #include "interfaces/boards/counter_timer.h"
 #include "interfaces/links/link_exchange.h"
@@ -12,7 +13,6 @@
 #include "shell/clock.h"
 #include "shell/failure.h"
 #include "shell/log.h"
-#include "shell/misc_lookup.h"
 #include "shell/number_format.h"
 #include "shell/shell_state.h"
 

@@ -1,4 +1,4 @@
-#include "shell/misc_lookup.h"
+#include "config/misc_lookup.h"
 
 #include <algorithm>
 #include <span>
