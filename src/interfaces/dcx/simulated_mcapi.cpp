@@ -14,6 +14,8 @@ constexpr int16_t kHardwareNotPresent = 7;
 constexpr uint32_t kAxisOn = 0x2;
 constexpr uint32_t kTrajectoryComplete = 0x8;
 constexpr uint32_t kAxisError = 0x80;
+constexpr uint32_t kHighLimitSwitch = 0x20000;
+constexpr uint32_t kLowLimitSwitch = 0x80000;
 
 constexpr int16_t kPositionMode = 2;
 constexpr int16_t kVelocityMode = 4;
@@ -55,6 +57,13 @@ SimulatedMcapi::Axis* SimulatedMcapi::axisAt(int board, int module) {
 
 void SimulatedMcapi::setStatusBits(int board, int module, uint32_t bits) {
     if (Axis* a = axisAt(board, module)) a->bits = bits;
+}
+
+void SimulatedMcapi::setLimitSwitches(int board, int module, double lowSteps, double highSteps) {
+    if (Axis* a = axisAt(board, module)) {
+        a->lowSwitch = lowSteps;
+        a->highSwitch = highSteps;
+    }
 }
 
 void SimulatedMcapi::setPositionError(int board, int module, double steps) {
@@ -275,6 +284,9 @@ uint32_t SimulatedMcapi::MCGetStatus(int16_t handle, int16_t axis) {
     Axis* a = axisOf(handle, axis, key);
     if (!a) return 0;
     uint32_t status = a->bits;
+    const double steps = time().axisPosition(key);
+    if (steps <= a->lowSwitch) status |= kLowLimitSwitch;
+    if (steps >= a->highSwitch) status |= kHighLimitSwitch;
     if (a->enabled) status |= kAxisOn;
     if (!time().axisMoving(key)) status |= kTrajectoryComplete;
     return status;

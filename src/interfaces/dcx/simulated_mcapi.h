@@ -12,6 +12,7 @@
 // (simulated_mcapi_exports.cpp).
 
 #include <array>
+#include <limits>
 
 #include "interfaces/dcx/mcapi_library.h"
 #include "interfaces/libraries/scripted_library.h"
@@ -69,6 +70,11 @@ class SimulatedMcapi : public McapiLibrary, public ScriptedLibrary {
     // an axis error 0x80): the error bit clears when the axis is enabled
     // again after a disable, the others stay until cleared here.
     void setStatusBits(int board, int module, uint32_t bits);
+    // Limit switches of an axis at `lowSteps` and `highSteps`: the status
+    // reports a tripped switch (0x80000 low, 0x20000 high) while the axis
+    // stands at or beyond it. The switches only report: an axis sent
+    // past one goes on to its target.
+    void setLimitSwitches(int board, int module, double lowSteps, double highSteps);
     // The axis reports its position `steps` short of where the model has
     // it (an axis that settles off its target).
     void setPositionError(int board, int module, double steps);
@@ -98,6 +104,8 @@ class SimulatedMcapi : public McapiLibrary, public ScriptedLibrary {
         uint32_t bits = 0;
         double positionError = 0;
         double followingError = 0;
+        double lowSwitch = -std::numeric_limits<double>::infinity();
+        double highSwitch = std::numeric_limits<double>::infinity();
         McFilterRecord filter;
         McMotionRecord motion;
     };
