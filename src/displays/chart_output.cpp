@@ -2,9 +2,7 @@
 
 #include <qcustomplot.h>
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QPrinter>
 #include <span>
 
@@ -29,44 +27,6 @@ std::span<const ChartSeries> scalerSeries() {
 
 struct DefaultPointerOnExit {
     ~DefaultPointerOnExit() { SetDefaultPointer(); }
-};
-
-// A print to a file never overwrites an earlier one: a name already taken
-// gets the next free number ("vellograph-print-2.pdf").
-QString UnusedFileName(const QString& path) {
-    if (!QFileInfo::exists(path)) return path;
-    const QFileInfo info(path);
-    const QString suffix = info.suffix().isEmpty() ? QString() : "." + info.suffix();
-    const QString stem = info.dir().filePath(info.completeBaseName());
-    for (int n = 2;; ++n) {
-        const QString numbered = stem + "-" + QString::number(n) + suffix;
-        if (!QFileInfo::exists(numbered)) return numbered;
-    }
-}
-
-// The printer's file name for one print job: the print dialog proposes the
-// first free name after the one the printer keeps. A name the user typed in
-// the dialog becomes the one the printer keeps; a proposal taken as it was
-// leaves it, so the next print proposes the next number.
-class PrintFileForOneJob {
-  public:
-    explicit PrintFileForOneJob(QPrinter& printer)
-        : printer_(printer), kept_(printer.outputFileName()) {
-        if (!kept_.isEmpty()) {
-            proposed_ = UnusedFileName(kept_);
-            printer_.setOutputFileName(proposed_);
-        }
-    }
-    ~PrintFileForOneJob() {
-        const QString chosen = printer_.outputFileName();
-        printer_.setOutputFileName(chosen.isEmpty() || chosen == proposed_ ? kept_ : chosen);
-    }
-    QString path() const { return printer_.outputFileName(); }
-
-  private:
-    QPrinter& printer_;
-    QString kept_;
-    QString proposed_;
 };
 
 // The graph as it is printed: screen fonts are sized in points, which the

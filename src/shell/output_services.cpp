@@ -33,6 +33,32 @@ QPrinter& ProgramPrinter() {
     return printer;
 }
 
+QString UnusedFileName(const QString& path) {
+    if (!QFileInfo::exists(path)) return path;
+    const QFileInfo info(path);
+    const QString suffix = info.suffix().isEmpty() ? QString() : "." + info.suffix();
+    const QString stem = info.dir().filePath(info.completeBaseName());
+    for (int n = 2;; ++n) {
+        const QString numbered = stem + "-" + QString::number(n) + suffix;
+        if (!QFileInfo::exists(numbered)) return numbered;
+    }
+}
+
+PrintFileForOneJob::PrintFileForOneJob(QPrinter& printer)
+    : printer_(printer), kept_(printer.outputFileName()) {
+    if (!kept_.isEmpty()) {
+        proposed_ = UnusedFileName(kept_);
+        printer_.setOutputFileName(proposed_);
+    }
+}
+
+PrintFileForOneJob::~PrintFileForOneJob() {
+    const QString chosen = printer_.outputFileName();
+    printer_.setOutputFileName(chosen.isEmpty() || chosen == proposed_ ? kept_ : chosen);
+}
+
+QString PrintFileForOneJob::path() const { return printer_.outputFileName(); }
+
 void IOPrintLog() {
     RunProcedure("IOPrintLog", [&] {
         QPlainTextEdit* window = LogWindow();
@@ -44,6 +70,7 @@ void IOPrintLog() {
         PrinterDialogRequest request;
         request.options = selection ? 265 : 264;
         QPrinter& printer = ProgramPrinter();
+        const PrintFileForOneJob file(printer);
         if (!DialogService::instance().printerDialog(printer, request)) {
             Shell.ErrorFlag = true;
             return;
@@ -60,6 +87,7 @@ void IOPrintLog() {
         } else {
             window->document()->print(&printer);
         }
+        if (!file.path().isEmpty()) IOWriteLog("Log printed to the file " + file.path());
     });
 }
 

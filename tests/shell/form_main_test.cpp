@@ -27,6 +27,7 @@
 #include "shell/help.h"
 #include "shell/log.h"
 #include "shell/output_services.h"
+#include "menus.h"
 #include "pump.h"
 #include "test_support.h"
 
@@ -397,24 +398,6 @@ TEST_F(FormMainTest, AMissingHelpFileIsSaidOnceWithWhereItWasLookedFor) {
     HelpProblemReported = false;
 }
 
-namespace {
-
-// Chooses a menu item as a person does: a click on the menu's title in the
-// menu bar, then a click on the item in the menu that opens.
-void ChooseMenuItem(FormMAIN& main, const char* menuName, const char* itemName) {
-    QMenu* menu = main.findChild<QMenu*>(menuName);
-    QAction* item = main.findChild<QAction*>(itemName);
-    ASSERT_NE(menu, nullptr) << menuName;
-    ASSERT_NE(item, nullptr) << itemName;
-    QMenuBar* bar = main.menuBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
-    ASSERT_TRUE(PumpUntil([&] { return menu->isVisible(); })) << menuName << " did not open";
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-    PumpUntil([&] { return !menu->isVisible(); });
-}
-
-}  // namespace
-
 TEST_F(FormMainTest, FileExitClosesTheInterfaceAndTheWindow) {
     Recorder r;
     MainWindowLinks links = r.links();
@@ -516,9 +499,22 @@ TEST_F(FormMainTest, HelpAboutShowsTheProgramAndItsSystem) {
     EXPECT_FALSE(reader.shown.contains("Windows")) << reader.shown.toStdString();
 }
 
+namespace {
+
+// The text of a printed PDF page, as pdftotext reads it.
+QString PdfText(const QString& pdf) {
+    QProcess text;
+    text.start("pdftotext", {pdf, "-"});
+    if (!text.waitForFinished(30000)) return "(pdftotext did not run)";
+    return QString::fromUtf8(text.readAllStandardOutput());
+}
+
+}  // namespace
+
 // File > Print Log asks the print dialog and prints the log's lines; a page
-// printed to a PDF file is read back.
-TEST_F(FormMainTest, FilePrintLogPrintsTheLogsLines) {
+// printed to a PDF file is read back. A second print goes to the next free
+// name and leaves the first page as it was; the log names each file.
+TEST_F(FormMainTest, FilePrintLogPrintsTheLogsLinesAndKeepsEarlierPrints) {
     FormMAIN main{MainWindowLinks{}};
     main.show();
     AttachLogWindow(main.TextLog);
@@ -526,15 +522,24 @@ TEST_F(FormMainTest, FilePrintLogPrintsTheLogsLines) {
     const QString pdf = folder.filePath("log.pdf");
     ProgramPrinter().setOutputFormat(QPrinter::PdfFormat);
     ProgramPrinter().setOutputFileName(pdf);
-    Dialogs().printerAnswers.push_back(true);
+    Dialogs().printerAnswers = {true, true};
     ChooseMenuItem(main, "menuFile", "menuPrintLog");
     EXPECT_TRUE(Dialogs().shownMessages.isEmpty());
     ASSERT_EQ(Dialogs().shownPrinterDialogs.size(), 1);
-    QProcess text;
-    text.start("pdftotext", {pdf, "-"});
-    ASSERT_TRUE(text.waitForFinished(30000)) << "pdftotext did not run";
-    const QString page = QString::fromUtf8(text.readAllStandardOutput());
-    EXPECT_TRUE(page.contains("Strip chart started")) << page.toStdString();
-    EXPECT_TRUE(page.contains("Spectrometer 2 at 134.623")) << page.toStdString();
+    const QString first = PdfText(pdf);
+    EXPECT_TRUE(first.contains("Strip chart started")) << first.toStdString();
+    EXPECT_TRUE(first.contains("Spectrometer 2 at 134.623")) << first.toStdString();
+    EXPECT_TRUE(Log.PendingLogText.contains("Log printed to the file " + pdf))
+        << Log.PendingLogText.toStdString();
+
+    main.TextLog->setPlainText("Strip chart stopped");
+    ChooseMenuItem(main, "menuFile", "menuPrintLog");
+    ASSERT_EQ(Dialogs().shownPrinterDialogs.size(), 2);
+    const QString second = folder.filePath("log-2.pdf");
+    EXPECT_EQ(PdfText(pdf), first) << "the first page was printed over";
+    EXPECT_TRUE(PdfText(second).contains("Strip chart stopped")) << PdfText(second).toStdString();
+    EXPECT_TRUE(Log.PendingLogText.contains("Log printed to the file " + second))
+        << Log.PendingLogText.toStdString();
+    EXPECT_EQ(ProgramPrinter().outputFileName(), pdf) << "the next print proposes log-3.pdf";
     AttachLogWindow(nullptr);
 }
