@@ -46,6 +46,7 @@
 #include "shell/form_main.h"
 #include "shell/help.h"
 #include "shell/log.h"
+#include "shell/misc_window.h"
 #include "shell/shell_state.h"
 
 namespace {
@@ -332,6 +333,9 @@ MainWindowLinks programLinks() {
         ChartWindow().show();
         QTimer::singleShot(0, [] { commandMove.start(); });
     };
+    // Window > Strip Chart brings the chart before the user, also from behind
+    // other windows or minimised
+    links.ShowStripChart = [] { MiscShowWindow(&ChartWindow()); };
     links.ChartDoChart = [] {
         ChartDoChart();
         const bool failed = Shell.ErrorFlag;

@@ -157,7 +157,7 @@ void FormMAIN::buildMenus() {
 
     QMenu* window = menuBar()->addMenu("&Window");
     window->setObjectName("menuWindow");
-    addItem(window, "menuStripChart", "&Strip Chart", [] {});
+    addItem(window, "menuStripChart", "&Strip Chart", call(links_.ShowStripChart));
     addItem(window, "menuRateMeter", "&Rate Meter", call(links_.ShowRateMeter));
     window->addSeparator();
     addItem(window, "menuMove", "&Move", call(links_.ShowMoveWindow));

@@ -31,6 +31,7 @@ struct MainWindowLinks {
     std::function<void()> RealTimeCloseInterface;
 
     // menus
+    std::function<void()> ShowStripChart;
     std::function<void()> ShowRateMeter;
     std::function<void()> ShowMoveWindow;
 

@@ -86,6 +86,14 @@ void MiscAlwaysOnTop(bool on, QWidget* window) {
     }
 }
 
+void MiscShowWindow(QWidget* window) {
+    if (!window) return;
+    window->show();
+    window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window->raise();
+    window->activateWindow();
+}
+
 QIcon ProgramIcon() {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return QIcon();
     // never freed: a pixmap released after the application object is gone is not safe

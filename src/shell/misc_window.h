@@ -15,6 +15,10 @@ void MiscCenterForm(QWidget* window);
 // activating it; a visible window stays visible and where it was.
 void MiscAlwaysOnTop(bool on, QWidget* window);
 
+// Brings the window before the user: shown, restored when it was
+// minimised (a maximised window stays maximised), in front and active.
+void MiscShowWindow(QWidget* window);
+
 // Gives the window the program's icon.
 void MiscLoadIcon(QWidget* window);
 
