@@ -18,6 +18,7 @@
 #include "motion/stage_map_picture.h"
 #include "motion/wmf_render.h"
 #include "move_fixture.h"
+#include "realtime/process_flags.h"
 #include "test_paths.h"
 
 namespace {
@@ -481,6 +482,26 @@ TEST_F(StageMapTest, AClickWhileAMoveEndsIsPassedOver) {
     EXPECT_FALSE(Shell.MoveInProgress);
     EXPECT_NEAR(RealTime.MotorPositions[kX], 29.0f, 1e-3f);
     EXPECT_NEAR(RealTime.MotorPositions[kY], 65.0f, 1e-3f);
+}
+
+// While the sibling program acquires (process flag 2 set in PROCESS.DAT), a
+// click on the map moves nothing: it says why, and the sibling's flag stays.
+TEST_F(StageMapTest, AClickWhileTheSiblingAcquiresMovesNothingAndLeavesItsFlag) {
+    FormSTAGEMAP& form = Open();
+    const float x = RealTime.MotorPositions[kX], y = RealTime.MotorPositions[kY];
+    RealtimeProcessFlagsSet(2, 1);  // the sibling program's acquisition
+    QTest::mouseClick(&form, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(210, 150) + form.PictureArea().topLeft());
+    RunMoveToEnd();
+    EXPECT_FALSE(Shell.MoveInProgress);
+    ASSERT_EQ(Dialogs().shownMessages.size(), 1) << qPrintable(messagesText());
+    EXPECT_TRUE(Dialogs().shownMessages[0].text.startsWith(
+        "An acquisition or a move is running (process flag 2 is set in "))
+        << qPrintable(messagesText());
+    EXPECT_TRUE(RealtimeProcessFlagsGet(2, 1)) << "the sibling's flag is left as it was";
+    EXPECT_FLOAT_EQ(RealTime.MotorPositions[kX], x);
+    EXPECT_FLOAT_EQ(RealTime.MotorPositions[kY], y);
+    EXPECT_FLOAT_EQ(Demo.DemoTargets[kX], x) << "no move was commanded";
 }
 
 TEST_F(StageMapTest, TheFrameFollowsTheMouseThatDragsIt) {
