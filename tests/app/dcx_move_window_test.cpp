@@ -12,16 +12,14 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
-#include "app/command_line.h"
-#include "app/startup_wiring.h"
 #include "config/settings.h"
 #include "config/tables.h"
 #include "folder_maker.h"
 #include "interfaces/dcx/dcx_protocol.h"
 #include "interfaces/dcx/simulated_mcapi.h"
 #include "program_folder.h"
+#include "program_in_process.h"
 #include "motion/form_move.h"
 #include "pump.h"
 #include "realtime/realtime_state.h"
@@ -32,12 +30,6 @@
 
 namespace {
 
-QWidget* Shown(const QString& name) {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == name && w->isVisible()) return w;
-    return nullptr;
-}
-
 struct Flip {
     QString picked;
     QString crystalAfter;
@@ -45,7 +37,7 @@ struct Flip {
 };
 
 void FlipTheCrystalInTheMoveWindow(Flip& flip) {
-    ASSERT_TRUE(PumpUntil([] { return Shown("FormMAIN") && Shown("FormCHART"); }, 30000));
+    ASSERT_TRUE(PumpUntil([] { return ShownWindow("FormMAIN") && ShownWindow("FormCHART"); }, 30000));
     auto* mcapi = dynamic_cast<SimulatedMcapi*>(&MotionControllerLibrary());
     ASSERT_TRUE(mcapi) << "the folder names the simulated library";
     mcapi->clearCalls();
@@ -71,19 +63,9 @@ TEST(DcxMoveWindow, GoWithAnotherCrystalSetsTheCodeLinesThenStrobes) {
     const QString folder = home.filePath("dcx");
     QString error;
     ASSERT_TRUE(MakeProgramFolder(1, folder, {}, error)) << error.toStdString();
-    qputenv("XDG_CONFIG_HOME", home.filePath("config").toLocal8Bit());
-    qputenv("VELLOGRAPH_LOCK_FILE", home.filePath("vellograph.lock").toLocal8Bit());
 
     Flip flip;
-    QTimer::singleShot(0, [&] {
-        FlipTheCrystalInTheMoveWindow(flip);
-        if (QWidget* move = Shown("FormMOVE")) move->close();
-        if (QWidget* main = Shown("FormMAIN")) main->close();
-    });
-    CommandLine commandLine;
-    commandLine.programDirectory = folder;
-    EXPECT_EQ(RunProgram(commandLine), 0);
-    DialogService::instance().resetScripted();
+    EXPECT_EQ(RunProgramInProcess(folder, [&] { FlipTheCrystalInTheMoveWindow(flip); }), 0);
 
     const std::string calls = flip.digitalCalls.join("; ").toStdString();
     // the strobe (line 11) goes on and off once, after every code line is set
@@ -142,7 +124,7 @@ int16_t FaradayLine() {
 }
 
 void FlipPastTheLimitSwitch(LimitRun& run) {
-    ASSERT_TRUE(PumpUntil([] { return Shown("FormMAIN") && Shown("FormCHART"); }, 30000));
+    ASSERT_TRUE(PumpUntil([] { return ShownWindow("FormMAIN") && ShownWindow("FormCHART"); }, 30000));
     DialogService::instance().resetScripted();  // the messages are read back, not answered
     auto* mcapi = dynamic_cast<SimulatedMcapi*>(&MotionControllerLibrary());
     ASSERT_TRUE(mcapi) << "the folder names the simulated library";
@@ -182,17 +164,7 @@ LimitRun RunTheFlip(bool noLimitsChecking) {
     LimitRun run;
     EXPECT_TRUE(MakeFolderThatFlipsBeyondTheSwitch(folder, noLimitsChecking, error))
         << error.toStdString();
-    qputenv("XDG_CONFIG_HOME", home.filePath("config").toLocal8Bit());
-    qputenv("VELLOGRAPH_LOCK_FILE", home.filePath("vellograph.lock").toLocal8Bit());
-    QTimer::singleShot(0, [&] {
-        FlipPastTheLimitSwitch(run);
-        if (QWidget* move = Shown("FormMOVE")) move->close();
-        if (QWidget* main = Shown("FormMAIN")) main->close();
-    });
-    CommandLine commandLine;
-    commandLine.programDirectory = folder;
-    EXPECT_EQ(RunProgram(commandLine), 0);
-    DialogService::instance().resetScripted();
+    EXPECT_EQ(RunProgramInProcess(folder, [&] { FlipPastTheLimitSwitch(run); }), 0);
     return run;
 }
 

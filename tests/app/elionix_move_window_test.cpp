@@ -9,13 +9,11 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
-#include "app/command_line.h"
-#include "app/startup_wiring.h"
 #include "folder_maker.h"
 #include "interfaces/elionix/simulated_eliwds.h"
 #include "motion/form_move.h"
+#include "program_in_process.h"
 #include "pump.h"
 #include "realtime/realtime_state.h"
 #include "shell/dialogs.h"
@@ -24,14 +22,8 @@
 
 namespace {
 
-QWidget* Shown(const QString& name) {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == name && w->isVisible()) return w;
-    return nullptr;
-}
-
 void ChangeTheCrystalInTheMoveWindow(QStringList& calls, QString& crystal) {
-    ASSERT_TRUE(PumpUntil([] { return Shown("FormMAIN") && Shown("FormCHART"); }, 30000));
+    ASSERT_TRUE(PumpUntil([] { return ShownWindow("FormMAIN") && ShownWindow("FormCHART"); }, 30000));
     auto* eliwds = dynamic_cast<SimulatedEliwds*>(&Eliwds());
     ASSERT_TRUE(eliwds) << "the folder names the simulated library";
     eliwds->clearCalls();
@@ -55,20 +47,11 @@ TEST(ElionixMoveWindow, GoWithAnotherCrystalChangesItThroughTheLibrary) {
     const QString folder = home.filePath("elionix");
     QString error;
     ASSERT_TRUE(MakeProgramFolder(8, folder, {}, error)) << error.toStdString();
-    qputenv("XDG_CONFIG_HOME", home.filePath("config").toLocal8Bit());
-    qputenv("VELLOGRAPH_LOCK_FILE", home.filePath("vellograph.lock").toLocal8Bit());
 
     QStringList calls;
     QString crystal;
-    QTimer::singleShot(0, [&] {
-        ChangeTheCrystalInTheMoveWindow(calls, crystal);
-        if (QWidget* move = Shown("FormMOVE")) move->close();
-        if (QWidget* main = Shown("FormMAIN")) main->close();
-    });
-    CommandLine commandLine;
-    commandLine.programDirectory = folder;
-    EXPECT_EQ(RunProgram(commandLine), 0);
-    DialogService::instance().resetScripted();
+    EXPECT_EQ(RunProgramInProcess(folder, [&] { ChangeTheCrystalInTheMoveWindow(calls, crystal); }),
+              0);
     EXPECT_TRUE(calls.contains("Wccr 2")) << calls.join("; ").toStdString();
     EXPECT_TRUE(calls.contains("Wrowl 200000")) << calls.join("; ").toStdString();
     EXPECT_EQ(crystal, "PET");

@@ -20,9 +20,8 @@
 #include <functional>
 #include <optional>
 
-#include "app/command_line.h"
-#include "app/startup_wiring.h"
 #include "config/password.h"
+#include "program_in_process.h"
 #include "program_runs.h"
 #include "pump.h"
 #include "shell/dialogs.h"
@@ -30,15 +29,9 @@
 
 namespace {
 
-QWidget* Shown(const QString& name) {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == name && w->isVisible()) return w;
-    return nullptr;
-}
-
 template <class Widget = QWidget>
 Widget* Control(const QString& window, const QString& name) {
-    QWidget* w = Shown(window);
+    QWidget* w = ShownWindow(window);
     return w ? w->findChild<Widget*>(name) : nullptr;
 }
 
@@ -249,7 +242,7 @@ void CheckWindow(const WindowCase& c) {
     SCOPED_TRACE(c.name);
     if (c.open) c.open();
     QWidget* window = nullptr;
-    ASSERT_TRUE(PumpUntil([&] { return (window = Shown(c.name)) != nullptr; }, 15000))
+    ASSERT_TRUE(PumpUntil([&] { return (window = ShownWindow(c.name)) != nullptr; }, 15000))
         << c.name << " did not open";
     CheckAccelerators(window);
     if (c.tabOrder) CheckTabOrder(window);
@@ -260,10 +253,10 @@ void CheckWindow(const WindowCase& c) {
 // which returns when the window has gone.
 void CheckModal(const WindowCase& c, const std::function<void()>& open) {
     const QString name = c.name;
-    When([name] { return Shown(name) != nullptr; },
+    When([name] { return ShownWindow(name) != nullptr; },
          [c] {
              CheckWindow(c);
-             if (QWidget* left = Shown(c.name)) {
+             if (QWidget* left = ShownWindow(c.name)) {
                  ADD_FAILURE() << c.name << " is still open";
                  if (auto* dialog = qobject_cast<QDialog*>(left)) dialog->reject();
              }
@@ -275,7 +268,7 @@ void CheckModal(const WindowCase& c, const std::function<void()>& open) {
 // with its letter, as a person does.
 std::function<void()> FromMenu(Qt::Key menuKey, const char* menuName, Qt::Key itemKey) {
     return [=] {
-        QWidget* main = Shown("FormMAIN");
+        QWidget* main = ShownWindow("FormMAIN");
         ASSERT_TRUE(main);
         Activate(main);
         QTest::keyClick(main, menuKey, Qt::AltModifier);
@@ -292,11 +285,11 @@ std::function<void()> FromMenu(Qt::Key menuKey, const char* menuName, Qt::Key it
 }
 
 void RunChecks() {
-    ASSERT_TRUE(PumpUntil([] { return Shown("FormMAIN") && Shown("FormCHART"); }, 30000));
+    ASSERT_TRUE(PumpUntil([] { return ShownWindow("FormMAIN") && ShownWindow("FormCHART"); }, 30000));
 
     // the main window's menus: one letter per menu title, one per item of a menu
     {
-        auto* bar = Shown("FormMAIN")->findChild<QMenuBar*>();
+        auto* bar = ShownWindow("FormMAIN")->findChild<QMenuBar*>();
         ASSERT_TRUE(bar);
         QSet<QKeySequence> titles;
         for (QAction* menu : bar->actions()) {
@@ -322,7 +315,7 @@ void RunChecks() {
           {Qt::Key_1, "turns it back", nullptr,
            [] { return QString::number(Checked("FormCHART", "CheckEnabled_0")); }},
           {Qt::Key_S, "starts the chart: the status window shows",
-           [] { return Shown("FormSTATUSAUTO") != nullptr; }}}},
+           [] { return ShownWindow("FormSTATUSAUTO") != nullptr; }}}},
         {"FormSTATUSAUTO",
          nullptr,
          {{Qt::Key_P, "pauses", [] { return Caption("FormSTATUSAUTO", "Command2") == "Continue"; }},
@@ -331,8 +324,8 @@ void RunChecks() {
         {"FormCHART",
          nullptr,
          {{Qt::Key_T, "stops the chart: the status window goes",
-           [] { return Shown("FormSTATUSAUTO") == nullptr; }},
-          {Qt::Key_C, "closes the chart", [] { return Shown("FormCHART") == nullptr; }}},
+           [] { return ShownWindow("FormSTATUSAUTO") == nullptr; }},
+          {Qt::Key_C, "closes the chart", [] { return ShownWindow("FormCHART") == nullptr; }}},
          false},
         {"FormRATEMETER",
          FromMenu(Qt::Key_W, "menuWindow", Qt::Key_R),
@@ -352,7 +345,7 @@ void RunChecks() {
           {Qt::Key_Down, "(the arrow key) makes it smaller again", nullptr,
            [] { return Control<QLineEdit>("FormMOVE", "TextIncrement")->text(); }, nullptr,
            Qt::NoModifier, "SpinIncrement"},
-          {Qt::Key_S, "opens the stage map", [] { return Shown("FormSTAGEMAP") != nullptr; }}}},
+          {Qt::Key_S, "opens the stage map", [] { return ShownWindow("FormSTAGEMAP") != nullptr; }}}},
         {"FormSTAGEMAP",
          nullptr,
          {{Qt::Key_F, "moves the Faraday cup: the caption turns", nullptr,
@@ -360,17 +353,17 @@ void RunChecks() {
         {"FormMOVE",
          nullptr,
          {{Qt::Key_P, "opens the position window",
-           [] { return Shown("FormPOSITION") != nullptr; }}},
+           [] { return ShownWindow("FormPOSITION") != nullptr; }}},
          false},
         {"FormPOSITION",
          nullptr,
          {{Qt::Key_E, "opens the sample editor, whose Alt+C closes it",
-           [] { return Shown("FormPOSEDIT") == nullptr; }, nullptr,
+           [] { return ShownWindow("FormPOSEDIT") == nullptr; }, nullptr,
            [] {
                CheckModal(
                    {"FormPOSEDIT",
                     nullptr,
-                    {{Qt::Key_C, "cancels", [] { return Shown("FormPOSEDIT") == nullptr; }}}},
+                    {{Qt::Key_C, "cancels", [] { return ShownWindow("FormPOSEDIT") == nullptr; }}}},
                    [] {});
            }},
           {Qt::Key_W, "shows the wavescans",
@@ -380,18 +373,18 @@ void RunChecks() {
           {Qt::Key_S, "shows the standards",
            [] { return Checked("FormPOSITION", "OptionStandard"); }},
           {Qt::Key_C, "closes the position window",
-           [] { return Shown("FormPOSITION") == nullptr; }}}},
+           [] { return ShownWindow("FormPOSITION") == nullptr; }}}},
         {"FormMOVE",
          nullptr,
-         {{Qt::Key_C, "closes the move window", [] { return Shown("FormMOVE") == nullptr; }}},
+         {{Qt::Key_C, "closes the move window", [] { return ShownWindow("FormMOVE") == nullptr; }}},
          false},
     };
     for (const WindowCase& c : windows) {
         CheckWindow(c);
         if (::testing::Test::HasFatalFailure()) return;
     }
-    if (QWidget* w = Shown("FormRATEMETER")) w->close();
-    if (QWidget* w = Shown("FormSTAGEMAP")) w->close();
+    if (QWidget* w = ShownWindow("FormRATEMETER")) w->close();
+    if (QWidget* w = ShownWindow("FormSTAGEMAP")) w->close();
 
     // the modal dialogs the program shows: the password window, a message box
     // and the About box
@@ -404,7 +397,7 @@ void RunChecks() {
                  if (auto* entry = Control<QLineEdit>("FormMSGBOXPASSWORD", "TextPassword"))
                      entry->setText("pw");
              },
-             {{key, "answers", [] { return Shown("FormMSGBOXPASSWORD") == nullptr; }}}},
+             {{key, "answers", [] { return ShownWindow("FormMSGBOXPASSWORD") == nullptr; }}}},
             [&answer] { answer = DialogService::instance().passwordDialog(FormMSGBOXPASSWORD()); });
         EXPECT_EQ(answer, typed);
     }
@@ -416,7 +409,7 @@ void RunChecks() {
              [key = key] {
                  QApplication::activeModalWidget()->setObjectName("MessageBox");
                  CheckWindow({"MessageBox", nullptr, {{key, "answers", [] {
-                                                           return Shown("MessageBox") == nullptr;
+                                                           return ShownWindow("MessageBox") == nullptr;
                                                        }}}});
              });
         answer = IOMsgBox("Keyboard?", MsgBox::YesNoCancel + MsgBox::Question, "Keyboard");
@@ -424,7 +417,7 @@ void RunChecks() {
     }
     CheckModal({"FormABOUT",
                 nullptr,
-                {{Qt::Key_O, "closes it", [] { return Shown("FormABOUT") == nullptr; }}}},
+                {{Qt::Key_O, "closes it", [] { return ShownWindow("FormABOUT") == nullptr; }}}},
                FromMenu(Qt::Key_H, "menuHelp", Qt::Key_A));
 }
 
@@ -434,15 +427,5 @@ TEST(Keyboard, EveryWindowByTabAndByItsAccelerators) {
     QTemporaryDir home;
     const QString folder = home.filePath("vellograph");
     ASSERT_TRUE(CopyDemoFolder(folder));
-    qputenv("XDG_CONFIG_HOME", home.filePath("config").toLocal8Bit());
-    qputenv("VELLOGRAPH_LOCK_FILE", home.filePath("vellograph.lock").toLocal8Bit());
-
-    QTimer::singleShot(0, [] {
-        RunChecks();
-        if (QWidget* main = Shown("FormMAIN")) main->close();
-    });
-    CommandLine commandLine;
-    commandLine.programDirectory = folder;
-    EXPECT_EQ(RunProgram(commandLine), 0);
-    DialogService::instance().resetScripted();
+    EXPECT_EQ(RunProgramInProcess(folder, RunChecks), 0);
 }

@@ -7,16 +7,13 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <functional>
 
-#include "app/command_line.h"
-#include "app/startup_wiring.h"
 #include "menus.h"
 #include "motion/form_move.h"
+#include "program_in_process.h"
 #include "program_runs.h"
 #include "pump.h"
-#include "shell/dialogs.h"
 #include "test_support.h"
 
 namespace {
@@ -73,19 +70,8 @@ TEST(WindowMenu, StripChartBringsTheChartBeforeTheUser) {
     QTemporaryDir home;
     const QString folder = home.filePath("vellograph");
     ASSERT_TRUE(CopyDemoFolder(folder));
-    qputenv("XDG_CONFIG_HOME", home.filePath("config").toLocal8Bit());
-    qputenv("VELLOGRAPH_LOCK_FILE", home.filePath("vellograph.lock").toLocal8Bit());
-
     QList<Seen> seen;
-    QTimer::singleShot(0, [&] {
-        ChooseStripChartEachWay(seen);
-        if (QWidget* move = TopLevel("FormMOVE")) move->close();
-        if (QWidget* main = TopLevel("FormMAIN")) main->close();
-    });
-    CommandLine commandLine;
-    commandLine.programDirectory = folder;
-    EXPECT_EQ(RunProgram(commandLine), 0);
-    DialogService::instance().resetScripted();
+    EXPECT_EQ(RunProgramInProcess(folder, [&] { ChooseStripChartEachWay(seen); }), 0);
 
     ASSERT_EQ(seen.size(), 3);
     for (const Seen& s : seen) {
