@@ -75,6 +75,18 @@ QString MultipleSetupsText(const std::vector<int16_t>& setups) {
 
 // The file is usable: created when missing (with its information box), a
 // genuine Jet file converted after the question, then brought up to date.
+// Whether the Jet position file at `path` has every table and field a file
+// of `version` must have; the refusal names what it lacks.
+bool JetPositionFileComplete(const QString& path, float version) {
+    return RunProcedure("PositionUpdateMDBFile", [&] {
+        Hourglass hourglass;
+        const QStringList missing = JetPositionSchemaMissing(JetReadDatabaseFile(path), version);
+        if (missing.isEmpty()) return true;
+        ReportFailure("PositionUpdateMDBFile", PositionSchemaRefusal(path, missing));
+        return false;
+    });
+}
+
 bool PreparePositionFile() {
     QString& path = Settings.PositionDatabaseFile;
     if (path.isEmpty()) FileInfoGetMDBFileName(5, path);
@@ -87,8 +99,11 @@ bool PreparePositionFile() {
     } else if (kind == DatabaseFileKind::Jet) {
         // a file that is no position file, or of a version this program does
         // not take, is refused before anything is converted or renamed
-        FileInfoGetVersion(path, "POSITION");
+        const float version = FileInfoGetVersion(path, "POSITION");
         if (Shell.ErrorFlag) return false;
+        // nor is one without a table or field its version must have, which
+        // the converted file would be refused for
+        if (!JetPositionFileComplete(path, version)) return false;
         if (!PositionConvertJetFile(path)) return false;
     }
     PositionUpdateMDBFile();

@@ -50,6 +50,26 @@ QString SchemaDeclaration(const QString& table, const QString& field) {
 
 }  // namespace
 
+QStringList JetPositionSchemaMissing(const JetFile& file, float version) {
+    const auto findTable = [&](const QString& name) -> const JetTable* {
+        for (const JetTable& table : file.tables)
+            if (name.compare(QString::fromStdString(table.name), Qt::CaseInsensitive) == 0)
+                return &table;
+        return nullptr;
+    };
+    return PositionSchemaMissing(
+        [&](const QString& table) { return findTable(table) != nullptr; },
+        [&](const QString& table, const QString& field) {
+            const JetTable* found = findTable(table);
+            if (!found) return false;
+            for (const JetColumn& column : found->columns)
+                if (field.compare(QString::fromStdString(column.name), Qt::CaseInsensitive) == 0)
+                    return true;
+            return false;
+        },
+        version);
+}
+
 QString JetOriginalName(const QString& path) {
     const QFileInfo info(path);
     const QString stem = info.dir().filePath(info.completeBaseName() + "-jet-original");

@@ -6,6 +6,7 @@
 // beside the converted file under a clear name.
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include "positions/jet_reader.h"
@@ -18,6 +19,10 @@ QVariant JetValueToVariant(const JetValue& value);
 // child; the library's own warnings go to the log in debug mode only. Throws
 // RuntimeFailure naming the file when it cannot be read.
 JetFile JetReadDatabaseFile(const QString& path, const QString& table = {});
+
+// What a Jet position file of `version` lacks of the tables and fields it
+// must have, as PositionSchemaMissing names them; empty when nothing is missing.
+QStringList JetPositionSchemaMissing(const JetFile& file, float version);
 
 // Where the original Jet file goes: "POSITION-jet-original.MDB" beside
 // "POSITION.MDB" (with "-2", "-3", ... when that name is taken).

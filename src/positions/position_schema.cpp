@@ -142,19 +142,34 @@ QString SchemaFieldDeclaration(const SchemaField& field) {
     return name;
 }
 
-QStringList PositionSchemaMissing(DatabaseConnection& connection, float version) {
+QStringList PositionSchemaMissing(
+    const std::function<bool(const QString& table)>& hasTable,
+    const std::function<bool(const QString& table, const QString& field)>& hasField,
+    float version) {
     QStringList missing;
     for (const SchemaTable& table : kSchema) {
         if (!MustHave(version, table.since)) continue;
-        if (!connection.hasTable(table.name)) {
+        if (!hasTable(table.name)) {
             missing << QStringLiteral("no table %1").arg(table.name);
             continue;
         }
         for (const SchemaField& field : table.fields)
-            if (MustHave(version, field.since) && !connection.hasColumn(table.name, field.name))
+            if (MustHave(version, field.since) && !hasField(table.name, field.name))
                 missing << QStringLiteral("no field %1 in table %2").arg(field.name, table.name);
     }
     return missing;
+}
+
+QStringList PositionSchemaMissing(DatabaseConnection& connection, float version) {
+    return PositionSchemaMissing([&](const QString& table) { return connection.hasTable(table); },
+                                 [&](const QString& table, const QString& field) {
+                                     return connection.hasColumn(table, field);
+                                 },
+                                 version);
+}
+
+QString PositionSchemaRefusal(const QString& path, const QStringList& missing) {
+    return "The position database " + path + " cannot be used: it has " + missing.join(", ");
 }
 
 void PositionCreateTables(DatabaseConnection& connection, float version) {
@@ -297,9 +312,7 @@ void PositionUpdateMDBFile() {
             DatabaseConnection connection(path, DatabaseConnection::Access::ReadOnly);
             const QStringList missing = PositionSchemaMissing(connection, version);
             if (!missing.isEmpty()) {
-                ReportFailure("PositionUpdateMDBFile", "The position database " + path +
-                                                           " cannot be used: it has " +
-                                                           missing.join(", "));
+                ReportFailure("PositionUpdateMDBFile", PositionSchemaRefusal(path, missing));
                 return;
             }
         }

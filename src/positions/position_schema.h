@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 class DatabaseConnection;
@@ -49,6 +50,13 @@ void FileInfoCreateTable(DatabaseConnection& connection, const QString& type, fl
 // is missing would otherwise read as its own name: SQLite takes an unknown
 // name in double quotes for a string.
 QStringList PositionSchemaMissing(DatabaseConnection& connection, float version);
+// The same for a file known by what it holds: whether it has a table, and a
+// field in a table (names in any case), as a Jet file read before conversion.
+QStringList PositionSchemaMissing(
+    const std::function<bool(const QString& table)>& hasTable,
+    const std::function<bool(const QString& table, const QString& field)>& hasField, float version);
+// The message refusing the position file `path` that lacks what `missing` names.
+QString PositionSchemaRefusal(const QString& path, const QStringList& missing);
 
 void PositionOpenNewFile();
 void FileInfoMakeNewTable(int kind, QString path);

@@ -560,3 +560,83 @@ TEST_F(PositionTest, WhileAJetFileIsReadTheProgramGoesOnAndCancelEndsTheReading)
               ("The database file " + damaged + " could not be read: reading it was cancelled")
                   .toStdString());
 }
+
+namespace {
+
+// Puts `now` (padded with NULs to the same length) in place of the first
+// `old` on page `page`; false when the page does not hold it.
+bool Replace(QByteArray& bytes, int page, const QByteArray& old, const QByteArray& now) {
+    const int at = bytes.indexOf(old, page * kJet3Page);
+    if (at < 0 || at + old.size() > (page + 1) * kJet3Page || now.size() > old.size()) return false;
+    bytes.replace(at, old.size(), now + QByteArray(old.size() - now.size(), '\0'));
+    return true;
+}
+
+// nwind.mdb made into a Jet position file of version 4 by renaming in place:
+// "Shippers" becomes the "File" table (its first row of type POSITION,
+// version 4) and "Products" a "Sample" table with every field a file of that
+// version must have except Names; Position, Digitize and Fiducial are missing.
+// Names keep their lengths, NULs after the new name (page 22 holds the
+// catalogue, 567 and 581 the two tables' definitions, 583 the shippers).
+QByteArray IncompleteJetPositionFile() {
+    QByteArray bytes = Nwind();
+    bool done = !bytes.isEmpty();
+    const auto table = [&](const QByteArray& old, const QByteArray& now) {
+        done = done && Replace(bytes, 22, QByteArray(2, '\0') + old + '\3',
+                               QByteArray(2, '\0') + now +
+                                   QByteArray(old.size() - now.size(), '\0') + '\3');
+    };
+    const auto field = [&](int page, const QByteArray& old, const QByteArray& now) {
+        // a field's name follows its length in the table's definition
+        done = done && Replace(bytes, page, char(old.size()) + old, char(old.size()) + now);
+    };
+    table("Shippers", "File");
+    field(581, "ShipperID", "Version");
+    field(581, "CompanyName", "Type");
+    done = done && Replace(bytes, 583, QByteArray("\1\0\0\0Speedy Express", 18),
+                           QByteArray("\4\0\0\0POSITION      ", 18));
+    table("Products", "Sample");
+    const std::pair<const char*, const char*> fields[] = {{"ProductID", "RowOrder"},
+                                                          {"ProductName", "Numbers"},
+                                                          {"SupplierID", "Types"},
+                                                          {"CategoryID", "TakeOffs"},
+                                                          {"QuantityPerUnit", "FileSetupNames"},
+                                                          {"UnitPrice", "BeamSizes"},
+                                                          {"UnitsInStock", "FiducialSets"},
+                                                          {"UnitsOnOrder", "SetupNumbers"},
+                                                          {"ReorderLevel", "BeamCurrents"},
+                                                          {"Discontinued", "KiloVolts"}};
+    for (const auto& [old, now] : fields) field(567, old, now);
+    return done ? bytes : QByteArray();
+}
+
+}  // namespace
+
+// A Jet position file without a table or field its version must have is
+// refused as the converted file would be, but before any question,
+// conversion or rename: it keeps its name and its bytes, and the message
+// names what it lacks.
+TEST_F(PositionTest, AJetPositionFileWithoutATableOrFieldIsRefusedBeforeConversion) {
+    REQUIRE_JET_FILES();
+    const QByteArray bytes = IncompleteJetPositionFile();
+    ASSERT_FALSE(bytes.isEmpty()) << "nwind.mdb is not the file the fixture knows";
+    WriteFile(path(), bytes);
+    const JetFile read = JetReadFile(path().toStdString());
+    EXPECT_EQ(JetPositionSchemaMissing(read, 4.0f),
+              QStringList({"no field Names in table Sample", "no table Position",
+                           "no table Digitize", "no table Fiducial"}));
+    FormPOSITION form;
+    Dialogs().messageAnswers = {MsgBox::Yes};
+    PositionLoad(form);
+    EXPECT_TRUE(Shell.ErrorFlag);
+    ASSERT_EQ(Dialogs().shownMessages.size(), 1) << Messages().join("\n").toStdString();
+    EXPECT_EQ(Dialogs().shownMessages[0].title, "PositionUpdateMDBFile");
+    EXPECT_EQ(Dialogs().shownMessages[0].text.toStdString(),
+              ("The position database " + path() +
+               " cannot be used: it has no field Names in table Sample, no table Position, "
+               "no table Digitize, no table Fiducial")
+                  .toStdString());
+    EXPECT_EQ(ReadFile(path()), bytes);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"POSITION.MDB"});
+    EXPECT_EQ(form.ListDigitize->count(), 0);
+}
