@@ -347,6 +347,18 @@ MainWindowLinks programLinks() {
     return links;
 }
 
+// The windows a run made go with it. They are made on first use for the
+// configuration then read (a count time per scaler, a column per
+// spectrometer): a later run in the same process, on another folder, makes
+// its own.
+void CloseRunWindows() {
+    DestroyChartWindow();
+    DestroyRateMeterWindow();
+    delete StageMapWindowIfCreated();
+    delete PositionWindowIfCreated();
+    delete MoveWindowIfCreated();
+}
+
 }  // namespace
 
 int RunProgram(const CommandLine& commandLine) {
@@ -382,5 +394,6 @@ int RunProgram(const CommandLine& commandLine) {
     main.show();
     const int exitCode = QApplication::exec();
     mainWindow = nullptr;
+    CloseRunWindows();
     return exitCode;
 }

@@ -108,6 +108,8 @@ FormRATEMETER& RateMeterWindow() {
     return *rateWindow;
 }
 
+void DestroyRateMeterWindow() { delete rateWindow; }
+
 void RateLoad(const SampleSetup& sample) {
     RunProcedure("RateLoad", [&] {
         RealTimeFaraday(2);

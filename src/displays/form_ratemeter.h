@@ -52,6 +52,8 @@ class FormRATEMETER : public QDialog {
 };
 
 FormRATEMETER& RateMeterWindow();
+// The meter goes (with the run that made it); the next use makes it again.
+void DestroyRateMeterWindow();
 
 // RateLoad shows the meter, which counts with the beam on the sample; every way
 // it goes away (close box, Escape, the program ending) stops its timer and
