@@ -4,16 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
-#include "app/command_line.h"
-#include "app/startup_wiring.h"
 #include "folder_maker.h"
+#include "program_in_process.h"
 #include "program_runs.h"
 #include "pump.h"
 #include "realtime/realtime_state.h"
@@ -23,33 +20,10 @@
 
 namespace {
 
-QWidget* Shown(const QString& name) {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == name && w->isVisible()) return w;
-    return nullptr;
-}
-
 // The start-up has run and the strip chart is shown.
 bool ProgramUp() {
-    auto* main = qobject_cast<FormMAIN*>(Shown("FormMAIN"));
-    return main && main->StartupDone() && Shown("FormCHART");
-}
-
-// Runs the program on `folder` with no one at the screen (a refusal is a
-// line on standard error, not a box that waits); `whileUp` runs once the
-// main window and the strip chart are shown, then the main window closes.
-int RunOn(const QString& folder, const std::function<void()>& whileUp) {
-    QTimer::singleShot(0, [&] {
-        if (PumpUntil(ProgramUp, 30000))
-            whileUp();
-        else
-            ADD_FAILURE() << "the program did not come up on " << folder.toStdString();
-        if (QWidget* main = Shown("FormMAIN")) main->close();
-    });
-    CommandLine commandLine;
-    commandLine.programDirectory = folder;
-    commandLine.nonInteractive = true;
-    return RunProgram(commandLine);
+    auto* main = qobject_cast<FormMAIN*>(ShownWindow("FormMAIN"));
+    return main && main->StartupDone() && ShownWindow("FormCHART");
 }
 
 }  // namespace
@@ -60,8 +34,6 @@ int RunOn(const QString& folder, const std::function<void()>& whileUp) {
 // used to stay, with one count time, and Start refused scaler 2's empty box.
 TEST(ProgramRunAgain, TheSecondRunsStripChartHasACountTimeForEachOfItsScalers) {
     QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.filePath("config").toLocal8Bit());
-    qputenv("VELLOGRAPH_LOCK_FILE", home.filePath("vellograph.lock").toLocal8Bit());
     const QString elionix = home.filePath("elionix");
     QString error;
     ASSERT_TRUE(MakeProgramFolder(8, elionix, {}, error)) << error.toStdString();
@@ -69,30 +41,41 @@ TEST(ProgramRunAgain, TheSecondRunsStripChartHasACountTimeForEachOfItsScalers) {
     ASSERT_TRUE(CopyDemoFolder(demo));
 
     int firstScalers = 0;
-    EXPECT_EQ(RunOn(elionix, [&] { firstScalers = ScalersInUse(); }), 0);
+    EXPECT_EQ(RunProgramInProcess(elionix,
+                                  [&] {
+                                      ASSERT_TRUE(PumpUntil(ProgramUp, 30000));
+                                      firstScalers = ScalersInUse();
+                                  }),
+              0);
     ASSERT_EQ(firstScalers, 1);
 
     int scalers = 0;
     QStringList countTimes;
     bool started = false;
-    EXPECT_EQ(RunOn(demo,
-                    [&] {
-                        scalers = ScalersInUse();
-                        QWidget* chart = Shown("FormCHART");
-                        for (int scaler = 1; scaler <= scalers; ++scaler) {
-                            auto* box = chart->findChild<QLineEdit*>("TextCountTime_" +
-                                                                     QString::number(scaler - 1));
-                            countTimes << (box ? box->text() : "<no box>");
-                        }
-                        QTest::mouseClick(chart->findChild<QPushButton*>("CommandStart"),
-                                          Qt::LeftButton);
-                        started = PumpUntil([] { return Shell.ChartAcquisitionRunning; }, 5000);
-                    }),
-              0);
-    DialogService::instance().resetScripted();
+    QStringList messages;
+    EXPECT_EQ(
+        RunProgramInProcess(
+            demo,
+            [&] {
+                ASSERT_TRUE(PumpUntil(ProgramUp, 30000));
+                DialogService::instance().mode = DialogMode::Scripted;
+                scalers = ScalersInUse();
+                QWidget* chart = ShownWindow("FormCHART");
+                for (int row = 0; row < scalers; ++row) {
+                    auto* box = chart->findChild<QLineEdit*>("TextCountTime_" + QString::number(row));
+                    countTimes << (box ? box->text() : "<no box>");
+                }
+                QTest::mouseClick(chart->findChild<QPushButton*>("CommandStart"), Qt::LeftButton);
+                started = PumpUntil([] { return Shell.ChartAcquisitionRunning; }, 5000);
+                for (const ShownMessage& m : DialogService::instance().shownMessages)
+                    messages << m.title + ": " + m.text;
+                QTest::mouseClick(chart->findChild<QPushButton*>("CommandStop"), Qt::LeftButton);
+                PumpUntil([] { return !Shell.ChartAcquisitionRunning; }, 5000);
+            }),
+        0);
     EXPECT_EQ(scalers, 7);
     ASSERT_EQ(countTimes.size(), 7);
     for (const QString& shown : countTimes)
         EXPECT_FALSE(shown.trimmed().isEmpty()) << countTimes.join(", ").toStdString();
-    EXPECT_TRUE(started);
+    EXPECT_TRUE(started) << messages.join("\n").toStdString();
 }
