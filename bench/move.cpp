@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -109,6 +111,11 @@ void BM_StageMapMarkerUpdate(benchmark::State& state) {
     Clock::setAdvancePerRead(0.0);
     FormSTAGEMAP& form = StageMapWindow();
     form.resize(840, 600);
+    // the picture comes from the stage picture program
+    QElapsedTimer waited;
+    waited.start();
+    while (!form.PictureLoaded() && waited.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     if (!form.PictureLoaded()) {
         state.SkipWithError("the demo picture did not load");
         return;

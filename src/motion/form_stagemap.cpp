@@ -15,6 +15,7 @@
 #include "config/settings.h"
 #include "motion/form_move.h"
 #include "motion/move_engine.h"
+#include "motion/stage_picture_raster.h"
 #include "realtime/realtime.h"
 #include "shell/failure.h"
 #include "shell/help.h"
@@ -131,6 +132,7 @@ FormSTAGEMAP::FormSTAGEMAP(QWidget* parent) : QDialog(parent) {
     connect(TimerStageMap, &QTimer::timeout, this, &FormSTAGEMAP::TimerStageMapTimer);
     connect(CommandBeamOnOff, &QPushButton::clicked, this, &FormSTAGEMAP::CommandBeamOnOffClick);
     connect(ComboStageMap, &QComboBox::activated, this, &FormSTAGEMAP::ComboStageMapClick);
+    connect(&picture_, &StageMapPicture::finished, this, &FormSTAGEMAP::pictureDrawn);
 
     ResizePictureArea(QSize(TwipsToPixels(9600), TwipsToPixels(6400)));
     renderCanvas();
@@ -190,10 +192,10 @@ void FormSTAGEMAP::renderCanvas() {
     background_ = QImage(area, QImage::Format_ARGB32_Premultiplied);
     background_.fill(palette().color(QPalette::Window));
     if (picture_.isLoaded()) {
+        // the picture's image scaled to the area: the metafile is not drawn again
         QPainter painter(&background_);
-        painter.setRenderHint(QPainter::Antialiasing);
-        picture_.render(painter, QRectF(QPointF(0, 0), QSizeF(area)));
-        ++renderCount_;
+        painter.drawImage(QPoint(0, 0), picture_.image().scaled(area, Qt::IgnoreAspectRatio,
+                                                                Qt::SmoothTransformation));
     }
     canvas_ = background_;
     // a fresh canvas holds no marker to erase
@@ -213,12 +215,22 @@ void FormSTAGEMAP::LoadPicture() {
     } else if (file.size() > kLargestPicture) {
         error = "the file is too large for a stage picture";
     } else {
-        const QByteArray bytes = file.readAll();
-        picture_.load(bytes, error);
+        picture_.load(file.readAll(), StagePictureImageSize(PictureArea().size()), error);
     }
-    renderCanvas();
-    if (!picture_.isLoaded())
+    if (!picture_.isLoading())
         throw RuntimeFailure("Cannot load the stage map picture " + path + ": " + error);
+    picturePath_ = path;
+}
+
+void FormSTAGEMAP::pictureDrawn(bool ok, const QString& error) {
+    renderCanvas();
+    if (ok) {
+        // the marker at once, not at the next tick
+        TimerStageMapTimer();
+        return;
+    }
+    ReportRuntimeFailure(QStringLiteral("MoveLoadStageMap"),
+                         "Cannot load the stage map picture " + picturePath_ + ": " + error);
 }
 
 void FormSTAGEMAP::DrawMarker(double wx, double wy) {

@@ -76,12 +76,16 @@ class FormSTAGEMAP : public QDialog {
     // Sizes the window so that its picture area is `area`.
     void ResizePictureArea(const QSize& area);
     bool PictureLoaded() const { return picture_.isLoaded(); }
-    // How often the picture has been drawn from the metafile's drawing.
-    int PictureRenderCount() const { return renderCount_; }
+    // How often a picture has been drawn from its metafile (each time by a
+    // stage picture program of its own); paints and resizes only scale it.
+    int PictureRenderCount() const { return picture_.drawingsStarted(); }
     // The picture area's size and the current picture's edges.
     StageMapGeometry Geometry() const;
 
-    // Loads the current picture (MoveLoadStageMap's work on this window).
+    // Loads the current picture (MoveLoadStageMap's work on this window): a
+    // file that cannot be read or is no metafile fails at once; the picture
+    // itself comes when it is drawn, and a drawing that fails or takes too
+    // long is reported then, under the same title.
     void LoadPicture();
     // The frame's strip grows with the picture names it lists.
     void FitFrame();
@@ -99,14 +103,16 @@ class FormSTAGEMAP : public QDialog {
 
   private:
     void renderCanvas();
+    void pictureDrawn(bool ok, const QString& error);
     // The strip at the left that the frame starts in, as wide as the frame.
     void placeFrame();
     StageMapPicture picture_;
     // the picture alone, whose pixels take the place of an erased marker
     QImage background_;
     QImage canvas_;
+    // the picture file being drawn
+    QString picturePath_;
     int pictureLeft_ = 0;
-    int renderCount_ = 0;
     bool inTick_ = false;
 };
 

@@ -1,14 +1,6 @@
 #include "motion/wmf_render.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -368,12 +360,6 @@ WmfRendering Render(const unsigned char* data, std::size_t size) {
     return result;
 }
 
-double Seconds() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
-}
-
 }  // namespace
 
 WmfRendering WmfRenderToSvg(const unsigned char* data, std::size_t size) {
@@ -381,73 +367,4 @@ WmfRendering WmfRenderToSvg(const unsigned char* data, std::size_t size) {
     result.error = WmfCheckMetafile(data, size);
     if (!result.error.empty()) return result;
     return Render(data, size);
-}
-
-WmfRendering WmfRenderToSvgIsolated(const unsigned char* data, std::size_t size, double seconds) {
-    WmfRendering result;
-    result.error = WmfCheckMetafile(data, size);
-    if (!result.error.empty()) return result;
-
-    int pipeEnds[2];
-    if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
-        result.error = "the picture renderer could not start";
-        return result;
-    }
-    const pid_t child = fork();
-    if (child < 0) {
-        close(pipeEnds[0]);
-        close(pipeEnds[1]);
-        result.error = "the picture renderer could not start";
-        return result;
-    }
-    if (child == 0) {
-        // the child renders and writes "1" + SVG or "0" + the error, nothing else
-        close(pipeEnds[0]);
-        const WmfRendering rendered = Render(data, size);
-        const std::string out =
-            (rendered.ok ? "1" : "0") + (rendered.ok ? rendered.svg : rendered.error);
-        std::size_t written = 0;
-        while (written < out.size()) {
-            const ssize_t n = write(pipeEnds[1], out.data() + written, out.size() - written);
-            if (n <= 0) _exit(1);
-            written += static_cast<std::size_t>(n);
-        }
-        _exit(0);
-    }
-    close(pipeEnds[1]);
-    std::string received;
-    const double deadline = Seconds() + seconds;
-    bool timedOut = false;
-    for (;;) {
-        const double left = deadline - Seconds();
-        if (left <= 0) {
-            timedOut = true;
-            break;
-        }
-        pollfd fd{pipeEnds[0], POLLIN, 0};
-        const int ready = poll(&fd, 1, static_cast<int>(left * 1000) + 1);
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) continue;
-        char buffer[65536];
-        const ssize_t n = read(pipeEnds[0], buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        received.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(pipeEnds[0]);
-    if (timedOut) kill(child, SIGKILL);
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (timedOut) {
-        result.error = "the metafile takes too long to draw";
-    } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || received.empty()) {
-        result.error = "the metafile library failed on the file";
-    } else if (received[0] == '1') {
-        result.ok = true;
-        result.svg = received.substr(1);
-    } else {
-        result.error = received.substr(1);
-    }
-    return result;
 }

@@ -22,11 +22,7 @@ struct WmfRendering {
 // an empty text when it is one.
 std::string WmfCheckMetafile(const unsigned char* data, std::size_t size);
 
-// Checks and renders in this process (the fuzz harness calls this).
+// Checks, then renders. The stage map does this in the stage picture program
+// (stage_map_picture.cpp), so that whatever libwmf does with a file the checks
+// let through, the program goes on.
 WmfRendering WmfRenderToSvg(const unsigned char* data, std::size_t size);
-
-// Checks, then renders in a child process, so that whatever libwmf does with
-// a file the checks let through, the program goes on; a renderer that does
-// not finish within `seconds` is stopped.
-WmfRendering WmfRenderToSvgIsolated(const unsigned char* data, std::size_t size,
-                                    double seconds = 10.0);

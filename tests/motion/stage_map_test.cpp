@@ -16,8 +16,10 @@
 #include "motion/form_stagemap.h"
 #include "motion/stage_map_math.h"
 #include "motion/stage_map_picture.h"
+#include "motion/stage_picture_raster.h"
 #include "motion/wmf_render.h"
 #include "move_fixture.h"
+#include "pump.h"
 #include "realtime/process_flags.h"
 #include "test_paths.h"
 
@@ -25,6 +27,49 @@ namespace {
 
 QByteArray DemoPicture(const char* name) {
     return ReadFile(SourceDir() + "/demo/" + name);
+}
+
+// A picture that is one polyline of `points` points (at most 32,767, what the
+// record's count holds) scattered over a 1000 × 1000 frame, drawn with the
+// default pen: each segment crosses the picture, and Qt's SVG renderer takes
+// minutes over the whole line.
+QByteArray PolylinePicture(int points) {
+    QByteArray b;
+    auto word = [&b](int v) {
+        b.append(char(v & 0xff));
+        b.append(char((v >> 8) & 0xff));
+    };
+    auto doubleWord = [&](uint32_t v) {
+        word(int(v & 0xffff));
+        word(int(v >> 16));
+    };
+    // placeable header: key, handle, frame 0,0-1000,1000, 1440 units an inch, reserved, checksum
+    const int placeable[] = {0xCDD7, 0x9AC6, 0, 0, 0, 1000, 1000, 1440, 0, 0};
+    int sum = 0;
+    for (int v : placeable) {
+        word(v);
+        sum ^= v;
+    }
+    word(sum);
+    const uint32_t record = 3 + 1 + 2 * uint32_t(points);
+    word(1);
+    word(9);
+    word(0x0300);
+    doubleWord(9 + record + 3);  // the file's size in words
+    word(0);                     // no objects
+    doubleWord(record);          // the largest record
+    word(0);
+    doubleWord(record);
+    word(0x0325);  // polyline
+    word(points);
+    uint32_t seed = 12345;
+    for (int i = 0; i < 2 * points; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        word(int((seed >> 16) % 1000));
+    }
+    doubleWord(3);  // end record
+    word(0);
+    return b;
 }
 
 class StageMapTest : public MoveTest {
@@ -55,12 +100,23 @@ class StageMapTest : public MoveTest {
         MoveTest::TearDown();
     }
 
-    // Opens the map and gives it a picture area of 840 × 600, the stage's 84 × 60 mm.
+    // Opens the map, waits for its picture (or a message) and gives it a
+    // picture area of 840 × 600, the stage's 84 × 60 mm.
     FormSTAGEMAP& Open() {
         ShowStageMap();
         FormSTAGEMAP& form = StageMapWindow();
+        WaitForPicture(form);
         form.ResizePictureArea(QSize(840, 600));
         return form;
+    }
+    // Waits until the picture is shown or a message (beyond the first
+    // `messagesBefore`) says why it is not.
+    static bool WaitForPicture(const FormSTAGEMAP& form, qsizetype messagesBefore = 0) {
+        return PumpUntil(
+            [&] {
+                return form.PictureLoaded() || Dialogs().shownMessages.size() > messagesBefore;
+            },
+            30000);
     }
 
     static bool RedNear(const QImage& image, QPointF at) {
@@ -110,18 +166,31 @@ TEST(StageMapMath, ConvertsBothWaysIncludingAReversedAxis) {
     EXPECT_FALSE((StageMapGeometry{0, 1000, 0, 100, 0, 50}).usable());
 }
 
-TEST(WmfCheck, TheDemoPicturesRenderToSvg) {
+// The stage picture program hands back the image drawn here, pixel for pixel.
+TEST(WmfCheck, TheDemoPicturesAreDrawnByTheStagePictureProgram) {
     for (const char* name : {"MOUNTS6.WMF", "THINSEC3.WMF"}) {
+        SCOPED_TRACE(name);
         const QByteArray bytes = DemoPicture(name);
-        ASSERT_FALSE(bytes.isEmpty()) << name;
+        ASSERT_FALSE(bytes.isEmpty());
         const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
-        EXPECT_EQ(WmfCheckMetafile(data, bytes.size()), "") << name;
-        const WmfRendering inProcess = WmfRenderToSvg(data, bytes.size());
-        ASSERT_TRUE(inProcess.ok) << name << ": " << inProcess.error;
-        EXPECT_NE(inProcess.svg.find("<svg"), std::string::npos);
-        const WmfRendering isolated = WmfRenderToSvgIsolated(data, bytes.size());
-        ASSERT_TRUE(isolated.ok) << name << ": " << isolated.error;
-        EXPECT_EQ(isolated.svg, inProcess.svg);
+        EXPECT_EQ(WmfCheckMetafile(data, bytes.size()), "");
+        const WmfRendering svg = WmfRenderToSvg(data, bytes.size());
+        ASSERT_TRUE(svg.ok) << svg.error;
+        EXPECT_NE(svg.svg.find("<svg"), std::string::npos);
+
+        const QSize size = StagePictureImageSize(QSize(840, 600));
+        EXPECT_EQ(size, QSize(kStagePictureLongestSide, 1463));
+        QString error;
+        const QImage here = RasteriseStagePicture(bytes, size, error);
+        ASSERT_FALSE(here.isNull()) << error.toStdString();
+        StageMapPicture picture;
+        bool ended = false;
+        QObject::connect(&picture, &StageMapPicture::finished, [&] { ended = true; });
+        ASSERT_TRUE(picture.load(bytes, size, error)) << error.toStdString();
+        ASSERT_TRUE(PumpUntil([&] { return ended; }, 30000));
+        ASSERT_TRUE(picture.isLoaded());
+        EXPECT_EQ(picture.image(), here);
+        EXPECT_EQ(picture.drawingsStarted(), 1);
     }
 }
 
@@ -286,9 +355,10 @@ TEST(WmfCheck, TextWithMarkupCharactersIsDrawnAsWritten) {
         ASSERT_EQ(WmfCheckMetafile(data, bytes.size()), "");
         const WmfRendering rendering = WmfRenderToSvg(data, bytes.size());
         ASSERT_TRUE(rendering.ok) << rendering.error;
-        StageMapPicture picture;
         QString error;
-        EXPECT_TRUE(picture.load(bytes, error, false)) << error.toStdString() << "\n" << rendering.svg;
+        EXPECT_FALSE(RasteriseStagePicture(bytes, QSize(400, 400), error).isNull())
+            << error.toStdString() << "\n"
+            << rendering.svg;
         // what a person reads: the text as written, twice
         QXmlStreamReader xml(QByteArray::fromStdString(rendering.svg));
         QStringList texts;
@@ -305,6 +375,7 @@ TEST_F(StageMapTest, ThePictureIsShownInTheStagesProportionsWithTheCurrentPositi
     ShowStageMap();
     FormSTAGEMAP& form = StageMapWindow();
     EXPECT_EQ(form.windowTitle(), "Stage Map (click to move)");
+    WaitForPicture(form);
     ASSERT_TRUE(form.PictureLoaded()) << qPrintable(messagesText());
     EXPECT_NEAR(double(form.PictureArea().height()) / form.PictureArea().width(), 60.0 / 84.0, 0.01);
     EXPECT_EQ(form.ComboStageMap->count(), 2);
@@ -429,6 +500,7 @@ TEST_F(StageMapTest, TheMouseReadOutShowsTheStageCoordinatesOfBothPictures) {
     // the second picture runs from X 98 on the left to X 2 on the right
     form.ComboStageMap->setCurrentIndex(1);
     form.ComboStageMapClick();
+    WaitForPicture(form);
     ASSERT_TRUE(form.PictureLoaded()) << qPrintable(messagesText());
     form.ResizePictureArea(QSize(840, 600));
     MoveMouse(&form, QPointF(0, 600));
@@ -549,6 +621,7 @@ TEST_F(StageMapTest, ADamagedPictureIsReportedAndTheWindowStaysUsableWithoutAMar
     // the other picture still loads
     form.ComboStageMap->setCurrentIndex(1);
     form.ComboStageMapClick();
+    WaitForPicture(form, Dialogs().shownMessages.size());
     EXPECT_TRUE(form.PictureLoaded());
     form.TimerStageMapTimer();
     EXPECT_GT(RedPixels(form.Canvas()), 0);
@@ -572,5 +645,88 @@ TEST_F(StageMapTest, WithoutPicturesTheWindowStaysEmptyAndItsTimerOff) {
     form.FormActivate();
     form.TimerStageMapTimer();
     EXPECT_EQ(RedPixels(form.Canvas()), 0);
+    EXPECT_TRUE(Dialogs().shownMessages.isEmpty()) << qPrintable(messagesText());
+}
+
+// The picture of one 32,767-point polyline took 78 s to draw in the window,
+// which stood frozen meanwhile. It is drawn elsewhere now: the window answers
+// the mouse while the drawing goes on, and the drawing ends in the picture or
+// in one message naming the file, under the time limit.
+TEST_F(StageMapTest, TheWindowAnswersWhileALongPolylineIsDrawnAndTheDrawingEnds) {
+    WriteFile(folder.filePath("POLYLINE.WMF"), PolylinePicture(32767));
+    Settings.StageBitMapFile[1] = "POLYLINE.WMF";
+    ShowStageMap();
+    FormSTAGEMAP& form = StageMapWindow();
+    const QRect area = form.PictureArea();
+    MoveMouse(&form, QPointF(area.width() / 2.0, area.height() / 2.0));
+    const bool drawing = !form.PictureLoaded() && Dialogs().shownMessages.isEmpty();
+    EXPECT_TRUE(drawing) << "the picture came before the window answered";
+    EXPECT_EQ(form.LabelX->text(), " 50");
+    EXPECT_EQ(form.LabelY->text(), " 50");
+
+    ASSERT_TRUE(WaitForPicture(form));
+    if (!form.PictureLoaded()) {
+        ASSERT_EQ(Dialogs().shownMessages.size(), 1) << qPrintable(messagesText());
+        EXPECT_EQ(Dialogs().shownMessages[0].title, "MoveLoadStageMap");
+        EXPECT_TRUE(Dialogs().shownMessages[0].text.contains(folder.filePath("POLYLINE.WMF")))
+            << qPrintable(messagesText());
+    }
+    // and the window goes on with the other picture
+    Dialogs().shownMessages.clear();
+    form.ComboStageMap->setCurrentIndex(1);
+    form.ComboStageMapClick();
+    WaitForPicture(form);
+    EXPECT_TRUE(form.PictureLoaded()) << qPrintable(messagesText());
+}
+
+// A drawing past the time limit is stopped: one message naming the file, no
+// picture and no marker, and the window goes on.
+TEST_F(StageMapTest, APictureThatTakesTooLongToDrawEndsInOneMessage) {
+    WriteFile(folder.filePath("POLYLINE.WMF"), PolylinePicture(8000));
+    Settings.StageBitMapFile[1] = "POLYLINE.WMF";
+    const double limit = StagePictureTimeLimit;
+    StagePictureTimeLimit = 0.5;
+    FormSTAGEMAP& form = Open();
+    StagePictureTimeLimit = limit;
+    ASSERT_EQ(Dialogs().shownMessages.size(), 1) << qPrintable(messagesText());
+    const ShownMessage& shown = Dialogs().shownMessages[0];
+    EXPECT_EQ(shown.title, "MoveLoadStageMap");
+    EXPECT_EQ(shown.buttons, MsgBox::Critical);
+    EXPECT_EQ(shown.text, "Cannot load the stage map picture " + folder.filePath("POLYLINE.WMF") +
+                              ": the metafile takes too long to draw");
+    EXPECT_FALSE(form.PictureLoaded());
+    form.TimerStageMapTimer();
+    EXPECT_EQ(RedPixels(form.Canvas()), 0);
+
+    Dialogs().shownMessages.clear();
+    form.ComboStageMap->setCurrentIndex(1);
+    form.ComboStageMapClick();
+    WaitForPicture(form);
+    ASSERT_TRUE(form.PictureLoaded()) << qPrintable(messagesText());
+    form.TimerStageMapTimer();
+    EXPECT_GT(RedPixels(form.Canvas()), 0);
+    EXPECT_TRUE(Dialogs().shownMessages.isEmpty()) << qPrintable(messagesText());
+}
+
+// A resize scales the image the picture was drawn into once; the metafile is
+// not drawn again, at any size.
+TEST_F(StageMapTest, AResizeScalesThePictureWithoutDrawingItAgain) {
+    FormSTAGEMAP& form = Open();
+    ASSERT_TRUE(form.PictureLoaded()) << qPrintable(messagesText());
+    const int drawings = form.PictureRenderCount();
+    EXPECT_EQ(drawings, 1);
+    for (const QSize size : {QSize(420, 300), QSize(1600, 1143), QSize(300, 600)}) {
+        SCOPED_TRACE(size.width());
+        form.ResizePictureArea(size);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(form.Canvas().size(), size);
+        // the picture is there: the canvas is not one colour
+        const QImage& canvas = form.Canvas();
+        bool varied = false;
+        for (int x = 0; x < canvas.width() && !varied; x += 3)
+            varied = canvas.pixel(x, canvas.height() / 2) != canvas.pixel(0, 0);
+        EXPECT_TRUE(varied);
+    }
+    EXPECT_EQ(form.PictureRenderCount(), drawings);
     EXPECT_TRUE(Dialogs().shownMessages.isEmpty()) << qPrintable(messagesText());
 }
