@@ -18,7 +18,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzFreshProgram();
-    // a damaged page that keeps libmdb busy is given up quickly
+    // a damaged page that keeps libmdb busy is given up after 2 s, past the
+    // second an input may take: such a file is a finding, not a quiet refusal
     JetReadTimeLimit = 2.0;
     const FuzzChoice input = FuzzSplitChoice(data, size);
     const auto* bytes = reinterpret_cast<const uint8_t*>(input.rest.constData());
