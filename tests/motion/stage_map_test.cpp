@@ -3,6 +3,7 @@
 // move, the draggable frame and a damaged picture.
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
@@ -145,6 +146,23 @@ class StageMapTest : public MoveTest {
         QCoreApplication::sendEvent(widget, &move);
     }
 };
+
+// The stage picture programs this test process runs now, as the system lists them.
+int StagePicturePrograms() {
+    int count = 0;
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat("/proc/" + entry + "/stat");
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        // "pid (name) state parent ...", the name cut to 15 characters
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        const QList<QByteArray> rest = line.mid(close + 2).split(' ');
+        if (line.contains("(vellograph-stag)") && rest.size() > 1 &&
+            rest[1].toLongLong() == QCoreApplication::applicationPid())
+            ++count;
+    }
+    return count;
+}
 
 }  // namespace
 
@@ -728,5 +746,17 @@ TEST_F(StageMapTest, AResizeScalesThePictureWithoutDrawingItAgain) {
         EXPECT_TRUE(varied);
     }
     EXPECT_EQ(form.PictureRenderCount(), drawings);
+    EXPECT_TRUE(Dialogs().shownMessages.isEmpty()) << qPrintable(messagesText());
+}
+
+// A window closed while its picture is drawn ends the drawing: no stage
+// picture program outlives the window that started it.
+TEST_F(StageMapTest, NoDrawingOutlivesTheWindow) {
+    WriteFile(folder.filePath("POLYLINE.WMF"), PolylinePicture(32767));
+    Settings.StageBitMapFile[1] = "POLYLINE.WMF";
+    ShowStageMap();
+    ASSERT_TRUE(PumpUntil([] { return StagePicturePrograms() == 1; }));
+    delete StageMapWindowIfCreated();
+    EXPECT_EQ(StagePicturePrograms(), 0);
     EXPECT_TRUE(Dialogs().shownMessages.isEmpty()) << qPrintable(messagesText());
 }
