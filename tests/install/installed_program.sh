@@ -31,6 +31,14 @@ for lib in "dcc20z32 DCC20AX_ReadCount" "pha32 PHA_Output" "mcapi32 MCMoveRelati
   [ -f "$so" ] || fail "lib/vellograph/libvellograph-sim-$name.so is not installed"
   nm -D --defined-only "$so" | grep -q " T $call$" || fail "$so does not export $call"
 done
+# the program that draws the stage map's pictures, and a demo picture drawn by it
+picture="$usr/libexec/vellograph/vellograph-stage-picture"
+[ -x "$picture" ] || fail "libexec/vellograph/vellograph-stage-picture is not installed"
+env -u DISPLAY "$picture" 84 60 <"$usr/share/vellograph/demo/MOUNTS6.WMF" >"$scratch/picture" ||
+  fail "the stage picture program failed on the demo picture"
+[ "$(head -1 "$scratch/picture")" = "picture 84 60" ] &&
+  [ "$(stat -c %s "$scratch/picture")" = $((14 + 84 * 60 * 4)) ] ||
+  fail "the stage picture program gave no picture: $(head -c 200 "$scratch/picture")"
 desktop-file-validate "$usr/share/applications/vellograph.desktop" || fail "the desktop entry"
 man -l "$usr/share/man/man1/vellograph.1.gz" 2>/dev/null | grep -q "record x-ray intensities" ||
   fail "the manual page does not show"
