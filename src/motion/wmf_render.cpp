@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 extern "C" {
@@ -297,10 +298,10 @@ void MaskMarkupInTexts(unsigned char* data, std::size_t size) {
     }
 }
 
-std::string UnmaskMarkup(const char* text, std::size_t length) {
+std::string UnmaskMarkup(const std::string& text) {
     std::string drawing;
-    drawing.reserve(length);
-    for (std::size_t i = 0; i < length; ++i) {
+    drawing.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
         const char* markup = nullptr;
         for (const auto& m : kMarkupCharacters)
@@ -310,6 +311,19 @@ std::string UnmaskMarkup(const char* text, std::size_t length) {
         else
             drawing += text[i];
     }
+    return drawing;
+}
+
+// A metafile's polyline is a line and never filled, but libwmf writes it with
+// no fill, which a drawing takes as a black fill: an open "V" came out as a
+// solid triangle. Every polyline gets "fill: none". The texts' markup
+// characters are masked by now, so "<polyline" can only start an element.
+std::string UnfillPolylines(std::string drawing) {
+    static constexpr std::string_view kElement = "<polyline";
+    static constexpr std::string_view kNoFill = " fill=\"none\"";
+    for (std::size_t at = drawing.find(kElement); at != std::string::npos;
+         at = drawing.find(kElement, at + kElement.size() + kNoFill.size()))
+        drawing.insert(at + kElement.size(), kNoFill);
     return drawing;
 }
 
@@ -353,7 +367,7 @@ WmfRendering Render(const unsigned char* data, std::size_t size) {
         result.error = "the metafile cannot be drawn";
     } else {
         result.ok = true;
-        result.svg = UnmaskMarkup(text, length);
+        result.svg = UnmaskMarkup(UnfillPolylines(std::string(text, length)));
     }
     wmf_free(api, text);
     wmf_api_destroy(api);

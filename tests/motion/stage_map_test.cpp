@@ -30,11 +30,9 @@ QByteArray DemoPicture(const char* name) {
     return ReadFile(SourceDir() + "/demo/" + name);
 }
 
-// A picture that is one polyline of `points` points (at most 32,767, what the
-// record's count holds) scattered over a 1000 × 1000 frame, drawn with the
-// default pen: each segment crosses the picture, and Qt's SVG renderer takes
-// minutes over the whole line.
-QByteArray PolylinePicture(int points) {
+// A picture that is one polyline through `points` (at most 32,767, what the
+// record's count holds) in a 1000 × 1000 frame, drawn with the default pen.
+QByteArray PolylinePicture(const std::vector<QPoint>& points) {
     QByteArray b;
     auto word = [&b](int v) {
         b.append(char(v & 0xff));
@@ -52,7 +50,7 @@ QByteArray PolylinePicture(int points) {
         sum ^= v;
     }
     word(sum);
-    const uint32_t record = 3 + 1 + 2 * uint32_t(points);
+    const uint32_t record = 3 + 1 + 2 * uint32_t(points.size());
     word(1);
     word(9);
     word(0x0300);
@@ -62,15 +60,30 @@ QByteArray PolylinePicture(int points) {
     word(0);
     doubleWord(record);
     word(0x0325);  // polyline
-    word(points);
-    uint32_t seed = 12345;
-    for (int i = 0; i < 2 * points; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        word(int((seed >> 16) % 1000));
+    word(int(points.size()));
+    for (const QPoint& point : points) {
+        word(point.x());
+        word(point.y());
     }
     doubleWord(3);  // end record
     word(0);
     return b;
+}
+
+// A polyline of `count` points scattered over the frame: each segment crosses
+// the picture, and Qt's SVG renderer takes minutes over the whole line.
+QByteArray PolylinePicture(int count) {
+    std::vector<QPoint> points;
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 16) % 1000);
+    };
+    for (int i = 0; i < count; ++i) {
+        const int x = next();
+        points.emplace_back(x, next());
+    }
+    return PolylinePicture(points);
 }
 
 class StageMapTest : public MoveTest {
@@ -387,6 +400,21 @@ TEST(WmfCheck, TextWithMarkupCharactersIsDrawnAsWritten) {
         EXPECT_EQ(texts, QStringList({QString::fromLatin1(text), QString::fromLatin1(text)}))
             << rendering.svg;
     }
+}
+
+// A polyline is a line and never a filled shape: an open "V" used to be drawn
+// as a solid black triangle.
+TEST(WmfCheck, APolylineIsDrawnAsALineWithNothingFilledInside) {
+    const QByteArray bytes = PolylinePicture({{100, 900}, {500, 100}, {900, 900}});
+    QString error;
+    const QImage image = RasteriseStagePicture(bytes, QSize(400, 400), error);
+    ASSERT_FALSE(image.isNull()) << error.toStdString();
+    // the drawing fills the image: the V's feet stand in its bottom corners
+    auto inked = [&image](int x, int y) { return qAlpha(image.pixel(x, y)) > 128; };
+    EXPECT_TRUE(inked(200, 6)) << "the apex of the V";
+    EXPECT_TRUE(inked(102, 200)) << "halfway down its left arm";
+    EXPECT_FALSE(inked(200, 300)) << "inside the V";
+    EXPECT_FALSE(inked(200, 395)) << "where a closing edge would run";
 }
 
 TEST_F(StageMapTest, ThePictureIsShownInTheStagesProportionsWithTheCurrentPositionMarked) {
