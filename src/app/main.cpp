@@ -10,17 +10,9 @@
 #include "app/command_line.h"
 #include "app/program_folder.h"
 #include "app/startup_wiring.h"
+#include "shell/log.h"
 
 namespace {
-
-// Two notes of Qt's own that mean nothing to a user: the offscreen platform
-// cannot pass size hints, and a session without a runtime folder gets one.
-void QuietPlatformNotes(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (type == QtWarningMsg && (text.startsWith("This plugin does not support") ||
-                                 text.startsWith("QStandardPaths: XDG_RUNTIME_DIR not set")))
-        return;
-    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
-}
 
 enum class DisplayState { Reached, NotSet, NotAnswering };
 
@@ -99,7 +91,8 @@ int main(int argc, char** argv) {
     if (!folder.prepared.isEmpty()) std::printf("vellograph: %s\n", qPrintable(folder.prepared));
     std::fflush(stdout);
 
-    qInstallMessageHandler(QuietPlatformNotes);
+    // Qt's own messages: on the terminal until the program runs, then in the debug log
+    InstallQtMessageRouting();
     QApplication app(argc, argv);
     QApplication::setApplicationName("vellograph");
     QApplication::setApplicationVersion(VELLOGRAPH_VERSION);

@@ -294,6 +294,9 @@ MainWindowLinks programLinks() {
         data.ResetCurrentDetectorSettings = ResetCurrentDetectorSettings;
         data.SelectFirstStageMap = [] { StageMap.CurrentStageBitMap = 1; };
         InitData(data);
+        // the debug mode is known and its disk log open: Qt's own warnings,
+        // those held until now first, have the log to go to
+        RouteQtMessagesToLog(true);
         if (!Shell.ErrorFlag && !preparedFolderNote.isEmpty()) IOWriteLog(preparedFolderNote);
     };
     links.RecalbLoadCrystalMotorPositions = RecalbLoadCrystalMotorPositions;
@@ -387,6 +390,11 @@ int RunProgram(const CommandLine& commandLine) {
 
     HelpContextLookup = [](const QString& window) { return int(IOGetHelpContextID(window)); };
     FormMAIN main(programLinks());
+    // Qt's own warnings go to the log from the start-up's reading of the
+    // reference data on (InitData), until the program ends
+    struct QtMessagesInLogUntilTheEnd {
+        ~QtMessagesInLogUntilTheEnd() { RouteQtMessagesToLog(false); }
+    } qtMessagesInLog;
     // the energy-dispersive spectrometer's socket, never opened by this program
     EdsSocket socketPGT(&main);
     mainWindow = &main;

@@ -1,15 +1,19 @@
 #include "shell/log.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QScrollBar>
 #include <QSysInfo>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <cstdio>
+#include <utility>
 
 #include "config/settings.h"
 #include "shell/clock.h"
@@ -50,7 +54,68 @@ void writeDiskLog(const QByteArray& bytes) {
     if (!diskLog.flush()) throw RuntimeFailure(diskLog.errorString());
 }
 
+// Qt's messages: held until the program runs (they go with a critical or
+// fatal one, which may need them to be understood, or else nowhere), then
+// written to the log. The handler may be called from any thread.
+bool qtMessagesToLog = false;
+QStringList heldQtMessages;
+QMutex qtMessagesLock;
+constexpr int kHeldQtMessages = 50;
+
+// Two notes of Qt's own that mean nothing even to whoever debugs: the
+// offscreen platform cannot pass size hints or raise a window, and a session
+// without a runtime folder gets one.
+bool PlatformNote(QtMsgType type, const QString& text) {
+    return type == QtWarningMsg &&
+           (text.startsWith(QLatin1String("This plugin does not support")) ||
+            text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")));
+}
+
+// The line is written once the event it came in is done (it may come from
+// inside a paint, a layout or the log window's own update, or from another
+// thread), in debug mode only, and leaves ErrorFlag as the program had it.
+void WriteQtMessageLater(const QString& text) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    QMetaObject::invokeMethod(
+        app,
+        [text] {
+            if (!Shell.DebugMode) return;
+            const bool errorFlag = Shell.ErrorFlag;
+            IOWriteLog("Qt: " + text);
+            Shell.ErrorFlag = errorFlag;
+        },
+        Qt::QueuedConnection);
+}
+
+void RouteQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (PlatformNote(type, text)) return;
+    const bool critical = type == QtCriticalMsg || type == QtFatalMsg;
+    const QString line = qFormatLogMessage(type, context, text);
+    QMutexLocker locker(&qtMessagesLock);
+    if (!critical) {
+        if (qtMessagesToLog) return WriteQtMessageLater(line);
+        if (heldQtMessages.size() >= kHeldQtMessages) heldQtMessages.removeFirst();
+        heldQtMessages << line;
+        return;
+    }
+    for (const QString& held : std::exchange(heldQtMessages, {}))
+        std::fprintf(stderr, "%s\n", qPrintable(held));
+    std::fprintf(stderr, "%s\n", qPrintable(line));
+    std::fflush(stderr);
+}
+
 }  // namespace
+
+QtMessageHandler InstallQtMessageRouting() { return qInstallMessageHandler(RouteQtMessage); }
+
+void RouteQtMessagesToLog(bool on) {
+    QMutexLocker locker(&qtMessagesLock);
+    qtMessagesToLog = on;
+    const QStringList held = std::exchange(heldQtMessages, {});
+    if (on)
+        for (const QString& text : held) WriteQtMessageLater(text);
+}
 
 void AttachLogWindow(QPlainTextEdit* window) {
     logWindow = window;

@@ -4,6 +4,7 @@
 // characters), optionally copied to a disk log file.
 
 #include <QString>
+#include <QtGlobal>
 #include <cstdint>
 
 class QPlainTextEdit;
@@ -51,3 +52,14 @@ bool OpenDiskLogFile(const QString& path, bool append);
 void LogInitStartupState();
 // The welcome lines, written once per run.
 void LogWriteWelcome();
+
+// Qt's own messages (about the platform, its objects, files it cannot use)
+// mean nothing to the user. The handler holds them until the program runs,
+// then writes them, and those that follow, to the log in debug mode only, for
+// whoever debugs. Critical and fatal ones always reach standard error, after
+// the messages held before them (which may explain them). Returns the
+// handler it replaces.
+QtMessageHandler InstallQtMessageRouting();
+// Qt's warnings and notes into the debug log from now on (on, the held ones
+// first), or held again (off: the held ones are forgotten).
+void RouteQtMessagesToLog(bool on);

@@ -394,6 +394,53 @@ TEST(Program, AFailedStartUpEndsWithExitCode1AndItsMessageOnStandardError) {
     EXPECT_TRUE(run.err.contains("InitFiles [critical]: ")) << run.err.toStdString();
 }
 
+// Once the program runs, what Qt itself says (here that the session's runtime
+// folder, as su or sudo leave it, may be read by others) is no line on the
+// terminal: in debug mode it is in the disk log, otherwise nowhere.
+TEST(Program, QtsOwnWarningsGoToTheDebugLogNotTheTerminal) {
+    QTemporaryDir root;
+    const QString runtime = root.filePath("runtime");
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    ASSERT_TRUE(QFile::setPermissions(
+        runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                     QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_RUNTIME_DIR", runtime);
+    // the lock then goes to the runtime folder Qt makes in the temporary folder
+    env.insert("TMPDIR", root.path());
+    env.remove("VELLOGRAPH_LOCK_FILE");
+    const QString warning = "Qt: QStandardPaths: wrong permissions on runtime directory " +
+                            runtime + ", 0755 instead of 0700";
+    for (const bool debugMode : {true, false}) {
+        SCOPED_TRACE(debugMode);
+        const QString folder = root.filePath(debugMode ? "debug" : "plain");
+        ASSERT_TRUE(CopyDemoFolder(folder));
+        if (debugMode) {
+            QFile ini(folder + "/TARNIVEX.INI");
+            ASSERT_TRUE(ini.open(QIODevice::ReadWrite));
+            QByteArray text = ini.readAll();
+            ASSERT_TRUE(text.contains("DebugMode=0"));
+            text.replace("DebugMode=0", "DebugMode=1");
+            ini.resize(0);
+            ini.write(text);
+        }
+        ProgramRun run =
+            RunProgram({"--program-dir", folder, "--record", "2", "--export", folder + "/run.dat"},
+                       {}, 60000, env);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(run.err, "") << "nothing of Qt's on the terminal";
+        QFile log(folder + "/VELLOGRAPH.OUT");
+        if (debugMode) {
+            ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(log.readAll());
+            EXPECT_TRUE(text.contains(warning + "\r\n")) << text.toStdString();
+        } else {
+            EXPECT_FALSE(log.exists());
+        }
+    }
+}
+
 TEST(Program, ASecondCopyIsRefusedAndTheFirstGoesOn) {
     QTemporaryDir folder;
     const QString lock = folder.filePath("running.lock");

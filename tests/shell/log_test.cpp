@@ -1,14 +1,23 @@
 #include "shell/log.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
 
 #include "config/settings.h"
 #include "shell/clock.h"
@@ -297,4 +306,91 @@ TEST_F(LogTest, ADebugModeDiskLogThatCannotBeCreatedIsSaidOnceAndUnticked) {
     EXPECT_EQ(Dialogs().shownMessages.size(), 1);
     EXPECT_TRUE(shown().contains("Welcome to VELLOGRAPH"));
     AttachDiskLogMenuItem(nullptr);
+}
+
+namespace {
+
+// What `body` writes to standard error (a scratch file meanwhile), with the
+// events it posted delivered.
+std::string StandardErrorOf(const std::function<void()>& body) {
+    const int scratch = memfd_create("terminal", 0);
+    if (scratch < 0) return "<no scratch file>";
+    std::fflush(stderr);
+    const int terminal = dup(STDERR_FILENO);
+    dup2(scratch, STDERR_FILENO);
+    body();
+    QCoreApplication::processEvents();
+    std::fflush(stderr);
+    dup2(terminal, STDERR_FILENO);
+    close(terminal);
+    std::string written(static_cast<size_t>(lseek(scratch, 0, SEEK_END)), '\0');
+    pread(scratch, written.data(), written.size(), 0);
+    close(scratch);
+    return written;
+}
+
+// Qt's own complaint about a connection to an object that does not exist.
+void ConnectToNothing() {
+    QObject::connect(static_cast<QTimer*>(nullptr), &QTimer::timeout, qApp, [] {});
+}
+
+}  // namespace
+
+// Once the program runs, what Qt says goes to the log in debug mode and
+// nowhere else; before, it is held, and reaches the terminal only with a
+// critical message it may explain. The line waits for the event it came in
+// to end and leaves ErrorFlag be.
+TEST_F(LogTest, QtsOwnWarningsGoToTheDebugLogOnceTheProgramRuns) {
+    const QtMessageHandler previous = InstallQtMessageRouting();
+    const QString connectLine =
+        "qt.core.qobject.connect: QObject::connect(QTimer, QApplication): invalid nullptr "
+        "parameter";
+    const struct {
+        const char* what;
+        bool routed, debugMode;
+        std::function<void()> say;
+        QString inLog, onTerminal;
+    } cases[] = {
+        {"a warning in debug mode", true, true, ConnectToNothing, "Qt: " + connectLine + "\r\n",
+         ""},
+        {"a warning outside debug mode", true, false, ConnectToNothing, "", ""},
+        {"a warning from another thread", true, true,
+         [] {
+             std::unique_ptr<QThread> thread(QThread::create(ConnectToNothing));
+             thread->start();
+             thread->wait();
+         },
+         "Qt: " + connectLine + "\r\n", ""},
+        {"a warning before the program runs, held for it", false, true,
+         [] {
+             ConnectToNothing();
+             RouteQtMessagesToLog(true);
+         },
+         "Qt: " + connectLine + "\r\n", ""},
+        {"a warning before the program runs, then a critical message", false, true,
+         [] {
+             ConnectToNothing();
+             qCritical("the display is gone");
+         },
+         "", connectLine + "\nthe display is gone\n"},
+        {"a critical message while it runs", true, true, [] { qCritical("the display is gone"); },
+         "", "the display is gone\n"},
+        {"the offscreen platform's note", true, true,
+         [] { qWarning("This plugin does not support raise()"); }, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Log.PendingLogText.clear();
+        Shell.DebugMode = c.debugMode;
+        Shell.ErrorFlag = true;  // a failure the program is handling meanwhile
+        RouteQtMessagesToLog(c.routed);
+        const std::string terminal = StandardErrorOf(c.say);
+        RouteQtMessagesToLog(false);
+        EXPECT_EQ(Log.PendingLogText.toStdString(), c.inLog.toStdString());
+        EXPECT_EQ(terminal, c.onTerminal.toStdString());
+        EXPECT_TRUE(Shell.ErrorFlag);
+    }
+    Shell.DebugMode = false;
+    Shell.ErrorFlag = false;
+    qInstallMessageHandler(previous);
 }
