@@ -1,23 +1,23 @@
 // The program as a user starts it: the real binary with its command line.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <functional>
 
-#include <sys/resource.h>
-
 #include "program_folder.h"
 #include "program_runs.h"
 #include "test_paths.h"
-
 
 TEST(Program, CommandLineAnswersAndRefusals) {
     ProgramRun version = RunProgram({"--version"}, {}, 30000, NoDisplay());
@@ -242,6 +242,62 @@ TEST(Program, TheFileSizeLimitIsAFailedWriteWithItsReason) {
     EXPECT_GT(bytes.size(), qsizetype(kLimit) - 200) << "the lines that fit are kept";
     EXPECT_TRUE(bytes.endsWith("\r\n")) << "no line cut short";
     const QStringList lines = FileLines(exportFile);
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_TRUE(lines[0].contains("Time 1")) << lines[0].toStdString();
+    EXPECT_EQ(FirstNumber(lines[1]), 1.0) << lines[1].toStdString();
+    EXPECT_EQ(FirstNumber(lines[2]), 2.0) << lines[2].toStdString();
+    EXPECT_EQ(ProcessFlagTexts(folder).value(1), "0") << "flag 2 after the run";
+}
+
+// A full disk while the export is completed: a file system of 16 KiB, mounted
+// for the program's run alone in a mount namespace of its own (as root, or
+// in a user namespace of its own otherwise), holds the title and the two
+// points but not the export's 200 lines (25 KiB). The failure gives the
+// system's reason, and the export keeps its lines whole.
+TEST(Program, AFullFileSystemIsAFailedWriteWithTheSystemsReason) {
+    const QString unshare = QStandardPaths::findExecutable("unshare");
+    if (unshare.isEmpty()) GTEST_SKIP() << "skipped: no unshare to mount a small file system with";
+    QTemporaryDir root;
+    const QString folder = root.filePath("probe");
+    ASSERT_TRUE(CopyDemoFolder(folder));
+    const QString small = root.filePath("small");
+    ASSERT_TRUE(QDir().mkpath(small));
+    const QString exportFile = small + "/run.dat";
+    const QString kept = root.filePath("kept.dat");  // the export, copied out before the unmount
+    constexpr int kCannotMount = 77;
+    const QString script = QString(
+                               "mount -t tmpfs -o size=16k tmpfs \"$3\" || exit %1\n"
+                               "\"$1\" --program-dir \"$2\" --non-interactive --record 2 "
+                               "--export \"$3/run.dat\"\n"
+                               "code=$?\n"
+                               "cp \"$3/run.dat\" \"$4\"\n"
+                               "exit $code\n")
+                               .arg(kCannotMount);
+    const QStringList arguments = {geteuid() == 0 ? "-m" : "-Urm",
+                                   "sh",
+                                   "-c",
+                                   script,
+                                   "sh",
+                                   ProgramBinary(),
+                                   folder,
+                                   small,
+                                   kept};
+    const ProcessResult run =
+        RunInEnvironment(unshare, arguments, 60000, Offscreen(root.filePath("lock")));
+    if (run.exitCode == kCannotMount || (run.exitCode == 1 && run.err.contains("unshare")))
+        GTEST_SKIP() << "skipped: a 16 KiB file system cannot be mounted here: "
+                     << run.err.toStdString();
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_EQ(MessageCount(run.err), 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("ChartWriteData [warning]: Cannot write " + exportFile + ": " +
+                                 QString::fromLocal8Bit(std::strerror(ENOSPC))))
+        << run.err.toStdString();
+    QFile file(kept);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_LE(bytes.size(), 16 * 1024);
+    EXPECT_TRUE(bytes.endsWith("\r\n")) << "no line cut short";
+    const QStringList lines = FileLines(kept);
     ASSERT_GE(lines.size(), 3);
     EXPECT_TRUE(lines[0].contains("Time 1")) << lines[0].toStdString();
     EXPECT_EQ(FirstNumber(lines[1]), 1.0) << lines[1].toStdString();
