@@ -770,3 +770,65 @@ TEST_F(PositionWindowTest, ReadingTheFileWhileTheSiblingWritesTakesNoWriteLock) 
     other = QSqlDatabase();
     QSqlDatabase::removeDatabase("sibling-writer");
 }
+
+// While the sibling program holds the file for its own writing, each thing a
+// person does in the window that needs the file gives one message saying so,
+// never a second one or a roll-back warning of a transaction that never began.
+TEST_F(PositionWindowTest, AFileTheSiblingHoldsGivesOneMessagePerClick) {
+    const auto noPreparation = [](FormPOSITION&) {};
+    const auto secondUnknown = [](FormPOSITION& form) {
+        Click(form.OptionUnknown);
+        ClickListEntry(form, 1);
+    };
+    const struct {
+        const char* what;
+        float version;  // of the file: an older one is upgraded at the open
+        std::function<void(FormPOSITION&)> prepare, act;  // before and while it is held
+    } cases[] = {
+        {"the window opened on a file to upgrade", 4.80f, noPreparation, [](FormPOSITION&) {}},
+        {"Re-Load", ProgramVersion, noPreparation,
+         [](FormPOSITION& form) { Click(form.CommandReLoad); }},
+        {"Update", ProgramVersion, noPreparation,
+         [](FormPOSITION& form) {
+             Dialogs().messageAnswers = {MsgBox::Yes};
+             Click(form.CommandUpdate);
+         }},
+        {"the order spin", ProgramVersion, secondUnknown,
+         [](FormPOSITION& form) { Click(form.SpinButtonOrder->UpButton); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FormPOSITION* form = nullptr;
+        if (c.version == ProgramVersion) {
+            QFile::remove(Settings.PositionDatabaseFile);
+            MakeDemoFile();
+            form = &OpenFromMoveWindow();
+            c.prepare(*form);
+        } else {
+            PositionWriteFileOfVersion(Settings.PositionDatabaseFile, c.version);
+        }
+        QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "sibling-writer");
+        other.setDatabaseName(Settings.PositionDatabaseFile);
+        ASSERT_TRUE(other.open());
+        {
+            QSqlQuery lock(other);
+            ASSERT_TRUE(lock.exec("BEGIN EXCLUSIVE")) << lock.lastError().text().toStdString();
+            Dialogs().shownMessages.clear();
+            if (!form) form = &OpenFromMoveWindow();
+            c.act(*form);
+            // the messages besides the question a click asks
+            QStringList shown;
+            for (const auto& m : Dialogs().shownMessages)
+                if (!(m.buttons & MsgBox::Question)) shown << m.title + ": " + m.text;
+            const std::string text = shown.join("\n").toStdString();
+            EXPECT_EQ(shown.size(), 1) << text;
+            EXPECT_TRUE(shown.join("\n").contains("is in use by another program")) << text;
+            EXPECT_FALSE(shown.join("\n").contains("ROLLBACK")) << text;
+            lock.exec("ROLLBACK");
+        }
+        other.close();
+        other = QSqlDatabase();
+        QSqlDatabase::removeDatabase("sibling-writer");
+        form->close();
+    }
+}
