@@ -202,6 +202,23 @@ TEST(Program, AnExportOverAFileOfTheProgramFolderIsRefused) {
     EXPECT_EQ(FileLines(folder + "/run.dat").size(), 201);
 }
 
+// After a run of two points whose export could not be completed: the export
+// holds the title and both points, no line cut short, and process flag 2 is
+// back to 0. Returns the export's bytes.
+QByteArray ExpectTheRecordedLinesWhole(const QString& exportFile, const QString& folder) {
+    QFile file(exportFile);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << exportFile.toStdString();
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.endsWith("\r\n")) << "no line cut short";
+    const QStringList lines = FileLines(exportFile);
+    EXPECT_GE(lines.size(), 3);
+    EXPECT_TRUE(lines.value(0).contains("Time 1")) << lines.value(0).toStdString();
+    EXPECT_EQ(FirstNumber(lines.value(1)), 1.0) << lines.value(1).toStdString();
+    EXPECT_EQ(FirstNumber(lines.value(2)), 2.0) << lines.value(2).toStdString();
+    EXPECT_EQ(ProcessFlagTexts(folder).value(1), "0") << "flag 2 after the run";
+    return bytes;
+}
+
 // The file size limit (ulimit -f) reached while the export is completed: a
 // failed write with the system's reason, not the end of the program, and the
 // export keeps its lines whole.
@@ -235,18 +252,9 @@ TEST(Program, TheFileSizeLimitIsAFailedWriteWithItsReason) {
     EXPECT_TRUE(err.contains("ChartWriteData [warning]: Cannot write " + exportFile + ": " +
                              QString::fromLocal8Bit(std::strerror(EFBIG))))
         << err.toStdString();
-    QFile file(exportFile);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = ExpectTheRecordedLinesWhole(exportFile, folder);
     EXPECT_LE(bytes.size(), qsizetype(kLimit));
     EXPECT_GT(bytes.size(), qsizetype(kLimit) - 200) << "the lines that fit are kept";
-    EXPECT_TRUE(bytes.endsWith("\r\n")) << "no line cut short";
-    const QStringList lines = FileLines(exportFile);
-    ASSERT_GE(lines.size(), 3);
-    EXPECT_TRUE(lines[0].contains("Time 1")) << lines[0].toStdString();
-    EXPECT_EQ(FirstNumber(lines[1]), 1.0) << lines[1].toStdString();
-    EXPECT_EQ(FirstNumber(lines[2]), 2.0) << lines[2].toStdString();
-    EXPECT_EQ(ProcessFlagTexts(folder).value(1), "0") << "flag 2 after the run";
 }
 
 // A full disk while the export is completed: a file system of 16 KiB, mounted
@@ -292,17 +300,7 @@ TEST(Program, AFullFileSystemIsAFailedWriteWithTheSystemsReason) {
     EXPECT_TRUE(run.err.contains("ChartWriteData [warning]: Cannot write " + exportFile + ": " +
                                  QString::fromLocal8Bit(std::strerror(ENOSPC))))
         << run.err.toStdString();
-    QFile file(kept);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
-    EXPECT_LE(bytes.size(), 16 * 1024);
-    EXPECT_TRUE(bytes.endsWith("\r\n")) << "no line cut short";
-    const QStringList lines = FileLines(kept);
-    ASSERT_GE(lines.size(), 3);
-    EXPECT_TRUE(lines[0].contains("Time 1")) << lines[0].toStdString();
-    EXPECT_EQ(FirstNumber(lines[1]), 1.0) << lines[1].toStdString();
-    EXPECT_EQ(FirstNumber(lines[2]), 2.0) << lines[2].toStdString();
-    EXPECT_EQ(ProcessFlagTexts(folder).value(1), "0") << "flag 2 after the run";
+    EXPECT_LE(ExpectTheRecordedLinesWhole(kept, folder).size(), 16 * 1024);
 }
 
 // A shutdown, Ctrl-C or a closed ssh session in the middle of a recording:
