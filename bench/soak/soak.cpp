@@ -50,6 +50,7 @@
 #include "motion/crystal_calibration.h"
 #include "motion/form_move.h"
 #include "motion/move_engine.h"
+#include "motion/move_events.h"
 #include "realtime/current_positions_file.h"
 #include "realtime/process_flags.h"
 #include "realtime/realtime_detector.h"

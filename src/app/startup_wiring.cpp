@@ -32,6 +32,7 @@
 #include "motion/form_stagemap.h"
 #include "motion/move_command.h"
 #include "motion/move_engine.h"
+#include "motion/move_events.h"
 #include "positions/form_position.h"
 #include "realtime/current_positions_file.h"
 #include "realtime/element_setup_file.h"

@@ -15,10 +15,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <vector>
 
 #include "config/misc_lookup.h"
 #include "config/settings.h"
 #include "motion/move_engine.h"
+#include "motion/move_events.h"
 #include "motion/spin_button.h"
 #include "motion/xray_lines.h"
 #include "motion/xray_positions.h"
@@ -35,9 +37,6 @@
 namespace {
 
 FormMOVE* moveWindow = nullptr;
-
-// whether the enables were last applied with process flag 2 set
-bool enablesSawProcessActive = false;
 
 constexpr const char* kStageAxisLetters[] = {"X", "Y", "Z", "W"};
 
@@ -77,6 +76,32 @@ void MarkTarget(QLineEdit* box, const QString& why) {
     palette.setColor(QPalette::Text, Qt::red);
     box->setPalette(palette);
     box->setToolTip(why);
+}
+
+// The target box of a motor the window shows, its label and the text the
+// window last wrote in the box: a column per spectrometer (up to six), a row
+// per stage axis (X, Y, Z, W) for its motor. What is shown and what is read
+// back go through this one mapping.
+struct TargetBox {
+    int16_t motor;
+    QLabel* label;
+    QLineEdit* box;
+    QString* shown;
+};
+
+std::vector<TargetBox> TargetBoxes(FormMOVE& form) {
+    std::vector<TargetBox> boxes;
+    const int columns = std::min(SpectrometersInUse(), int(FormMOVE::kSpecColumns));
+    for (int s = 1; s <= columns; ++s)
+        boxes.push_back({static_cast<int16_t>(s), form.LabelSpec[s - 1],
+                         form.TextSpecTargetPos[s - 1], &form.SpecTargetShown[s - 1]});
+    for (int axis = 0; axis < StageMotorsInUse(); ++axis) {
+        const int16_t motor = StageMotor(axis);
+        if (MotorInUse(motor))
+            boxes.push_back({motor, form.LabelStage[axis], form.TextStageTargetPos[axis],
+                             &form.StageTargetShown[axis]});
+    }
+    return boxes;
 }
 
 // The move window's handlers run through the event-handler convention:
@@ -271,6 +296,12 @@ FormMOVE::FormMOVE(QWidget* parent) : QDialog(parent) {
                 [this, i] { MarkTarget(TextSpecTargetPos[i], QString()); });
     }
 
+    // the window follows what the move engine announces
+    MoveFollowBeamButton(CommandBeamOnOff);
+    MoveEvents& events = MoveNotifier();
+    connect(&events, &MoveEvents::movesAllowedChanged, this, &FormMOVE::followMovesAllowed);
+    connect(&events, &MoveEvents::positionsRead, this, [this] { MoveLoadMove(*this); });
+
     // load
     MiscCenterForm(this);
     MiscLoadIcon(this);
@@ -303,7 +334,7 @@ void FormMOVE::showEvent(QShowEvent* e) {
 }
 
 void FormMOVE::FormActivate() {
-    Handle("FormMOVE_Activate", [] {
+    Handle("FormMOVE_Activate", [this] {
         MoveSetEnables();
         if (Shell.ErrorFlag || Shell.MoveInProgress || Shell.ChartAcquisitionRunning) return;
         // the SESAME and TRACOR links are too slow to read on every activation
@@ -311,7 +342,7 @@ void FormMOVE::FormActivate() {
             RealTimeGetAllPositions();
             if (Shell.ErrorFlag) return;
         }
-        MoveLoadMove();
+        MoveLoadMove(*this);
     });
 }
 
@@ -335,33 +366,20 @@ void FormMOVE::reject() { CommandCloseClick(); }
 void FormMOVE::CommandCloseClick() { hide(); }
 
 void FormMOVE::CommandGoClick() {
-    Handle("CommandGo_Click", [] {
-        MoveGetMotorCrystalText();
+    Handle("CommandGo_Click", [this] {
+        MoveGetMotorCrystalText(*this);
         if (Shell.ErrorFlag) return;
         MoveStartMove();
     });
 }
 
-void FormMOVE::CommandBeamOnOffClick() {
-    Handle("CommandBeamOnOff_Click", [] {
-        if (Shell.BeamOnSample) {
-            RealTimeFaraday(1);
-            if (Shell.ErrorFlag) return;
-        } else {
-            RealTimeConfirmFaraday();
-            if (Shell.ErrorFlag) return;
-            RealTimeFaraday(2);
-            if (Shell.ErrorFlag) return;
-        }
-        MoveUpdateFaradayWindows();
-    });
-}
+void FormMOVE::CommandBeamOnOffClick() { Handle("CommandBeamOnOff_Click", MoveBeamOnOff); }
 
 void FormMOVE::CommandUpdatePositionsClick() {
-    Handle("CommandUpdatePositions_Click", [] {
+    Handle("CommandUpdatePositions_Click", [this] {
         RealTimeGetAllPositions();
         if (Shell.ErrorFlag) return;
-        MoveLoadMove();
+        MoveLoadMove(*this);
     });
 }
 
@@ -400,18 +418,18 @@ void FormMOVE::CommandStageClick() {
 }
 
 void FormMOVE::CommandJogStageClick() {
-    Handle("CommandJogStage_Click", [] {
+    Handle("CommandJogStage_Click", [this] {
         RealTimeBacklashSpecStage(2);
         if (Shell.ErrorFlag) return;
-        MoveLoadMove();
+        MoveLoadMove(*this);
     });
 }
 
 void FormMOVE::CommandJogSpectrometersClick() {
-    Handle("CommandJogSpectrometers_Click", [] {
+    Handle("CommandJogSpectrometers_Click", [this] {
         RealTimeBacklashSpecStage(1);
         if (Shell.ErrorFlag) return;
-        MoveLoadMove();
+        MoveLoadMove(*this);
     });
 }
 
@@ -421,7 +439,7 @@ void FormMOVE::stageStep(SpinButton* spin, int16_t motor, float delta) {
         Move.MoveIncrement = static_cast<float>(LeadingNumber(TextIncrement->text()));
         MoveMotorIncrement(true, motor, delta * Move.MoveIncrement);
         if (Shell.ErrorFlag) return;
-        MoveLoadMove();
+        MoveLoadMove(*this);
     });
 }
 
@@ -445,11 +463,11 @@ void FormMOVE::SpinIncrementDown() {
 }
 
 void FormMOVE::ComboElementChange(int index) {
-    Handle("ComboElement_Change", [index] { MoveElementUpdate(index); });
+    Handle("ComboElement_Change", [this, index] { MoveElementUpdate(*this, index); });
 }
 
 void FormMOVE::ComboXrayChange(int index) {
-    Handle("ComboXray_Change", [index] { MoveXrayUpdate(index); });
+    Handle("ComboXray_Change", [this, index] { MoveXrayUpdate(*this, index); });
 }
 
 void FormMOVE::ComboSpecCrystalPosClick(int index) {
@@ -458,7 +476,7 @@ void FormMOVE::ComboSpecCrystalPosClick(int index) {
                                  ComboSpecCrystalPos[index]->currentText());
         if (Shell.ErrorFlag) return;
         // the element and line shown give the target on the crystal picked
-        MoveXrayUpdate(index);
+        MoveXrayUpdate(*this, index);
     });
 }
 
@@ -477,33 +495,31 @@ void ShowMoveWindow() {
     form.activateWindow();
 }
 
-void MoveLoadMove() {
-    RunProcedure("MoveLoadMove", [] {
-        FormMOVE* form = MoveWindowIfCreated();
-        if (!form) return;
+void MoveLoadMove(FormMOVE& form) {
+    RunProcedure("MoveLoadMove", [&form] {
         MoveSetEnables();
         if (Shell.ErrorFlag) return;
-        form->CommandGo->setDefault(true);
+        form.CommandGo->setDefault(true);
 
         const int stageMotors = StageMotorsInUse();
         const int spectrometers = SpectrometersInUse();
         for (int i = 0; i < FormMOVE::kStageRows; ++i)
-            form->TextStageTargetPos[i]->setEnabled(i + 1 <= stageMotors);
+            form.TextStageTargetPos[i]->setEnabled(i + 1 <= stageMotors);
         for (int i = 0; i < FormMOVE::kSpecColumns; ++i) {
             const bool present = i + 1 <= spectrometers;
-            form->TextSpecTargetPos[i]->setEnabled(present);
-            form->ComboSpecCrystalPos[i]->setEnabled(present);
-            form->ComboElement[i]->setEnabled(present);
-            form->ComboXray[i]->setEnabled(present);
+            form.TextSpecTargetPos[i]->setEnabled(present);
+            form.ComboSpecCrystalPos[i]->setEnabled(present);
+            form.ComboElement[i]->setEnabled(present);
+            form.ComboXray[i]->setEnabled(present);
         }
-        form->CheckStageBacklash->setEnabled(stageMotors > 0);
-        form->CheckSpectrometerBacklash->setEnabled(spectrometers > 0);
+        form.CheckStageBacklash->setEnabled(stageMotors > 0);
+        form.CheckSpectrometerBacklash->setEnabled(spectrometers > 0);
 
         const int columns = std::min(spectrometers, int(FormMOVE::kSpecColumns));
         for (int s = 1; s <= columns; ++s) {
             const int16_t scaler = SpectrometerScaler(s);
             if (scaler > MaxScalers) break;
-            QComboBox* crystals = form->ComboSpecCrystalPos[s - 1];
+            QComboBox* crystals = form.ComboSpecCrystalPos[s - 1];
             crystals->clear();
             const int count =
                 std::clamp(int(Tables.NumberOfCrystals[scaler]), 0, MaxCrystalsPerScaler);
@@ -520,14 +536,14 @@ void MoveLoadMove() {
         }
 
         for (int s = 1; s <= columns; ++s) {
-            QComboBox* element = form->ComboElement[s - 1];
+            QComboBox* element = form.ComboElement[s - 1];
             if (element->currentText().isEmpty()) {
                 element->clear();
                 for (int z = 1; z <= MaxElements; ++z) element->addItem(Tables.ElementSymbols[z]);
                 element->setCurrentIndex(-1);
                 element->setEditText(QString());
             }
-            QComboBox* line = form->ComboXray[s - 1];
+            QComboBox* line = form.ComboXray[s - 1];
             if (line->currentText().isEmpty()) {
                 line->clear();
                 for (int l = 1; l <= 3; ++l) line->addItem(Tables.XraySymbols[l]);
@@ -542,10 +558,10 @@ void MoveLoadMove() {
                 if (!MiscTextMatches(Tables.CrystalNames[row], RealTime.CurrentCrystals[s]))
                     continue;
                 const QString symbol = Tables.CrystalDescriptions[row].trimmed();
-                QComboBox* element = form->ComboElement[s - 1];
+                QComboBox* element = form.ComboElement[s - 1];
                 if (ElementIndex(symbol) > 0 && element->currentText().isEmpty()) {
                     SelectInCombo(element, symbol);
-                    form->ComboElementChange(s - 1);
+                    form.ComboElementChange(s - 1);
                 }
             }
         }
@@ -553,116 +569,75 @@ void MoveLoadMove() {
         for (int s = 1; s <= columns; ++s) {
             const int16_t scaler = SpectrometerScaler(s);
             if (scaler <= MaxScalers)
-                form->ComboSpecCrystalPos[s - 1]->setEnabled(Tables.CrystalFlipFlags[scaler] > 0);
+                form.ComboSpecCrystalPos[s - 1]->setEnabled(Tables.CrystalFlipFlags[scaler] > 0);
         }
 
-        form->CheckSpectrometerBacklash->setChecked(Settings.SpecBacklashFlag);
-        form->CheckStageBacklash->setChecked(Settings.StageBacklashFlag);
+        form.CheckSpectrometerBacklash->setChecked(Settings.SpecBacklashFlag);
+        form.CheckStageBacklash->setChecked(Settings.StageBacklashFlag);
 
-        MoveUpdateForm(*form);
-        MoveUpdateFaradayWindows();
+        MoveUpdateForm(form);
+        MoveBeamChanged();
     });
 }
 
-void MoveSetEnables() {
-    RunProcedure("MoveSetEnables", [] {
-        const bool busy = Shell.MoveInProgress || Shell.ProcessAcquisitionActive;
-        enablesSawProcessActive = Shell.ProcessAcquisitionActive;
-        const bool keepBeam = Settings.FaradayStagePresent;
-        if (MoveLinks.SetOtherWindowsEnables) MoveLinks.SetOtherWindowsEnables(!busy, keepBeam);
-        FormMOVE* form = MoveWindowIfCreated();
-        if (!form) return;
+void FormMOVE::followMovesAllowed() {
+    const bool busy = !MovesAllowed();
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             CommandUpdatePositions, CommandJogStage, CommandJogSpectrometers, CommandGo,
+             CommandStage, SpinX, SpinY})
+        control->setEnabled(!busy);
+    // no crystal is picked for a spectrometer while a move runs
+    for (int s = 1; s <= std::min(SpectrometersInUse(), int(kSpecColumns)); ++s) {
+        const int16_t scaler = SpectrometerScaler(s);
+        ComboSpecCrystalPos[s - 1]->setEnabled(!busy && scaler <= MaxScalers &&
+                                               Tables.CrystalFlipFlags[scaler] > 0);
+    }
+
+    if (Settings.StageBitMapCount <= 0) CommandStage->setEnabled(false);
+    if (Settings.NumberOfStageMotors <= 0) {
         for (QWidget* control : std::initializer_list<QWidget*>{
-                 form->CommandUpdatePositions, form->CommandJogStage, form->CommandJogSpectrometers,
-                 form->CommandGo, form->CommandStage, form->SpinX, form->SpinY})
-            control->setEnabled(!busy);
-        if (busy || !keepBeam) form->CommandBeamOnOff->setEnabled(!busy);
-        // no crystal is picked for a spectrometer while a move runs
-        for (int s = 1; s <= std::min(SpectrometersInUse(), int(FormMOVE::kSpecColumns)); ++s) {
-            const int16_t scaler = SpectrometerScaler(s);
-            form->ComboSpecCrystalPos[s - 1]->setEnabled(!busy && scaler <= MaxScalers &&
-                                                         Tables.CrystalFlipFlags[scaler] > 0);
-        }
-
-        if (Settings.StageBitMapCount <= 0) form->CommandStage->setEnabled(false);
-        if (Settings.NumberOfStageMotors <= 0) {
-            for (QWidget* control : std::initializer_list<QWidget*>{
-                     form->SpinX, form->SpinY, form->SpinIncrement, form->TextIncrement,
-                     form->CommandJogStage, form->CommandPositions})
-                control->setEnabled(false);
-        }
-    });
-}
-
-void MoveFollowProcessFlags() {
-    if (Shell.ProcessAcquisitionActive != enablesSawProcessActive) MoveSetEnables();
+                 SpinX, SpinY, SpinIncrement, TextIncrement, CommandJogStage, CommandPositions})
+            control->setEnabled(false);
+    }
 }
 
 void MoveUpdateForm(FormMOVE& form) {
     RunProcedure("MoveUpdateForm", [&] {
-        const int spectrometers = std::min(SpectrometersInUse(), int(FormMOVE::kSpecColumns));
-        for (int s = 1; s <= spectrometers; ++s) {
-            form.LabelSpec[s - 1]->setText(Tables.MotorLabels[s]);
-            form.SpecTargetShown[s - 1] = MiscAutoFormat(RealTime.MotorPositions[s]);
-            form.TextSpecTargetPos[s - 1]->setText(form.SpecTargetShown[s - 1]);
-            MarkTarget(form.TextSpecTargetPos[s - 1], QString());
-        }
-        for (int axis = 0; axis < StageMotorsInUse(); ++axis) {
-            const int16_t motor = StageMotor(axis);
-            if (motor < 1 || motor > MaxMotors) continue;
-            form.LabelStage[axis]->setText(Tables.MotorLabels[motor]);
-            const float position = RealTime.MotorPositions[motor];
+        for (const TargetBox& target : TargetBoxes(form)) {
+            target.label->setText(Tables.MotorLabels[target.motor]);
+            const float position = RealTime.MotorPositions[target.motor];
             // the holder's index positions are whole numbers
-            form.StageTargetShown[axis] =
-                IsRotationMotor(motor) ? QString::number(RotationWholePosition(position), 'f', 0)
-                                       : MiscAutoFormat(position);
-            form.TextStageTargetPos[axis]->setText(form.StageTargetShown[axis]);
+            *target.shown = IsRotationMotor(target.motor)
+                                ? QString::number(RotationWholePosition(position), 'f', 0)
+                                : MiscAutoFormat(position);
+            target.box->setText(*target.shown);
+            MarkTarget(target.box, QString());
         }
     });
 }
 
-void MoveUpdateFaraday(QPushButton* commandBeamOnOff) {
-    if (!commandBeamOnOff) return;
-    if (Settings.FaradayStagePresent) {
-        commandBeamOnOff->setEnabled(false);
-        return;
-    }
-    if (Shell.BeamOnSample)
-        commandBeamOnOff->setText(Settings.FaradayCupPresent ? kInsertFaraday : kBlankBeam);
-    else
-        commandBeamOnOff->setText(Settings.FaradayCupPresent ? kRemoveFaraday : kUnBlankBeam);
-    MiscDoEvents(1);
-}
-
-void MoveUpdateFaradayWindows() {
-    if (FormMOVE* form = MoveWindowIfCreated()) MoveUpdateFaraday(form->CommandBeamOnOff);
-    if (MoveLinks.UpdateOtherWindowsFaraday) MoveLinks.UpdateOtherWindowsFaraday();
-}
-
-void MoveElementUpdate(int index) {
-    RunProcedure("MoveElementUpdate", [index] {
-        FormMOVE* form = MoveWindowIfCreated();
-        if (!form || index < 0 || index >= FormMOVE::kSpecColumns) return;
-        const int element = ElementIndex(form->ComboElement[index]->currentText());
+void MoveElementUpdate(FormMOVE& form, int index) {
+    RunProcedure("MoveElementUpdate", [&form, index] {
+        if (index < 0 || index >= FormMOVE::kSpecColumns) return;
+        const int element = ElementIndex(form.ComboElement[index]->currentText());
         if (element == 0) return;
-        QComboBox* line = form->ComboXray[index];
+        QComboBox* line = form.ComboXray[index];
         line->setEditText(QString());
         SelectInCombo(line, Tables.DefaultXrayLines[element]);
-        form->ComboXrayChange(index);
+        form.ComboXrayChange(index);
     });
 }
 
-void MoveXrayUpdate(int index) {
-    RunProcedure("MoveXrayUpdate", [index] {
-        FormMOVE* form = MoveWindowIfCreated();
-        if (!form || index < 0 || index >= FormMOVE::kSpecColumns) return;
+void MoveXrayUpdate(FormMOVE& form, int index) {
+    RunProcedure("MoveXrayUpdate", [&form, index] {
+        if (index < 0 || index >= FormMOVE::kSpecColumns) return;
         const int16_t spectrometer = static_cast<int16_t>(index + 1);
         if (!SpectrometerInUse(spectrometer)) return;
-        const QString symbol = form->ComboElement[index]->currentText();
+        const QString symbol = form.ComboElement[index]->currentText();
         const int element = ElementIndex(symbol);
-        QString line = form->ComboXray[index]->currentText();
+        QString line = form.ComboXray[index]->currentText();
         const int lineIndex = IPOS1(3, line, Tables.XraySymbols);
-        const QString crystal = form->ComboSpecCrystalPos[index]->currentText();
+        const QString crystal = form.ComboSpecCrystalPos[index]->currentText();
         const int crystalRow = IPOS1(MaxLibraryCrystals, crystal, Tables.CrystalNames);
         if (element == 0 || lineIndex == 0 || crystalRow == 0) return;
 
@@ -685,7 +660,7 @@ void MoveXrayUpdate(int index) {
         // A line the spectrometer cannot reach is shown where it would be,
         // marked: the box never keeps another element's target, and Go
         // refuses this one as beyond the travel.
-        QLineEdit* box = form->TextSpecTargetPos[index];
+        QLineEdit* box = form.TextSpecTargetPos[index];
         box->setText(NumberText(position).trimmed());
         MarkTarget(
             box, inBounds ? QString()
@@ -697,52 +672,32 @@ void MoveXrayUpdate(int index) {
     });
 }
 
-void MoveGetMotorCrystalText() {
-    RunProcedure("MoveGetMotorCrystalText", [] {
-        FormMOVE* form = MoveWindowIfCreated();
-        if (!form) return;
+void MoveGetMotorCrystalText(FormMOVE& form) {
+    RunProcedure("MoveGetMotorCrystalText", [&form] {
         const int spectrometers = SpectrometersInUse();
-        const int motors = MotorsInUse();
-        for (int motor = 1; motor <= motors; ++motor) {
+        // a motor whose box is untouched stays where it is: the box shows
+        // its position rounded, which is no target of its own
+        for (int motor = 1; motor <= MotorsInUse(); ++motor) {
             Move.MoveMotorFlags[motor] = false;
-            const int stageRow = motor - spectrometers - 1;
-            QLineEdit* box = nullptr;
-            const QString* shown = nullptr;
-            if (motor <= spectrometers && motor <= FormMOVE::kSpecColumns) {
-                box = form->TextSpecTargetPos[motor - 1];
-                shown = &form->SpecTargetShown[motor - 1];
-            } else if (stageRow >= 0 && stageRow < FormMOVE::kStageRows) {
-                box = form->TextStageTargetPos[stageRow];
-                shown = &form->StageTargetShown[stageRow];
-            }
-            // a motor whose box is untouched stays where it is: the box shows
-            // its position rounded, which is no target of its own
             Move.MoveTargetPositions[motor] = RealTime.MotorPositions[motor];
-            if (!box || box->text() == *shown) continue;
-            const float target = NarrowToFloat(LeadingNumber(box->text()));
-            if (MiscDifferenceIsSmall(target, RealTime.MotorPositions[motor], 0.00001f)) continue;
-            Move.MoveTargetPositions[motor] = target;
-            Move.MoveMotorFlags[motor] = true;
         }
-
-        if (Settings.MoveAllStageMotorsHardwarePresent) {
-            // the X step issues the one combined stage move
-            for (int axis = 1; axis < StageMotorsInUse(); ++axis) {
-                const int16_t motor = StageMotor(axis);
-                if (motor >= 1 && motor <= MaxMotors && Move.MoveMotorFlags[motor] &&
-                    Settings.XMotor >= 1 && Settings.XMotor <= MaxMotors)
-                    Move.MoveMotorFlags[Settings.XMotor] = true;
-            }
+        for (const TargetBox& typed : TargetBoxes(form)) {
+            if (typed.box->text() == *typed.shown) continue;
+            const float target = NarrowToFloat(LeadingNumber(typed.box->text()));
+            if (MiscDifferenceIsSmall(target, RealTime.MotorPositions[typed.motor], 0.00001f))
+                continue;
+            Move.MoveTargetPositions[typed.motor] = target;
+            Move.MoveMotorFlags[typed.motor] = true;
         }
 
         const int16_t w = Settings.WMotor;
-        if (StageMotorsInUse() == 4 && w >= 1 && w <= MaxMotors && Move.MoveMotorFlags[w])
+        if (IsRotationMotor(w) && MotorInUse(w) && Move.MoveMotorFlags[w])
             Move.MoveTargetPositions[w] = RotationWholePosition(Move.MoveTargetPositions[w]);
 
         for (int s = 1; s <= std::min(spectrometers, MaxScalers); ++s) {
             QString requested = RealTime.CurrentCrystals[s];
-            if (s <= FormMOVE::kSpecColumns && form->ComboSpecCrystalPos[s - 1]->count() > 0)
-                requested = form->ComboSpecCrystalPos[s - 1]->currentText();
+            if (s <= FormMOVE::kSpecColumns && form.ComboSpecCrystalPos[s - 1]->count() > 0)
+                requested = form.ComboSpecCrystalPos[s - 1]->currentText();
             Move.MoveTargetCrystals[s] = requested;
             if (requested != RealTime.CurrentCrystals[s]) Move.MoveMotorFlags[s] = true;
         }

@@ -4,11 +4,15 @@
 // spectrometer target computed from an element and x-ray line, Go for one
 // combined move through the move engine, X/Y stage steps, jogs, the Faraday
 // cup, a refresh of the positions, the emergency Free/Clear, and the buttons
-// that open the stage map and the position window.
+// that open the stage map and the position window. It follows what the move
+// engine announces (move_events.h): its controls wait while a move or an
+// acquisition runs, and it shows the positions read at a move's end.
 
 #include <QDialog>
 #include <array>
 #include <functional>
+
+#include "motion/beam_button.h"
 
 class QCheckBox;
 class QComboBox;
@@ -86,6 +90,8 @@ class FormMOVE : public QDialog {
     void reject() override;
 
   private:
+    // the window's move controls follow MovesAllowed() (the engine's announcement)
+    void followMovesAllowed();
     void stageStep(SpinButton* spin, int16_t motor, float delta);
     void showIncrement();
 };
@@ -103,37 +109,16 @@ struct MoveWindowLinks {
     std::function<void()> ShowStageMap;
     // loads the position list and shows the position window
     std::function<void()> ShowPositionWindow;
-    // the move controls of the other windows: enabled (no move or acquisition
-    // runs) or not; `keepBeamButtons` leaves their beam buttons as they are
-    std::function<void(bool movesAllowed, bool keepBeamButtons)> SetOtherWindowsEnables;
-    // the beam buttons of the other windows follow the beam state
-    std::function<void()> UpdateOtherWindowsFaraday;
 };
 inline MoveWindowLinks MoveLinks;
 
-// Refreshes every control of the move window from the current state (nothing
-// when it has not been made).
-void MoveLoadMove();
-// The enable rules of the move window, the stage map and the position window.
-void MoveSetEnables();
-// Applies MoveSetEnables when process flag 2 (as last read) changed since the
-// enables were last applied: the sibling program's acquisitions disable the
-// move controls too.
-void MoveFollowProcessFlags();
+// Refreshes every control of the move window from the current state.
+void MoveLoadMove(FormMOVE& form);
 // Labels and target boxes from MotorLabels and MotorPositions.
 void MoveUpdateForm(FormMOVE& form);
-// The captions of a window's beam button: Alt+F or Alt+B presses it.
-inline const QString kInsertFaraday = QStringLiteral("Insert &Faraday");
-inline const QString kRemoveFaraday = QStringLiteral("Remove &Faraday");
-inline const QString kBlankBeam = QStringLiteral("Blank &Beam");
-inline const QString kUnBlankBeam = QStringLiteral("UnBlank &Beam");
-// The caption (or the disabled state) of a window's beam button.
-void MoveUpdateFaraday(QPushButton* commandBeamOnOff);
-// The beam buttons of the move window and the other windows.
-void MoveUpdateFaradayWindows();
 // An element chosen in column `index`: its default line goes into the line box.
-void MoveElementUpdate(int index);
+void MoveElementUpdate(FormMOVE& form, int index);
 // Element, line and crystal of column `index` give the spectrometer's target.
-void MoveXrayUpdate(int index);
+void MoveXrayUpdate(FormMOVE& form, int index);
 // The window's targets and crystals into the move request.
-void MoveGetMotorCrystalText();
+void MoveGetMotorCrystalText(FormMOVE& form);

@@ -13,8 +13,10 @@
 #include <cmath>
 
 #include "config/settings.h"
+#include "motion/beam_button.h"
 #include "motion/form_move.h"
 #include "motion/move_engine.h"
+#include "motion/move_events.h"
 #include "motion/stage_picture_raster.h"
 #include "realtime/realtime.h"
 #include "shell/failure.h"
@@ -131,6 +133,11 @@ FormSTAGEMAP::FormSTAGEMAP(QWidget* parent) : QDialog(parent) {
     TimerStageMap->setInterval(1000);
     connect(TimerStageMap, &QTimer::timeout, this, &FormSTAGEMAP::TimerStageMapTimer);
     connect(CommandBeamOnOff, &QPushButton::clicked, this, &FormSTAGEMAP::CommandBeamOnOffClick);
+    // the beam button follows the move engine, and a move's end is marked at once
+    MoveFollowBeamButton(CommandBeamOnOff);
+    connect(&MoveNotifier(), &MoveEvents::positionsRead, this, [this] {
+        if (CurrentMap() != 0 && picture_.isLoaded()) MarkCurrentPosition();
+    });
     connect(ComboStageMap, &QComboBox::activated, this, &FormSTAGEMAP::ComboStageMapClick);
     connect(&picture_, &StageMapPicture::finished, this, &FormSTAGEMAP::pictureDrawn);
 
@@ -333,16 +340,8 @@ void FormSTAGEMAP::mousePressEvent(QMouseEvent* e) {
 
 void FormSTAGEMAP::CommandBeamOnOffClick() {
     RunEventHandler("CommandBeamOnOff_Click", [] {
-        if (Shell.BeamOnSample) {
-            RealTimeFaraday(1);
-            if (Shell.ErrorFlag) return;
-        } else {
-            RealTimeConfirmFaraday();
-            if (Shell.ErrorFlag) return;
-            RealTimeFaraday(2);
-            if (Shell.ErrorFlag) return;
-        }
-        MoveUpdateFaradayWindows();
+        MoveBeamOnOff();
+        if (Shell.ErrorFlag) return;
         RealTimeGetAllPositions();
     });
 }
@@ -370,18 +369,7 @@ void ShowStageMap() {
     form.activateWindow();
 }
 
-void InstallStageMapLinks() {
-    MoveLinks.ShowStageMap = ShowStageMap;
-    MoveLinks.SetOtherWindowsEnables = [](bool movesAllowed, bool keepBeamButtons) {
-        FormSTAGEMAP* form = StageMapWindowIfCreated();
-        if (form && (!movesAllowed || !keepBeamButtons))
-            form->CommandBeamOnOff->setEnabled(movesAllowed);
-    };
-    MoveLinks.UpdateOtherWindowsFaraday = [] {
-        if (FormSTAGEMAP* form = StageMapWindowIfCreated())
-            MoveUpdateFaraday(form->CommandBeamOnOff);
-    };
-}
+void InstallStageMapLinks() { MoveLinks.ShowStageMap = ShowStageMap; }
 
 void MoveLoadStageMapList() {
     RunProcedure("MoveLoadStageMapList", [] {

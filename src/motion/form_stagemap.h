@@ -121,7 +121,7 @@ FormSTAGEMAP& StageMapWindow();
 FormSTAGEMAP* StageMapWindowIfCreated();
 // The Stage buttons of the move and position windows.
 void ShowStageMap();
-// Connects the stage map to the move window's links (its beam button and enables).
+// The move window's Stage button opens the stage map.
 void InstallStageMapLinks();
 
 void MoveLoadStageMapList();

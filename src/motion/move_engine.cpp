@@ -10,7 +10,7 @@
 
 #include "config/misc_lookup.h"
 #include "config/settings.h"
-#include "motion/form_move.h"
+#include "motion/move_events.h"
 #include "realtime/current_positions_file.h"
 #include "realtime/element_setup_file.h"
 #include "realtime/realtime.h"
@@ -139,9 +139,22 @@ bool CrystalChangesPossible() {
     return true;
 }
 
+// With MoveAllStageMotorsHardwarePresent one command moves the whole stage,
+// issued by X's step: a request that moves any other stage axis takes X in
+// (to the target the request holds for it, where it is unless asked).
+void FlagCombinedStageMove() {
+    if (!Settings.MoveAllStageMotorsHardwarePresent || !MotorInUse(Settings.XMotor)) return;
+    for (int axis = 1; axis < StageMotorsInUse(); ++axis) {
+        const int16_t motor = StageMotor(axis);
+        if (MotorInUse(motor) && Move.MoveMotorFlags[motor])
+            Move.MoveMotorFlags[Settings.XMotor] = true;
+    }
+}
+
 void MoveStartMove() {
     RunProcedure("MoveStartMove", [] {
         if (!Shell.MoveInProgress && !NothingElseRuns()) return;
+        FlagCombinedStageMove();
         if (!TargetsWithinTravel()) return;
         if (!CrystalChangesPossible()) return;
         Move.MoveFailed = false;
@@ -150,7 +163,7 @@ void MoveStartMove() {
         if (MoveAnyStageMotorFlagged()) {
             RealTimeFaraday(1);
             if (Shell.ErrorFlag) return;
-            MoveUpdateFaradayWindows();
+            MoveBeamChanged();
         }
         FormSTATUSAUTO& status = StatusAutoWindow();
         status.Label1->clear();
@@ -320,13 +333,22 @@ void MoveStop() {
         const bool stageMoved = MoveAnyStageMotorFlagged();
         // The status window stays until the move has ended, saying what the
         // end of it does (reading the positions may take seconds on a slow
-        // link); an ending is not paused.
+        // link); an ending is not paused. However the end ends, the status
+        // window goes with its Pause usable again, and a Cancel or Pause
+        // given meanwhile ends with the move.
         FormSTATUSAUTO& statusWindow = StatusAutoWindow();
         statusWindow.Command2->setEnabled(false);
         Move.MoveEnding = true;
         struct EndingEnds {
-            ~EndingEnds() { Move.MoveEnding = false; }
-        } endingEnds;
+            FormSTATUSAUTO& statusWindow;
+            ~EndingEnds() {
+                Move.MoveEnding = false;
+                statusWindow.hide();
+                statusWindow.Command2->setEnabled(true);
+                Shell.CancelRequested = false;
+                Shell.AutomationPaused = false;
+            }
+        } endingEnds{statusWindow};
         const auto ending = [&statusWindow](const QString& what) {
             statusWindow.Label1->setText("Ending the move: " + what);
         };
@@ -358,7 +380,7 @@ void MoveStop() {
             ending("recording the crystals");
             RecalbUpdateCrystalPositionsOnly();
             if (Shell.ErrorFlag) return;
-            MoveLoadMove();
+            emit MoveNotifier().positionsRead();
         }();
         const bool failed = Shell.ErrorFlag;
         Move.MoveFailed = false;
@@ -370,11 +392,6 @@ void MoveStop() {
         } else {
             MoveSetEnables();
         }
-        // the move has ended: a Cancel or Pause given meanwhile ends with it
-        statusWindow.hide();
-        statusWindow.Command2->setEnabled(true);
-        Shell.CancelRequested = false;
-        Shell.AutomationPaused = false;
         if (failed) Shell.ErrorFlag = true;
     });
 }
@@ -391,7 +408,7 @@ void MoveSetFaradayDefault(int16_t mode) {
             RealTimeFaraday(2);
             if (Shell.ErrorFlag) return;
         }
-        MoveUpdateFaradayWindows();
+        MoveBeamChanged();
     });
 }
 

@@ -5,6 +5,9 @@
 // backlash), until every motor has finished; MoveStop then ends it, re-reads
 // the positions and records them in TARNIVEX.COR and TARNIVEX.ELM.
 //
+// The engine knows no window: it announces a move's start and end and the
+// beam's changes (move_events.h), and the windows that show them follow.
+//
 // No step waits for the instrument: each waiting step polls once per tick and
 // gives up with a time-out message naming the motor when the motor has not
 // arrived within its time limit, so a stuck drive never hangs the program.
@@ -14,9 +17,10 @@
 
 #include "motion/move_state.h"
 
-// Arms the request: every motor starts at step 1, the Faraday cup goes in
-// when a stage motor takes part, the status window shows, the windows' move
-// controls are disabled and process flag 2 tells the sibling program.
+// Arms the request: every motor starts at step 1 (with a whole-stage command,
+// X takes part when another stage axis does), the Faraday cup goes in when a
+// stage motor takes part, the status window shows, the move's start is
+// announced and process flag 2 tells the sibling program.
 void MoveStartMove();
 // One step of the running request (the real-time timer's move step).
 void MoveDoMove();
@@ -24,7 +28,8 @@ void MoveDoMove();
 void MoveDoMotorCrystal(int16_t motor, int16_t scaler);
 // Ends the request: stops the motors, re-reads the positions, writes the
 // position files, restores the beam after a stage move and clears process
-// flag 2. The windows are usable again even when a step of it fails.
+// flag 2. The end is announced, and the status window goes, even when a step
+// of it fails.
 void MoveStop();
 // Mode 1: the beam back to its default state after a stage move.
 void MoveSetFaradayDefault(int16_t mode);

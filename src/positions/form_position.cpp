@@ -21,6 +21,7 @@
 #include "config/settings.h"
 #include "motion/form_move.h"
 #include "motion/move_engine.h"
+#include "motion/move_events.h"
 #include "motion/spin_button.h"
 #include "positions/database_file.h"
 #include "positions/form_posedit.h"
@@ -243,6 +244,11 @@ FormPOSITION::FormPOSITION(QWidget* parent) : QDialog(parent) {
     });
     connect(CommandGo, &QPushButton::clicked, this, &FormPOSITION::CommandGoClick);
     connect(CommandUpdate, &QPushButton::clicked, this, &FormPOSITION::CommandUpdateClick);
+    // Go and Update start moves: they follow what the move engine announces
+    connect(&MoveNotifier(), &MoveEvents::movesAllowedChanged, this, [this] {
+        CommandGo->setEnabled(MovesAllowed());
+        CommandUpdate->setEnabled(MovesAllowed());
+    });
     connect(CommandEdit, &QPushButton::clicked, this, &FormPOSITION::CommandEditClick);
     connect(CommandReLoad, &QPushButton::clicked, this, &FormPOSITION::CommandReLoadClick);
     connect(CommandStage, &QPushButton::clicked, this, &FormPOSITION::CommandStageClick);
@@ -395,17 +401,7 @@ void ShowPositionWindow() {
     form.activateWindow();
 }
 
-void InstallPositionWindowLinks() {
-    MoveLinks.ShowPositionWindow = ShowPositionWindow;
-    auto previous = MoveLinks.SetOtherWindowsEnables;
-    MoveLinks.SetOtherWindowsEnables = [previous](bool movesAllowed, bool keepBeamButtons) {
-        if (previous) previous(movesAllowed, keepBeamButtons);
-        if (FormPOSITION* form = PositionWindowIfCreated()) {
-            form->CommandGo->setEnabled(movesAllowed);
-            form->CommandUpdate->setEnabled(movesAllowed);
-        }
-    };
-}
+void InstallPositionWindowLinks() { MoveLinks.ShowPositionWindow = ShowPositionWindow; }
 
 void PositionLoad(FormPOSITION& form) {
     RunProcedure("PositionLoad", [&] {

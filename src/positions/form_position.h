@@ -87,8 +87,7 @@ FormPOSITION& PositionWindow();
 FormPOSITION* PositionWindowIfCreated();
 // Loads the list and shows the window (the move window's Positions button).
 void ShowPositionWindow();
-// Fills in the move window's links to this window: Positions opens it, and the
-// move enables reach its Go and Update.
+// Fills in the move window's link to this window: Positions opens it.
 void InstallPositionWindowLinks();
 
 // The window's procedures.

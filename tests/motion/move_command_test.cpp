@@ -3,8 +3,13 @@
 
 #include "motion/move_command.h"
 
+#include <QPlainTextEdit>
+
+#include "motion/form_move.h"
+#include "motion/form_stagemap.h"
 #include "motion/move_list.h"
 #include "move_fixture.h"
+#include "positions/form_position.h"
 
 TEST(MoveList, ReadsMotorsAndTargets) {
     const MoveList list = ParseMoveList(" 2=Fe:Ka:LIF, x = 25.5 ,W=3,1=134.625, 3=Si:ka ,4=-1e1");
@@ -204,4 +209,31 @@ TEST_F(MoveCommandTest, ACrystalChangeWithoutAFlipperIsRefusedBeforeAnyMotorMove
     EXPECT_FLOAT_EQ(Demo.DemoTargets[1], before);
     EXPECT_FLOAT_EQ(Demo.DemoTargets[kX], 50.0f);
     EXPECT_EQ(RealTime.CurrentCrystals[3], "PET");
+}
+
+// A command-line move runs with no window at all, none is made for it, and a
+// move window that came and went hears nothing of it. With the whole stage
+// moved by one command, Y alone takes X in, and X stays where it is.
+TEST_F(MoveCommandTest, ACommandLineMoveNeedsNoWindowAndMovesTheStageWithOneCommand) {
+    delete &MoveWindow();
+    Settings.MoveAllStageMotorsHardwarePresent = true;
+    Shell.DebugMode = true;
+    QPlainTextEdit log;
+    AttachLogWindow(&log);
+    ASSERT_TRUE(MoveCommandStart("Y=30")) << qPrintable(messagesText());
+    EXPECT_TRUE(Move.MoveMotorFlags[kX]);
+    EXPECT_FALSE(Move.MoveMotorFlags[kZ]);
+    RunMoveToEnd();
+    IODumpLog();
+    AttachLogWindow(nullptr);
+    const QString text = log.toPlainText();
+    EXPECT_EQ(text.count("Moving stage motors from"), 1) << qPrintable(text);
+    EXPECT_EQ(text.count("Moving motor "), 0) << qPrintable(text);
+    EXPECT_NEAR(RealTime.MotorPositions[kY], 30.0f, 1e-3f);
+    EXPECT_NEAR(RealTime.MotorPositions[kX], 50.0f, 1e-3f);
+    EXPECT_TRUE(QFile::exists(CurrentPositionsFilePath()));
+    EXPECT_EQ(MoveWindowIfCreated(), nullptr);
+    EXPECT_EQ(StageMapWindowIfCreated(), nullptr);
+    EXPECT_EQ(PositionWindowIfCreated(), nullptr);
+    EXPECT_TRUE(Dialogs().shownMessages.isEmpty()) << qPrintable(messagesText());
 }

@@ -19,6 +19,7 @@
 
 #include "motion/form_move.h"
 #include "motion/form_stagemap.h"
+#include "motion/move_events.h"
 #include "motion/spin_button.h"
 #include "move_fixture.h"
 #include "realtime/process_flags.h"
@@ -169,7 +170,7 @@ TEST_F(MoveWindowTest, ATargetWithinOneHundredThousandthOfThePositionDoesNotMove
     for (const Case& c : cases) {
         MoveUpdateForm(form);
         Type(form, "TextSpecTargetPos_0", c.typed);
-        MoveGetMotorCrystalText();
+        MoveGetMotorCrystalText(form);
         EXPECT_EQ(Move.MoveMotorFlags[1], c.moves) << qPrintable(c.typed);
         EXPECT_FLOAT_EQ(RealTime.MotorPositions[1], position);
         // nothing else was typed: no other motor takes part
@@ -317,7 +318,7 @@ TEST_F(MoveWindowTest, AWTargetIsRoundedToTheNearestIndexHalvesUp) {
     } cases[] = {{"2.4", 2.0f}, {"2.5", 3.0f}, {"3.49", 3.0f}, {"3.5", 4.0f}, {"1.5", 2.0f}};
     for (const auto& c : cases) {
         Type(form, "TextStageTargetPos_3", c.typed);
-        MoveGetMotorCrystalText();
+        MoveGetMotorCrystalText(form);
         EXPECT_TRUE(Move.MoveMotorFlags[kW]) << c.typed;
         EXPECT_FLOAT_EQ(Move.MoveTargetPositions[kW], c.target) << c.typed;
     }
@@ -532,7 +533,7 @@ TEST_F(MoveWindowTest, PickingACrystalFlagsTheSpectrometerForAChangeAtItsPositio
     FormMOVE& form = Open();
     QComboBox* crystal = Find<QComboBox>(form, "ComboSpecCrystalPos_0");
     crystal->setCurrentIndex(crystal->findText("LDE1"));
-    MoveGetMotorCrystalText();
+    MoveGetMotorCrystalText(form);
     EXPECT_TRUE(Move.MoveMotorFlags[1]);
     EXPECT_EQ(Move.MoveTargetCrystals[1], "LDE1");
     EXPECT_FLOAT_EQ(Move.MoveTargetPositions[1], RealTime.MotorPositions[1]);
@@ -725,4 +726,110 @@ TEST_F(MoveWindowTest, AHolderTargetOfAHalfGoesToTheIndexAboveFromEveryWindow) {
         // the other way round next time
         RealTime.MotorPositions[kW] = Demo.DemoTargets[kW] = 1.0f;
     }
+}
+
+// Each stage box shows the position of its own axis's motor under that
+// motor's label, and a target typed in it moves that motor and no other: for
+// a stage of four axes, of three (no W) and of two, beside one to six
+// spectrometers, the stage motors numbered after the spectrometers as the
+// configuration numbers them.
+TEST_F(MoveWindowTest, EachStageBoxShowsAndMovesItsOwnAxis) {
+    const struct {
+        int16_t spectrometers;
+        int16_t stageMotors;
+    } stages[] = {{5, 4}, {5, 3}, {1, 3}, {6, 4}, {4, 2}};
+    for (const auto& stage : stages) {
+        SCOPED_TRACE(QString("%1 spectrometers, %2 stage motors")
+                         .arg(stage.spectrometers)
+                         .arg(stage.stageMotors)
+                         .toStdString());
+        Settings.NumberOfTunableSpecs = stage.spectrometers;
+        Settings.NumberOfStageMotors = stage.stageMotors;
+        Settings.XMotor = static_cast<int16_t>(stage.spectrometers + 1);
+        Settings.YMotor = static_cast<int16_t>(stage.spectrometers + 2);
+        Settings.ZMotor = static_cast<int16_t>(stage.spectrometers + 3);
+        Settings.WMotor = static_cast<int16_t>(stage.spectrometers + 4);
+        const int motors = stage.spectrometers + stage.stageMotors;
+        const auto isHolder = [&](int motor) {
+            return stage.stageMotors == 4 && motor == motors;
+        };
+        // every motor 0 to 100, the holder's indexes 1 to 4; each motor
+        // somewhere of its own
+        const auto where = [&](int motor) { return isHolder(motor) ? 2.0f : 10.25f + motor; };
+        const auto typed = [&](int motor) { return isHolder(motor) ? 3.0f : 60.0f + motor; };
+        for (int motor = 1; motor <= motors; ++motor) {
+            Tables.MotorLabels[motor] = "Motor " + QString::number(motor);
+            Tables.MotorLowLimits[motor] = isHolder(motor) ? 1.0f : 0.0f;
+            Tables.MotorHighLimits[motor] = isHolder(motor) ? 4.0f : 100.0f;
+        }
+        RealTimeCloseInterface();
+        RealTimeInitInterface();
+        ASSERT_FALSE(Shell.ErrorFlag) << qPrintable(messagesText());
+        for (int motor = 1; motor <= motors; ++motor) {
+            RealTime.MotorPositions[motor] = where(motor);
+            Demo.DemoTargets[motor] = where(motor);
+        }
+        FormMOVE& form = Open();
+        for (int axis = 0; axis < stage.stageMotors; ++axis) {
+            const int motor = stage.spectrometers + 1 + axis;
+            SCOPED_TRACE("stage row " + std::to_string(axis));
+            MoveUpdateForm(form);
+            EXPECT_EQ(form.LabelStage[axis]->text(), "Motor " + QString::number(motor));
+            EXPECT_NEAR(form.TextStageTargetPos[axis]->text().toFloat(), where(motor), 1e-3f);
+            Type(form, "TextStageTargetPos_" + QString::number(axis),
+                 QString::number(typed(motor)));
+            MoveGetMotorCrystalText(form);
+            for (int other = 1; other <= motors; ++other)
+                EXPECT_EQ(Move.MoveMotorFlags[other], other == motor) << "motor " << other;
+            EXPECT_FLOAT_EQ(Move.MoveTargetPositions[motor], typed(motor));
+        }
+        for (int axis = stage.stageMotors; axis < FormMOVE::kStageRows; ++axis)
+            EXPECT_FALSE(form.TextStageTargetPos[axis]->isEnabled()) << axis;
+        delete &form;
+    }
+    EXPECT_TRUE(Dialogs().shownMessages.isEmpty()) << qPrintable(messagesText());
+}
+
+// A move that fails (a drive that stalls and times out) ends as every move
+// ends, whatever was pressed meanwhile: the status window goes with its Pause
+// usable again, a Pause or Cancel given during the move is forgotten, and the
+// move window is usable; the next move shows its status window with Pause.
+TEST_F(MoveWindowTest, AFailedMoveLeavesTheStatusWindowAndTheControlsAsBeforeIt) {
+    FormMOVE& form = Open();
+    FormSTATUSAUTO& status = StatusAutoWindow();
+    Type(form, "TextSpecTargetPos_0", "200");
+    ClickGo(form);
+    ASSERT_TRUE(Shell.MoveInProgress) << qPrintable(messagesText());
+    ASSERT_TRUE(status.isVisible());
+    MoveDoMove();  // the move is commanded
+    ASSERT_FALSE(Shell.ErrorFlag) << qPrintable(messagesText());
+    const float speed = Demo.DemoSpeeds[1];
+    Demo.DemoSpeeds[1] = 1.0e9f;  // the drive stalls
+    Clock::advance(61.0);
+    // while the time-out is reported the person presses Pause, then Cancel
+    Dialogs().onMessageShown = [&](const ShownMessage&) {
+        QTest::mouseClick(status.Command2, Qt::LeftButton);
+        QTest::mouseClick(status.Command1, Qt::LeftButton);
+    };
+    RunMoveToEnd();
+    Dialogs().onMessageShown = nullptr;
+    ASSERT_EQ(Dialogs().shownMessages.size(), 1);
+    EXPECT_EQ(Dialogs().shownMessages[0].title, "MoveDoMotorCrystal");
+    EXPECT_FALSE(status.isVisible());
+    EXPECT_TRUE(status.Command2->isEnabled());
+    EXPECT_FALSE(Shell.AutomationPaused);
+    EXPECT_FALSE(Shell.CancelRequested);
+    EXPECT_FALSE(Shell.MoveInProgress);
+    EXPECT_FALSE(Move.MoveEnding);
+    EXPECT_TRUE(form.CommandGo->isEnabled());
+    EXPECT_TRUE(form.CommandBeamOnOff->isEnabled());
+
+    Demo.DemoSpeeds[1] = speed;
+    Type(form, "TextSpecTargetPos_0", "150");
+    ClickGo(form);
+    ASSERT_TRUE(Shell.MoveInProgress) << qPrintable(messagesText());
+    EXPECT_TRUE(status.isVisible());
+    EXPECT_EQ(ReadCaption(status.Command2), "Pause");
+    RunMoveToEnd();
+    EXPECT_NEAR(RealTime.MotorPositions[1], 150.0f, 1e-3f);
 }

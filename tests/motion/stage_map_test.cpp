@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
@@ -15,6 +16,7 @@
 
 #include "motion/form_move.h"
 #include "motion/form_stagemap.h"
+#include "motion/move_events.h"
 #include "motion/stage_map_math.h"
 #include "motion/stage_map_picture.h"
 #include "motion/stage_picture_raster.h"
@@ -111,7 +113,16 @@ class StageMapTest : public MoveTest {
     }
     void TearDown() override {
         delete StageMapWindowIfCreated();
+        delete MoveWindowIfCreated();
         MoveTest::TearDown();
+    }
+
+    // The move window beside the map, opened as Window > Move opens it.
+    static FormMOVE& OpenMoveWindow() {
+        ShowMoveWindow();
+        FormMOVE& form = MoveWindow();
+        form.FormActivate();
+        return form;
     }
 
     // Opens the map, waits for its picture (or a message) and gives it a
@@ -640,7 +651,7 @@ TEST_F(StageMapTest, TheFrameFollowsTheMouseThatDragsIt) {
 TEST_F(StageMapTest, TheFaradayButtonTogglesTheBeamAndRereadsThePositions) {
     FormSTAGEMAP& form = Open();
     ASSERT_FALSE(Shell.BeamOnSample);
-    MoveUpdateFaradayWindows();
+    MoveBeamChanged();
     EXPECT_EQ(ReadCaption(form.CommandBeamOnOff), "Remove Faraday");
     QTest::mouseClick(form.CommandBeamOnOff, Qt::LeftButton);
     EXPECT_TRUE(Shell.BeamOnSample);
@@ -786,5 +797,75 @@ TEST_F(StageMapTest, NoDrawingOutlivesTheWindow) {
     ASSERT_TRUE(PumpUntil([] { return StagePicturePrograms() == 1; }));
     delete StageMapWindowIfCreated();
     EXPECT_EQ(StagePicturePrograms(), 0);
+    EXPECT_TRUE(Dialogs().shownMessages.isEmpty()) << qPrintable(messagesText());
+}
+
+// The beam button of the map and the one of the move window are one button
+// in two places: a click on either takes the beam off the sample or puts it
+// on, asks the same question first when the beam current is high, and both
+// then show what the next click will do.
+TEST_F(StageMapTest, TheBeamButtonOfEitherWindowDoesTheSameAndBothShowIt) {
+    FormSTAGEMAP& map = Open();
+    FormMOVE& move = OpenMoveWindow();
+    ASSERT_FALSE(Shell.BeamOnSample);
+    const struct {
+        bool cup;
+        QPushButton* clicked;
+        bool beamOn;
+        const char* caption;
+    } presses[] = {
+        {true, map.CommandBeamOnOff, true, "Insert Faraday"},
+        {true, move.CommandBeamOnOff, false, "Remove Faraday"},
+        {true, move.CommandBeamOnOff, true, "Insert Faraday"},
+        {true, map.CommandBeamOnOff, false, "Remove Faraday"},
+        {false, map.CommandBeamOnOff, true, "Blank Beam"},
+        {false, move.CommandBeamOnOff, false, "UnBlank Beam"},
+    };
+    for (const auto& press : presses) {
+        SCOPED_TRACE(press.clicked == map.CommandBeamOnOff ? "the map's button" : "the move window's");
+        Settings.FaradayCupPresent = press.cup;
+        QTest::mouseClick(press.clicked, Qt::LeftButton);
+        EXPECT_EQ(Shell.BeamOnSample, press.beamOn);
+        EXPECT_EQ(ReadCaption(map.CommandBeamOnOff), press.caption);
+        EXPECT_EQ(ReadCaption(move.CommandBeamOnOff), press.caption);
+    }
+    EXPECT_TRUE(Dialogs().shownMessages.isEmpty()) << qPrintable(messagesText());
+
+    // with a beam current above the safe threshold either button asks first;
+    // Cancel leaves the beam off the sample
+    Settings.FaradayBeamCurrentSafeThreshold = 50.0f;
+    Settings.DefaultBeamCurrent = 100.0f;
+    for (QPushButton* button : {map.CommandBeamOnOff, move.CommandBeamOnOff}) {
+        Dialogs().resetScripted();
+        Dialogs().messageAnswers.push_back(MsgBox::Cancel);
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_EQ(Dialogs().shownMessages.size(), 1);
+        EXPECT_EQ(Dialogs().shownMessages[0].title, "RealTimeConfirmFaraday");
+        EXPECT_FALSE(Shell.BeamOnSample);
+        EXPECT_EQ(ReadCaption(map.CommandBeamOnOff), "UnBlank Beam");
+        EXPECT_EQ(ReadCaption(move.CommandBeamOnOff), "UnBlank Beam");
+    }
+}
+
+// A move started with a click on the map: the move window beside it waits
+// with its controls off while the stage moves, and shows where the stage
+// arrived once it has; the map marks the arrival without waiting for its
+// timer.
+TEST_F(StageMapTest, AMoveEndedFromTheMapShowsInTheMoveWindow) {
+    FormSTAGEMAP& map = Open();
+    FormMOVE& move = OpenMoveWindow();
+    map.TimerStageMap->stop();
+    QTest::mouseClick(&map, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(210, 150) + map.PictureArea().topLeft());
+    ASSERT_TRUE(Shell.MoveInProgress) << qPrintable(messagesText());
+    EXPECT_FALSE(move.CommandGo->isEnabled());
+    EXPECT_FALSE(move.CommandBeamOnOff->isEnabled());
+    EXPECT_FALSE(move.CommandStage->isEnabled());
+    RunMoveToEnd();
+    EXPECT_NEAR(move.TextStageTargetPos[0]->text().toFloat(), 29.0f, 1e-3f);
+    EXPECT_NEAR(move.TextStageTargetPos[1]->text().toFloat(), 65.0f, 1e-3f);
+    EXPECT_TRUE(move.CommandGo->isEnabled());
+    EXPECT_TRUE(move.CommandBeamOnOff->isEnabled());
+    EXPECT_TRUE(RedNear(map.Canvas(), QPointF(218.4, 150)));
     EXPECT_TRUE(Dialogs().shownMessages.isEmpty()) << qPrintable(messagesText());
 }
