@@ -100,6 +100,7 @@ struct UnattendedRecording {
     QString exportFile;
     ChartRecordFile file;
     bool running = false;
+    bool finished = false;  // completed, or ended by a failure that said why
 
     void start() {
         if (points <= 0) return;
@@ -152,13 +153,28 @@ struct UnattendedRecording {
     // The program is asked to end mid-run: the lines every graph has reached
     // are kept; the exit code says the run did not complete.
     int interrupt(int signal) {
-        if (!running) return 0;
+        if (!running) return notBegun(signal);
         file.append(RecordedSeries());
         file.close();
         running = false;
         const QString text = QStringLiteral("Recording interrupted by signal %1: %2 points kept in %3")
                                  .arg(signal)
                                  .arg(file.linesWritten())
+                                 .arg(QDir::toNativeSeparators(exportFile));
+        IOWriteLog(text + "\r\n");
+        std::fprintf(stderr, "vellograph: %s\n", qPrintable(text));
+        return 1;
+    }
+
+    // The program is asked to end before the run began (while it starts up,
+    // or moves first): nothing is written, and the exit code says so.
+    int notBegun(int signal) {
+        if (points <= 0 || finished) return 0;
+        finished = true;
+        const QString text = QStringLiteral(
+                                 "Recording interrupted by signal %1 before it began: "
+                                 "nothing written to %2")
+                                 .arg(signal)
                                  .arg(QDir::toNativeSeparators(exportFile));
         IOWriteLog(text + "\r\n");
         std::fprintf(stderr, "vellograph: %s\n", qPrintable(text));
@@ -173,6 +189,7 @@ struct UnattendedRecording {
 
     void finish(int exitCode) {
         running = false;
+        finished = true;
         file.close();
         EndProgram(exitCode);
     }
@@ -193,13 +210,16 @@ struct CommandLineMove {
     QString list;
     bool running = false;
     bool failed = false;
+    bool ended = false;  // every motor arrived, or the move failed and said why
 
     void start() {
         if (list.isEmpty()) return recording.start();
         // a motor named twice (6 and X) is a wrong command line, as "1=5,1=6" is
         bool wrongCommandLine = false;
-        if (!MoveCommandStart(list, &wrongCommandLine))
+        if (!MoveCommandStart(list, &wrongCommandLine)) {
+            ended = true;
             return EndProgram(wrongCommandLine ? 2 : 1);
+        }
         running = true;
     }
 
@@ -210,6 +230,7 @@ struct CommandLineMove {
         QTimer::singleShot(0, [this] {
             if (!running || Shell.MoveInProgress) return;
             running = false;
+            ended = true;
             if (failed) return EndProgram(1);
             IOWriteLog("Command line move done: " + list + "\r\n");
             if (recording.points > 0) {
@@ -237,7 +258,8 @@ void EndOnSignal(int signal) {
     Shell.CancelRequested = true;
     auto lastStep = [signal](int) {
         int exitCode = recording.interrupt(signal);
-        if (commandMove.running) exitCode = 1;
+        // a move the command line asked for, stopped or not yet begun
+        if (!commandMove.list.isEmpty() && !commandMove.ended) exitCode = 1;
         return exitCode;
     };
     if (mainWindow) return mainWindow->CloseProgram(0, lastStep);

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -380,6 +381,48 @@ TEST(Program, AMoveEndedByASignalRecordsWhereTheMotorsStopped) {
     const double stopped = FirstNumber(FileLines(folder + "/TARNIVEX.COR").value(0));
     EXPECT_GT(stopped, 60.5) << "the motor went on to its target after the signal";
     EXPECT_LE(stopped, 250.1) << "the first move's place, within the simulator's jitter";
+}
+
+// A signal while the program still starts up (here while it puts the cup in,
+// its default state): the recording the command line asked for never began,
+// so nothing is written and the exit code and a line say so, where the run
+// used to end with exit code 0 and no word.
+TEST(Program, ARecordingEndedByASignalBeforeItBeganSaysSo) {
+    QTemporaryDir root;
+    const QString folder = root.filePath("probe");
+    ASSERT_TRUE(CopyDemoFolder(folder));
+    {
+        // debug mode, for the disk log that shows how far the start-up is
+        QFile ini(folder + "/TARNIVEX.INI");
+        ASSERT_TRUE(ini.open(QIODevice::ReadWrite));
+        QByteArray text = ini.readAll();
+        ASSERT_TRUE(text.contains("DebugMode=0"));
+        text.replace("DebugMode=0", "DebugMode=1");
+        ini.resize(0);
+        ini.write(text);
+    }
+    const QString exportFile = root.filePath("run.dat");
+    QProcess program;
+    program.setProcessEnvironment(Offscreen(root.filePath("lock")));
+    program.start(ProgramBinary(), {"--program-dir", folder, "--non-interactive", "--record", "50",
+                                    "--export", exportFile});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    const auto logged = [&](const char* line) {
+        QFile log(folder + "/VELLOGRAPH.OUT");
+        return log.open(QIODevice::ReadOnly) && log.readAll().contains(line);
+    };
+    ASSERT_TRUE(WaitWhileRunning(program, [&] { return logged("Inserting faraday"); }))
+        << "the start-up never put the cup in";
+    ::kill(pid_t(program.processId()), SIGTERM);
+    ASSERT_TRUE(WaitForEnd(program));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 1);
+    const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+    EXPECT_EQ(err,
+              "vellograph: Recording interrupted by signal 15 before it began: nothing "
+              "written to " +
+                  exportFile + "\n");
+    EXPECT_FALSE(QFileInfo::exists(exportFile));
 }
 
 // The program as scripts/run starts it: an interactive start on the demo
