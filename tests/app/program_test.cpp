@@ -91,16 +91,26 @@ TEST(Program, AnUnattendedRecordingRunsWithoutADisplay) {
                            exportFile + "\n");
 }
 
-// An instrument with a stage and no spectrometer at all: nothing to record.
-bool RemoveTheSpectrometers(const QString& folder) {
+// `from` replaced by `to` in the folder's TARNIVEX.INI; false when it holds no `from`.
+bool ReplaceInIni(const QString& folder, const QByteArray& from, const QByteArray& to) {
     QFile ini(folder + "/TARNIVEX.INI");
     if (!ini.open(QIODevice::ReadWrite)) return false;
     QByteArray text = ini.readAll();
-    const QByteArray spectrometerCounts = "NumberOfFixedSpecs=2\nNumberOfTunableSpecs=5";
-    if (!text.contains(spectrometerCounts)) return false;
-    text.replace(spectrometerCounts, "NumberOfFixedSpecs=0\nNumberOfTunableSpecs=0");
-    ini.resize(0);
-    ini.write(text);
+    if (!text.contains(from)) return false;
+    text.replace(from, to);
+    return ini.resize(0) && ini.write(text) == text.size();
+}
+
+// Debug mode, with its disk log VELLOGRAPH.OUT.
+bool SetDebugMode(const QString& folder) {
+    return ReplaceInIni(folder, "DebugMode=0", "DebugMode=1");
+}
+
+// An instrument with a stage and no spectrometer at all: nothing to record.
+bool RemoveTheSpectrometers(const QString& folder) {
+    if (!ReplaceInIni(folder, "NumberOfFixedSpecs=2\nNumberOfTunableSpecs=5",
+                      "NumberOfFixedSpecs=0\nNumberOfTunableSpecs=0"))
+        return false;
     // the stage's four motor columns stay; the scaler tables keep no column
     QString error;
     return KeepTableColumns(folder + "/MOTORS.DAT", 9, {5, 6, 7, 8}, error) &&
@@ -391,16 +401,8 @@ TEST(Program, ARecordingEndedByASignalBeforeItBeganSaysSo) {
     QTemporaryDir root;
     const QString folder = root.filePath("probe");
     ASSERT_TRUE(CopyDemoFolder(folder));
-    {
-        // debug mode, for the disk log that shows how far the start-up is
-        QFile ini(folder + "/TARNIVEX.INI");
-        ASSERT_TRUE(ini.open(QIODevice::ReadWrite));
-        QByteArray text = ini.readAll();
-        ASSERT_TRUE(text.contains("DebugMode=0"));
-        text.replace("DebugMode=0", "DebugMode=1");
-        ini.resize(0);
-        ini.write(text);
-    }
+    // debug mode, for the disk log that shows how far the start-up is
+    ASSERT_TRUE(SetDebugMode(folder));
     const QString exportFile = root.filePath("run.dat");
     QProcess program;
     program.setProcessEnvironment(Offscreen(root.filePath("lock")));
@@ -514,13 +516,7 @@ TEST(Program, QtsOwnWarningsGoToTheDebugLogNotTheTerminal) {
         const QString folder = root.filePath(debugMode ? "debug" : "plain");
         ASSERT_TRUE(CopyDemoFolder(folder));
         if (debugMode) {
-            QFile ini(folder + "/TARNIVEX.INI");
-            ASSERT_TRUE(ini.open(QIODevice::ReadWrite));
-            QByteArray text = ini.readAll();
-            ASSERT_TRUE(text.contains("DebugMode=0"));
-            text.replace("DebugMode=0", "DebugMode=1");
-            ini.resize(0);
-            ini.write(text);
+            ASSERT_TRUE(SetDebugMode(folder));
         }
         ProgramRun run =
             RunProgram({"--program-dir", folder, "--record", "2", "--export", folder + "/run.dat"},
