@@ -489,10 +489,7 @@ FormMOVE* MoveWindowIfCreated() { return moveWindow; }
 
 void ShowMoveWindow() {
     FormMOVE& form = MoveWindow();
-    form.show();
-    form.setWindowState(Qt::WindowNoState);
-    form.raise();
-    form.activateWindow();
+    MiscShowWindow(&form);
 }
 
 void MoveLoadMove(FormMOVE& form) {

@@ -363,10 +363,7 @@ FormSTAGEMAP* StageMapWindowIfCreated() { return stageMapWindow; }
 void ShowStageMap() {
     FormSTAGEMAP& form = StageMapWindow();
     if (CurrentMap() != 0 && !form.TimerStageMap->isActive()) form.TimerStageMap->start();
-    form.show();
-    form.setWindowState(Qt::WindowNoState);
-    form.raise();
-    form.activateWindow();
+    MiscShowWindow(&form);
 }
 
 void InstallStageMapLinks() { MoveLinks.ShowStageMap = ShowStageMap; }

@@ -395,10 +395,7 @@ FormPOSITION* PositionWindowIfCreated() { return positionWindow; }
 void ShowPositionWindow() {
     FormPOSITION& form = PositionWindow();
     PositionLoad(form);
-    form.show();
-    form.setWindowState(Qt::WindowNoState);
-    form.raise();
-    form.activateWindow();
+    MiscShowWindow(&form);
 }
 
 void InstallPositionWindowLinks() { MoveLinks.ShowPositionWindow = ShowPositionWindow; }
