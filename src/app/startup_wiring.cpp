@@ -83,6 +83,10 @@ void EndProgram(int exitCode) {
 // leave the ending to the signal's handler, even when the Cancel it sends
 // stops their run first.
 bool endingOnSignal = false;
+// The main window's event loop runs (the start-up is over); a signal that came
+// before it is kept until then.
+bool mainLoopRunning = false;
+int pendingSignal = 0;
 
 std::span<const ChartSeries> RecordedSeries() {
     return std::span<const ChartSeries>(Chart.Series).subspan(1, size_t(ScalersInUse()));
@@ -251,11 +255,7 @@ CommandLineMove commandMove;
 // Stop would, an operation inside a driver call is let end for at most a few
 // seconds); an interrupted recording keeps its points and the exit code says
 // the run did not complete.
-void EndOnSignal(int signal) {
-    if (endingOnSignal) return;
-    endingOnSignal = true;
-    IOWriteLog(QStringLiteral("Ending on signal %1\r\n").arg(signal));
-    Shell.CancelRequested = true;
+void EndNowOnSignal(int signal) {
     auto lastStep = [signal](int) {
         int exitCode = recording.interrupt(signal);
         // a move the command line asked for, stopped or not yet begun
@@ -264,6 +264,23 @@ void EndOnSignal(int signal) {
     };
     if (mainWindow) return mainWindow->CloseProgram(0, lastStep);
     QCoreApplication::exit(lastStep(0));
+}
+
+void EndOnSignal(int signal) {
+    if (endingOnSignal) return;
+    endingOnSignal = true;
+    IOWriteLog(QStringLiteral("Ending on signal %1\r\n").arg(signal));
+    Shell.CancelRequested = true;
+    // a signal is nobody at the screen: a message box open now or one the
+    // ending shows would wait for ever, and a second signal would find the
+    // ending already under way
+    DialogService::instance().stopAsking();
+    // a signal during the start-up ends the program once its event loop runs
+    if (mainWindow && !mainLoopRunning) {
+        pendingSignal = signal;
+        return;
+    }
+    EndNowOnSignal(signal);
 }
 
 // The files of the program folder that this program or the sibling program
@@ -409,6 +426,8 @@ int RunProgram(const CommandLine& commandLine) {
     recording.exportFile = QFileInfo(commandLine.exportFile).absoluteFilePath();
     commandMove.list = commandLine.moveList;
     preparedFolderNote = commandLine.preparedNote;
+    endingOnSignal = false;
+    pendingSignal = 0;
     InstallTerminationSignals(EndOnSignal);
 
     HelpContextLookup = [](const QString& window) { return int(IOGetHelpContextID(window)); };
@@ -421,9 +440,17 @@ int RunProgram(const CommandLine& commandLine) {
     // the energy-dispersive spectrometer's socket, never opened by this program
     EdsSocket socketPGT(&main);
     mainWindow = &main;
-    if (!main.FormLoad(instanceLockPath())) return 1;
+    if (!main.FormLoad(instanceLockPath())) {
+        mainWindow = nullptr;
+        return 1;
+    }
     main.show();
+    QTimer::singleShot(0, [] {
+        mainLoopRunning = true;
+        if (pendingSignal != 0) EndNowOnSignal(pendingSignal);
+    });
     const int exitCode = QApplication::exec();
+    mainLoopRunning = false;
     mainWindow = nullptr;
     CloseRunWindows();
     return exitCode;

@@ -105,6 +105,22 @@ void DialogService::resetScripted() {
     mode = DialogMode::Scripted;
 }
 
+void DialogService::stopAsking() {
+    if (mode == DialogMode::Interactive) mode = DialogMode::NonInteractive;
+    // the innermost first; an answered box leaves the modal stack at once
+    constexpr int kMostNested = 32;
+    for (int i = 0; i < kMostNested; ++i) {
+        QWidget* open = QApplication::activeModalWidget();
+        auto* dialog = qobject_cast<QDialog*>(open);
+        if (!dialog) return;
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        if (box && box->defaultButton())
+            box->defaultButton()->click();
+        else
+            dialog->reject();
+    }
+}
+
 int DialogService::messageBox(const QString& text, int buttons, const QString& title) {
     int answer = defaultAnswer(buttons);
     if (mode == DialogMode::Scripted) {

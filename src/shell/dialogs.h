@@ -101,6 +101,11 @@ class DialogService {
     // Resets to scripted mode with empty queues and record (for tests).
     void resetScripted();
 
+    // Nobody will answer any more (the program ends on a signal): from now on
+    // messages go to standard error and questions take their default button,
+    // and the message boxes open now take their default answer.
+    void stopAsking();
+
     // The answer a message box gives when nobody chooses: its default button.
     static int defaultAnswer(int buttons);
 };
